@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orvalo {
+
+// The two roles of the program.
+enum class Role { Saver, Settings };
+
+// The role the first argument chooses: "/S" whole, or "/C" as its first two
+// characters, any letter case. Anything else, or no argument, chooses none.
+std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgument);
+
+// Upper-cases the ASCII letters a to z only; every other byte stays.
+std::string UpperCaseAscii(std::string text);
+
+// The whole program: the single-instance test, the role, its windows and the
+// message loop. Always returns 0.
+int RunProgram(int argc, char** argv);
+
+}  // namespace orvalo

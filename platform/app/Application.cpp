@@ -1,0 +1,68 @@
+#include "platform/app/Application.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+
+#include "platform/app/ErrorBox.h"
+
+namespace orvalo {
+
+namespace {
+
+bool IsInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Only closing MainForm ends the loop; hidden secondary windows do not count.
+  setQuitOnLastWindowClosed(false);
+}
+
+TApplication* TApplication::Instance() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+
+int TApplication::Run() {
+  if (ShowMainForm && mainForm_ != nullptr) {
+    mainForm_->show();
+  }
+  if (mainForm_ == nullptr) {
+    return 0;
+  }
+  return exec();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  ShowErrorBox(title_, QString::fromUtf8(error.what()));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // Widgets see input after their top-level window; the hook sees it once, at the widget.
+  if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type())) {
+    Guard([&] { OnMessage(static_cast<QWidget*>(receiver), *event); });
+  }
+  bool handled = false;
+  try {
+    handled = QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowException(error);
+    return true;
+  }
+  if (event->type() == QEvent::Close && receiver == mainForm_.data() && event->isAccepted()) {
+    quit();
+  }
+  return handled;
+}
+
+}  // namespace orvalo

@@ -1,0 +1,68 @@
+#include "platform/app/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace orvalo {
+
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value != nullptr && value[0] == '/') {
+    return value;
+  }
+  return {};
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string ConfigDirectory() {
+  if (std::string config = AbsoluteEnv("XDG_CONFIG_HOME"); !config.empty()) {
+    return config;
+  }
+  if (std::string home = AbsoluteEnv("HOME"); !home.empty()) {
+    return home + "/.config";
+  }
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return std::string(found->pw_dir) + "/.config";
+  }
+  return "/tmp";
+}
+
+bool EnsureDirectory(const std::string& folder) {
+  if (folder.empty() || IsDirectory(folder)) {
+    return !folder.empty();
+  }
+  const std::size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    EnsureDirectory(folder.substr(0, slash));
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return false;
+  }
+  return IsDirectory(folder);
+}
+
+std::string RuntimeDirectory() {
+  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty() && IsDirectory(runtime)) {
+    return runtime;
+  }
+  return ConfigDirectory();
+}
+
+}  // namespace orvalo

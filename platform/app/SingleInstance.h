@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace orvalo {
+
+// The single-instance look-up: "a saver window of this program exists" for this
+// user. A saver window holds a SaverWindowMarker from its creation until it closes;
+// the marker is an advisory lock, so a crashed saver leaves no marker behind.
+// `hostWindow` names the window a screen-saver host gave the saver to draw into
+// (empty for a saver of its own): savers for other host windows do not count.
+
+// True while a marker for `hostWindow` is held by any process of this user.
+bool SaverWindowExists(const std::string& hostWindow = {});
+
+class SaverWindowMarker {
+ public:
+  explicit SaverWindowMarker(const std::string& hostWindow = {});
+  ~SaverWindowMarker();
+  SaverWindowMarker(const SaverWindowMarker&) = delete;
+  SaverWindowMarker& operator=(const SaverWindowMarker&) = delete;
+
+  // False when the lock could not be taken (no folder for it, or held already).
+  bool Held() const { return fd_ >= 0; }
+  // Gives the marker up before the object goes (when the window closes).
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
+// The lock file for `hostWindow`.
+std::string SaverLockPath(const std::string& hostWindow);
+
+}  // namespace orvalo

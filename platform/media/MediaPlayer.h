@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orvalo {
+
+// How the player chooses its back end. Only automatic choice from the file exists.
+enum class DeviceType { dtAutoSelect };
+
+// The player's mode, numbered as the saver tests it.
+enum class PlayerMode { NotReady = 0, Stopped = 1, Playing = 2, Recording, Seeking, Paused, Open };
+
+// The sound player the slide show drives. At most one file is open at a time.
+class MediaPlayer {
+ public:
+  virtual ~MediaPlayer() = default;
+
+  // The path that the next Open opens.
+  virtual void SetFileName(const std::string& path) = 0;
+  virtual void SetDeviceType(DeviceType type) = 0;
+  // Closes a file still open, then opens FileName at its start. Throws
+  // orvalo::Exception with the reason when the file cannot be opened.
+  virtual void Open() = 0;
+  // Starts playing and returns at once. Throws "No MCI device open" when nothing
+  // is open; a play that fails is not raised and the player stays stopped.
+  virtual void Play() = 0;
+  // Stops playing and waits. Throws "No MCI device open" when nothing is open.
+  virtual void Stop() = 0;
+  // NotReady when nothing is open, else Stopped or Playing.
+  virtual PlayerMode Mode() const = 0;
+
+  // Raised once for every Play when it ends (played out, stopped, closed,
+  // superseded or failed), from the application's event queue on the GUI thread.
+  std::function<void()> OnNotify;
+};
+
+}  // namespace orvalo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <string>
+
+namespace orvalo {
+
+// What a picture object holds.
+enum class GraphicKind { None, Bitmap, Jpeg };
+
+// A picture object: at most one decoded graphic. Assign stores an independent
+// copy (the pixels are shared until either side is loaded or replaced).
+class TPicture {
+ public:
+  // Loads a file by its extension (any case): "bmp" through the bitmap reader,
+  // "jpg"/"jpeg" through the JPEG reader. Any other extension, a missing file or
+  // a bad one throws orvalo::Exception and leaves the picture as it was.
+  void LoadFromFile(const std::string& path);
+
+  void Assign(const TPicture& source);
+  // Holds a new, empty JPEG picture (as the JPEG path stages before loading).
+  void AssignEmptyJpeg();
+  void Clear();
+
+  GraphicKind Kind() const { return kind_; }
+  // The decoded pixels; a null image for nothing or an empty JPEG picture.
+  const QImage& Image() const { return image_; }
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  // Changes whenever the held graphic changes, so views can cache what they derive.
+  quint64 Generation() const { return generation_; }
+
+ private:
+  GraphicKind kind_ = GraphicKind::None;
+  QImage image_;
+  quint64 generation_ = 0;
+};
+
+}  // namespace orvalo
