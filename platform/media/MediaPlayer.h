@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace orvalo {
@@ -34,5 +35,12 @@ class MediaPlayer {
   // superseded or failed), from the application's event queue on the GUI thread.
   std::function<void()> OnNotify;
 };
+
+}  // namespace orvalo
+
+namespace orvalo {
+
+// The system's player: SDL2_mixer, opening the audio device at the first Open.
+std::unique_ptr<MediaPlayer> CreateSystemMediaPlayer();
 
 }  // namespace orvalo
