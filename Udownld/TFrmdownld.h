@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QWidget;
+
+namespace orvalo {
+
+// The blink step of the "Download Here" captions: maroon turns red, any other
+// colour turns maroon.
+QColor NextBlinkColor(const QColor& current);
+
+// The More Software window: the catalogue of the maker's other programs, each with
+// a "Download Here" button that hands the program's web address to the desktop.
+// From creation until the program ends, Timer1 makes the button captions blink,
+// whether the window is shown or hidden.
+class TFrmdownld final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmdownld(QWidget* parent = nullptr);
+
+  // Sets the window colour and starts the blink; run once by CreateForm.
+  void FormCreate();
+
+  // Shows the window application-modal at its designed place and returns when OK
+  // or the title bar's close button ends the showing.
+  int ShowModal();
+
+  void Timer1Timer();
+  void cmddown1Click();
+  void cmddown2Click();
+  void cmddown3Click();
+  void CmdwscrClick();
+  void CmdsdisClick();
+  void CmdpcgarbClick();
+  void cmdonecClick();
+
+  QScrollArea* ScrollBox = nullptr;
+  QWidget* Content = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label8 = nullptr;
+  QPushButton* cmddown1 = nullptr;
+  QPushButton* cmddown2 = nullptr;
+  QPushButton* cmddown3 = nullptr;
+  QPushButton* Cmdwscr = nullptr;
+  QPushButton* Cmdsdis = nullptr;
+  QPushButton* Cmdpcgarb = nullptr;
+  QPushButton* Cmdonec = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPlainTextEdit* Memo2 = nullptr;
+  QPlainTextEdit* Memo3 = nullptr;
+  QPlainTextEdit* Memo4 = nullptr;
+  QPlainTextEdit* Memo5 = nullptr;
+  QPlainTextEdit* Memo6 = nullptr;
+  QPlainTextEdit* Memo7 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  // The seven "Download Here" buttons in catalogue order.
+  std::array<QPushButton*, 7> DownloadButtons() const;
+
+ private:
+  void OpenEntry(int index);
+};
+
+// The More Software window of the settings run, created by the entry.
+extern TFrmdownld* Frmdownld;
+
+}  // namespace orvalo
