@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/SingleInstance.h"
+#include "usave1/TForm1.h"
 
 namespace orvalo {
 
@@ -38,7 +39,18 @@ int RunProgram(int argc, char** argv) {
   if (!role) {
     return 0;
   }
-  // FIXME: the windows of both roles are created here once they exist.
+  // Qt sees only the program's name: the role's argument is ours, not a Qt option.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  TApplication application(qtArgc, qtArgv);
+  application.SetTitle(QStringLiteral("Orvalo Screensaver"));
+  if (*role == Role::Saver) {
+    application.CreateForm(Form1);
+    application.ShowMainForm = false;
+    application.Run();
+    return 0;
+  }
+  // FIXME: the settings run's windows are created here once they exist.
   return 0;
 }
 

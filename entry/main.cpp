@@ -1,3 +1,5 @@
 #include "entry/Entry.h"
 
-int main(int argc, char** argv) { return orvalo::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return orvalo::RunProgram(argc, argv);
+}

@@ -16,7 +16,8 @@ class RandomDraw {
   // and the result is the upper 32 bits of the 64-bit product seed * n.
   int Random(int n) {
     RandSeed = RandSeed * 134775813u + 1u;
-    return static_cast<int>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
+    return static_cast<int>(
+        (static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
   }
 
   std::uint32_t RandSeed = 0;

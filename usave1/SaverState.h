@@ -13,7 +13,7 @@ namespace orvalo {
 struct SaverState {
   bool SoundOn = false;
   bool InOrder = false;
-  ColorSet ColorSet = ColorSet::BlackOnly;
+  orvalo::ColorSet ColorSet = orvalo::ColorSet::BlackOnly;
   DisplayMode PicDisplay = DisplayMode::PicInPic;
   int DelayMs = 0;
   int CustWidth = 0;   // pixels; -1 when the key is missing

@@ -31,7 +31,15 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
 }
 
-TApplication* TApplication::Instance() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication::~TApplication() {
+  for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) {
+    delete form->data();
+  }
+}
+
+TApplication* TApplication::Instance() {
+  return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
 
 int TApplication::Run() {
   if (ShowMainForm && mainForm_ != nullptr) {

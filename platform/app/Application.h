@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace orvalo {
 
@@ -16,6 +17,8 @@ class TApplication final : public QApplication {
 
  public:
   TApplication(int& argc, char** argv);
+  // Destroys the windows created through CreateForm, the last created first.
+  ~TApplication() override;
 
   static TApplication* Instance();
 
@@ -29,13 +32,14 @@ class TApplication final : public QApplication {
   template <class Form>
   void CreateForm(Form*& reference) {
     reference = new Form();
+    forms_.emplace_back(reference);
     if (mainForm_ == nullptr) {
       mainForm_ = reference;
     }
-    if constexpr (requires(Form* f) { f->FormCreate(); }) {
+    if constexpr (requires(Form * f) { f->FormCreate(); }) {
       Guard([&] { reference->FormCreate(); });
     }
-    if constexpr (requires(Form* f) { f->CreationDone(); }) {
+    if constexpr (requires(Form * f) { f->CreationDone(); }) {
       Guard([&] { reference->CreationDone(); });
     }
   }
@@ -69,9 +73,12 @@ class TApplication final : public QApplication {
  private:
   QString title_;
   QPointer<QWidget> mainForm_;
+  std::vector<QPointer<QWidget>> forms_;
 };
 
 // The application object of this process.
-inline TApplication* Application() { return TApplication::Instance(); }
+inline TApplication* Application() {
+  return TApplication::Instance();
+}
 
 }  // namespace orvalo

@@ -31,6 +31,8 @@ void ShowErrorBox(const QString& title, const QString& errorText) {
   box.exec();
 }
 
-void SetErrorBoxPresenter(ErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
+void SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
+  Presenter() = std::move(presenter);
+}
 
 }  // namespace orvalo

@@ -35,7 +35,7 @@ std::string ConfigDirectory() {
     return home + "/.config";
   }
   std::vector<char> buffer(16384);
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
       found->pw_dir != nullptr) {
@@ -59,7 +59,8 @@ bool EnsureDirectory(const std::string& folder) {
 }
 
 std::string RuntimeDirectory() {
-  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty() && IsDirectory(runtime)) {
+  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+      !runtime.empty() && IsDirectory(runtime)) {
     return runtime;
   }
   return ConfigDirectory();

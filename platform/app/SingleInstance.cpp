@@ -52,7 +52,9 @@ SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow) {
   }
 }
 
-SaverWindowMarker::~SaverWindowMarker() { Release(); }
+SaverWindowMarker::~SaverWindowMarker() {
+  Release();
+}
 
 void SaverWindowMarker::Release() {
   if (fd_ >= 0) {

@@ -1,0 +1,183 @@
+#include "usave1/TForm1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "platform/app/Application.h"
+#include "platform/app/Cursor.h"
+#include "platform/app/Fonts.h"
+#include "settings/Settings.h"
+#include "usave1/SaverSettings.h"
+#include "usave1/SaverSound.h"
+
+namespace orvalo {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QColor kPurple(128, 0, 128);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+}  // namespace
+
+SaverServices SystemSaverServices() {
+  return {std::make_shared<SystemClock>(), std::make_shared<QtScreen>(), &CreateSystemMediaPlayer};
+}
+
+TForm1::TForm1(SaverServices services)
+    : services_(std::move(services)),
+      lblinfo_(new QLabel(this)),
+      MediaPlayer1_(services_.makePlayer()) {
+  // The caption and class the single-instance look-up of the old platform knew.
+  setObjectName(QStringLiteral("TForm1"));
+  setWindowTitle(QStringLiteral("tessivar"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::StrongFocus);
+  SetColor(kPurple);
+
+  lblinfo_->setObjectName(QStringLiteral("lblinfo"));
+  lblinfo_->setGeometry(60, 223, 469, 106);
+  lblinfo_->setWordWrap(true);
+  lblinfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblinfo_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 16, true));
+  QPalette labelPalette = lblinfo_->palette();
+  labelPalette.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+  lblinfo_->setPalette(labelPalette);
+  lblinfo_->setText(QString::fromUtf8(kNoPicturesText));
+  lblinfo_->hide();
+
+  Timer1_.setTimerType(Qt::PreciseTimer);
+  Timer1_.setInterval(1000);
+  connect(&Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+  MediaPlayer1_->OnNotify = [this] { MediaPlayer1Notify(*MediaPlayer1_); };
+}
+
+TForm1::~TForm1() {
+  Timer1_.stop();
+  if (hookInstalled_ && Application() != nullptr) {
+    Application()->OnMessage = nullptr;
+  }
+  if (Form1 == this) {
+    Form1 = nullptr;
+  }
+}
+
+void TForm1::FormCreate() {
+  SettingsPath_ = SettingsPath();
+  if (!SettingsFileExists(SettingsPath_)) {
+    WriteSaverDefaults(SettingsPath_);
+  }
+  SaverState_.FirstTick = true;
+  SaverState_.InOrder = true;
+  SaverState_.SoundOn = false;
+  ShowCursor(false);
+  SaverState_.PicDisplay = DisplayMode::PicInPic;
+  SaverState_.ColorSet = ColorSet::BlackOnly;
+  SaverState_.LastPicPos = 0;
+  SaverState_.ColorTick = 0;
+  SetColor(kBlack);
+  if (Application() != nullptr) {
+    Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
+      deactivate(receiver, event);
+    };
+    hookInstalled_ = true;
+  }
+  LoadSaverSettings();
+  if (SaverState_.SoundOn && SaverState_.WavCount > 0) {
+    SaverState_.CurWav = SaverState_.WavList[1];
+    StartSound(SaverState_, *MediaPlayer1_);
+  }
+  if (SaverState_.PicCount > 0) {
+    SaverState_.TileStep = 1;
+    Timer1_.start();
+  } else {
+    lblinfo_->show();
+    SetColor(kWhite);
+  }
+}
+
+void TForm1::LoadSaverSettings() {
+  if (const std::optional<std::string> missing = ReadSaverSettings(SaverState_, SettingsPath_)) {
+    lblinfo_->setText(QString::fromStdString(*missing));
+  }
+}
+
+void TForm1::CreationDone() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Nothing maximises a window under a bare X server: the geometry is set first.
+    setGeometry(screen->geometry());
+  }
+  showFullScreen();
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void TForm1::Timer1Timer() {
+  if (SaverState_.ColorTick > 20) {
+    SaverState_.ColorTick = 0;
+  }
+  ++SaverState_.ColorTick;
+  if (SaverState_.FirstTick) {
+    SaverState_.FirstTick = false;
+    Timer1_.setInterval(SaverState_.DelayMs);
+  }
+  SoundRestartStep(SaverState_, *MediaPlayer1_);
+  ShowNextPicture();
+}
+
+void TForm1::ShowNextPicture() {
+  PickNextSound(SaverState_, random_, *services_.clock);
+}
+
+void TForm1::FormKeyDown() {
+  Timer1_.stop();
+  close();
+}
+
+void TForm1::deactivate(QWidget* /*receiver*/, const QEvent& event) {
+  if (SaverState_.Closing) {
+    return;
+  }
+  if (event.type() == QEvent::MouseButtonPress) {
+    const Qt::MouseButton button = static_cast<const QMouseEvent&>(event).button();
+    SaverState_.Closing =
+        button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+  }
+  if (!SaverState_.Closing) {
+    return;
+  }
+  Timer1_.stop();
+  StopIfPlaying(*MediaPlayer1_);
+  close();
+}
+
+void TForm1::SetColor(const QColor& color) {
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, color);
+  setPalette(windowPalette);
+}
+
+bool TForm1::event(QEvent* event) {
+  // Every key ends the run, Tab included, before focus navigation can take it.
+  if (event->type() == QEvent::KeyPress) {
+    FormKeyDown();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  Timer1_.stop();
+  marker_.Release();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace orvalo
