@@ -1,0 +1,138 @@
+#include "Usave5/Tfrmdisc.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/app/Fonts.h"
+
+namespace orvalo {
+
+Tfrmdisc* frmdisc = nullptr;
+
+namespace {
+
+constexpr int kClientWidthPx = 514;
+constexpr int kClientHeightPx = 336;
+
+// The texts are the system's own: two blanks follow each full stop inside a
+// label. Each label wraps on its own, so the texts are cut to its box at the
+// Terminal face (8 x 15 pixels a character): Label2 holds three full lines and
+// its sentence runs on into Label3, whose two lines end above Label4.
+constexpr const char* kVersionText =
+    "Orvalo Screensaver, Version 2.4, for your own pictures and sounds.";
+constexpr const char* kDisclaimer1 =
+    "This screensaver is provided as is, without warranty of any kind, expressed or "
+    "implied.  You use it at your own risk, and you alone answer for";
+constexpr const char* kDisclaimer2 =
+    "the pictures and sounds you list in it, and for your right to show and play them.";
+constexpr const char* kDisclaimer3 =
+    "In no event will the author be liable for any damage, lost data or other loss from its use.";
+
+QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setGeometry(geometry);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setContentsMargins(0, 0, 0, 0);
+  label->setMargin(0);
+  label->setIndent(0);
+  return label;
+}
+
+}  // namespace
+
+Tfrmdisc::Tfrmdisc(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("frmdisc"));
+  setWindowTitle(QStringLiteral("Orvalo"));
+  setFixedSize(kClientWidthPx, kClientHeightPx);
+  setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+  QPalette grey = palette();
+  grey.setColor(QPalette::Window, QColor(128, 128, 128));
+  grey.setColor(QPalette::WindowText, Qt::black);
+  setPalette(grey);
+  setAutoFillBackground(true);
+
+  const QFont terminal = DesignFont(QStringLiteral("Terminal"), 12);
+
+  GroupBox1 = new QGroupBox(this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(8, 16, 489, 273);
+
+  Label1 = MakeLabel(GroupBox1, kVersionText, QRect(24, 24, 281, 33));
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setFont(terminal);
+
+  GroupBox2 = new QGroupBox(QStringLiteral("Disclaimer"), GroupBox1);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(28, 80, 437, 153);
+  GroupBox2->setFont(terminal);
+
+  Label2 = MakeLabel(GroupBox2, kDisclaimer1, QRect(12, 16, 405, 49));
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label3 = MakeLabel(GroupBox2, kDisclaimer2, QRect(12, 64, 413, 57));
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label4 = MakeLabel(GroupBox2, kDisclaimer3, QRect(12, 104, 405, 41));
+  Label4->setObjectName(QStringLiteral("Label4"));
+
+  Button1 = new QPushButton(QStringLiteral("Return"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(412, 300, 75, 25);
+  // Neither default nor cancel: Enter reaches the button only while it has the focus.
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+  connect(Button1, &QPushButton::clicked, this, &Tfrmdisc::Button1Click);
+}
+
+int Tfrmdisc::ShowModal() {
+  if (!placed_) {
+    // Centred on the screen at the first showing, kept there afterwards.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 0, 0);
+    move(area.x() + std::max(0, (area.width() - kClientWidthPx) / 2),
+         area.y() + std::max(0, (area.height() - kClientHeightPx) / 2));
+    placed_ = true;
+  }
+  setWindowModality(Qt::ApplicationModal);
+  Button1->setFocus(Qt::OtherFocusReason);
+  return exec();
+}
+
+void Tfrmdisc::Button1Click() {
+  closing_ = true;
+  done(QDialog::Accepted);
+  closing_ = false;
+}
+
+void Tfrmdisc::reject() {}
+
+void Tfrmdisc::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // A button that is not a default ignores Enter and passes it here.
+      if (focusWidget() == Button1 && Button1->hasFocus()) {
+        Button1->click();
+      }
+      event->accept();
+      return;
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void Tfrmdisc::closeEvent(QCloseEvent* event) {
+  // Only "Return" closes; a close request from the window system is refused.
+  event->setAccepted(closing_);
+}
+
+}  // namespace orvalo
