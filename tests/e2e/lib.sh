@@ -1,0 +1,139 @@
+# Shared helpers of the end-to-end tests: a private Xvfb through xvfb-run, a
+# private home for the settings file, the real program, screenshots and pixels.
+#
+# A test script starts with
+#   source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+#   e2e_under_xvfb 1024x768 "$@"
+# which runs the script again inside its own X server, then sets up a temporary
+# XDG_CONFIG_HOME and XDG_RUNTIME_DIR. $ORVALO is the program under test.
+
+set -euo pipefail
+
+: "${ORVALO:?ORVALO must name the program under test}"
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_log() { echo "# $*" >&2; }
+
+# Runs the calling script again under xvfb-run with a screen of $1 (WxH), unless
+# it already runs there.
+e2e_under_xvfb() {
+  local size=$1
+  shift
+  if [ -z "${ORVALO_E2E_INSIDE:-}" ]; then
+    export ORVALO_E2E_INSIDE=1
+    local auth
+    auth=$(mktemp)
+    # A random first server number keeps parallel tests from racing for one display.
+    local status=0
+    xvfb-run -a -n $((100 + RANDOM % 800)) -f "$auth" \
+      -s "-screen 0 ${size}x24 -nolisten tcp" bash "$0" "$@" || status=$?
+    rm -f "$auth"
+    exit $status
+  fi
+  E2E_TMP=$(mktemp -d)
+  trap e2e_cleanup EXIT
+  export XDG_CONFIG_HOME="$E2E_TMP/config"
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  SETTINGS="$XDG_CONFIG_HOME/orvalo23.ini"
+  E2E_PIDS=()
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  chmod -R u+w "$E2E_TMP" 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+
+# Starts the program in the background with the given arguments; its pid is in
+# $ORVALO_PID and its output in $ORVALO_LOG.
+start_orvalo() {
+  ORVALO_LOG="$E2E_TMP/orvalo-${#E2E_PIDS[@]}.log"
+  "$ORVALO" "$@" >"$ORVALO_LOG" 2>&1 &
+  ORVALO_PID=$!
+  E2E_PIDS+=("$ORVALO_PID")
+}
+
+# Waits up to $2 seconds (default 10) for a window whose title is exactly $1 and
+# prints its id.
+wait_for_window() {
+  local title=$1 timeout=${2:-10} id
+  local deadline=$((SECONDS + timeout))
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; prints its exit status, or fails.
+wait_exit() {
+  local pid=$1 timeout=${2:-5}
+  local deadline=$((SECONDS + timeout))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $SECONDS -ge $deadline ]; then
+      return 1
+    fi
+    sleep 0.05
+  done
+  local status=0
+  wait "$pid" || status=$?
+  echo "$status"
+}
+
+# Asserts that process $1 ends with status 0 within $2 seconds.
+expect_exit_zero() {
+  local pid=$1 timeout=${2:-5} status
+  status=$(wait_exit "$pid" "$timeout") || e2e_fail "process $pid still running after ${timeout}s"
+  [ "$status" = 0 ] || e2e_fail "process $pid ended with status $status"
+}
+
+# Takes a screenshot of the whole screen into $1.
+screenshot() {
+  import -window root "$1"
+}
+
+# Prints the colour of pixel ($2, $3) of image $1 as six hex digits, e.g. FFFFFF.
+pixel() {
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 -format '%[hex:u.p{0,0}]' info: | cut -c1-6
+}
+
+# Asserts the colour of pixel ($2, $3) of image $1 is $4 (hex).
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  [ "$got" = "$4" ] || e2e_fail "pixel ($2,$3) of $(basename "$1") is $got, expected $4"
+}
+
+# Prints the number of distinct colours in the area W x H at (X, Y) of image $1.
+colours_in() {
+  convert "$1" -crop "$2x$3+$4+$5" +repage -unique-colors -format '%w' info:
+}
+
+# Writes a settings file from the lines given on standard input.
+write_settings() {
+  mkdir -p "$(dirname "$SETTINGS")"
+  cat >"$SETTINGS"
+}
+
+# Prints the value of key $2 in section $1 of the settings file (first match).
+settings_value() {
+  awk -v section="[$1]" -v key="$2" '
+    /^\[/ { inside = (tolower($0) == tolower(section)) ; next }
+    inside && index($0, "=") { k = substr($0, 1, index($0, "=") - 1);
+      if (tolower(k) == tolower(key)) { print substr($0, index($0, "=") + 1); exit } }
+  ' "$SETTINGS"
+}

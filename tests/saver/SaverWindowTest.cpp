@@ -1,0 +1,261 @@
+// The saver window's start-up and its two endings, driven offscreen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/Application.h"
+#include "platform/app/Cursor.h"
+#include "platform/app/ErrorBox.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+#include "usave1/SaverSettings.h"
+#include "usave1/TForm1.h"
+
+namespace orvalo {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+bool PointerHidden() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::BlankCursor;
+}
+
+// Brings the pointer's display count back to 0 whatever a test left.
+void ResetPointer() {
+  int count = ShowCursor(true);
+  while (count < 0) {
+    count = ShowCursor(true);
+  }
+  while (count > 0) {
+    count = ShowCursor(false);
+  }
+}
+
+class SaverWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+    SetErrorBoxPresenter(
+        [this](const QString&, const QString& text) { errors_.push_back(text.toStdString()); });
+  }
+
+  void TearDown() override {
+    form_.reset();
+    SetErrorBoxPresenter({});
+    ResetPointer();
+  }
+
+  std::string Settings() const { return config_.File("orvalo23.ini"); }
+
+  // Creates the window as the application does: creation errors reach the error box.
+  TForm1& Create() {
+    form_ = std::make_unique<TForm1>(world_.Services());
+    Application()->Guard([&] { form_->FormCreate(); });
+    form_->resize(1024, 768);
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  QColor WindowColor() const { return form_->palette().color(QPalette::Window); }
+
+  // A settings file listing `pictures` existing files and `sounds` existing sound files.
+  void WriteListing(int pictures, int sounds, const std::string& options = "Sound=1\n") {
+    std::string text = "[Options]\n" + options + "[JpegConfig]\n";
+    for (int i = 1; i <= pictures; ++i) {
+      WriteFile(config_.File("p" + std::to_string(i) + ".bmp"), "");
+      text += "Name" + std::to_string(i) + "=" + config_.File("p" + std::to_string(i) + ".bmp") + "\n";
+    }
+    text += "[WavConfig]\n";
+    for (int i = 1; i <= sounds; ++i) {
+      WriteFile(config_.File("s" + std::to_string(i) + ".wav"), "");
+      text += "Name" + std::to_string(i) + "=" + config_.File("s" + std::to_string(i) + ".wav") + "\n";
+    }
+    WriteFile(Settings(), text);
+  }
+
+  TempDir config_;
+  test::FakeSaverWorld world_;
+  std::unique_ptr<TForm1> form_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhite) {
+  TForm1& form = Create();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(WindowColor(), QColor(255, 255, 255));
+  EXPECT_TRUE(form.lblinfo().isVisible());
+  EXPECT_EQ(form.lblinfo().text().toStdString(), kNoPicturesText);
+  EXPECT_EQ(form.lblinfo().geometry(), QRect(60, 223, 469, 106));
+  EXPECT_TRUE(form.lblinfo().font().bold());
+  EXPECT_EQ(form.lblinfo().font().pixelSize(), 16);
+  EXPECT_FALSE(form.Timer1().isActive());
+  EXPECT_TRUE(PointerHidden());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("tessivar"));
+
+  const std::string text = ReadFile(Settings());
+  EXPECT_NE(text.find("Status=1\n"), std::string::npos);
+  EXPECT_NE(text.find("Seq=1\n"), std::string::npos);
+  EXPECT_EQ(text.find("Repeat"), std::string::npos);
+
+  const QImage shot = form.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(900, 700), QColor(255, 255, 255));
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));
+}
+
+TEST_F(SaverWindowTest, AMissingPictureNamesItOnWhiteAndStartsNothing) {
+  WriteFile(Settings(), "[JpegConfig]\nName1=/nowhere/gone.jpg\n[WavConfig]\nName1=Null\n");
+  TForm1& form = Create();
+  EXPECT_EQ(form.lblinfo().text().toStdString(), MissingPictureText("/nowhere/gone.jpg"));
+  EXPECT_TRUE(form.lblinfo().isVisible());
+  EXPECT_EQ(WindowColor(), QColor(255, 255, 255));
+  EXPECT_FALSE(form.Timer1().isActive());
+}
+
+TEST_F(SaverWindowTest, WithPicturesTheTimerTicksFirstAfterOneSecondThenAtTheDelay) {
+  WriteListing(2, 0, "Time=3\n");
+  TForm1& form = Create();
+  EXPECT_EQ(WindowColor(), QColor(0, 0, 0));
+  EXPECT_FALSE(form.lblinfo().isVisible());
+  EXPECT_TRUE(form.Timer1().isActive());
+  EXPECT_EQ(form.Timer1().interval(), 1000);
+  EXPECT_EQ(form.State().TileStep, 1);
+
+  form.Timer1Timer();
+  EXPECT_FALSE(form.State().FirstTick);
+  EXPECT_EQ(form.Timer1().interval(), 45000);
+  EXPECT_EQ(form.State().ColorTick, 1);
+  form.Timer1Timer();
+  EXPECT_EQ(form.Timer1().interval(), 45000);
+  EXPECT_EQ(form.State().ColorTick, 2);
+}
+
+TEST_F(SaverWindowTest, TheFirstSoundStartsAtCreationEvenWithoutPictures) {
+  WriteListing(0, 2);
+  Create();
+  ASSERT_NE(world_.player, nullptr);
+  EXPECT_EQ(world_.player->log,
+            (std::vector<std::string>{"open " + config_.File("s1.wav"), "play"}));
+}
+
+enum class Input { Move, Left, Right, Middle, Back, Release, LeftOnLabel, Key };
+
+struct EndingCase {
+  const char* name;
+  Input input;
+  bool ends;
+};
+
+void Send(TForm1& form, Input input) {
+  QWidget* target = input == Input::LeftOnLabel ? &form.lblinfo() : &form;
+  switch (input) {
+    case Input::Move:
+      QTest::mouseMove(&form, QPoint(300, 300));
+      QTest::mouseMove(&form, QPoint(310, 320));
+      break;
+    case Input::Left:
+    case Input::LeftOnLabel:
+      QTest::mousePress(target, Qt::LeftButton, {}, QPoint(10, 10));
+      break;
+    case Input::Right:
+      QTest::mousePress(target, Qt::RightButton, {}, QPoint(10, 10));
+      break;
+    case Input::Middle:
+      QTest::mousePress(target, Qt::MiddleButton, {}, QPoint(10, 10));
+      break;
+    case Input::Back:
+      QTest::mousePress(target, Qt::BackButton, {}, QPoint(10, 10));
+      break;
+    case Input::Release:
+      QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(10, 10));
+      break;
+    case Input::Key:
+      break;
+  }
+}
+
+TEST_F(SaverWindowTest, MouseButtonsEndTheRunAndMovementDoesNot) {
+  const EndingCase cases[] = {
+      {"movement", Input::Move, false},          {"left press", Input::Left, true},
+      {"right press", Input::Right, true},       {"middle press", Input::Middle, true},
+      {"back button", Input::Back, false},       {"release alone", Input::Release, false},
+      {"press on the label", Input::LeftOnLabel, true},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteListing(0, 1);
+    TForm1& form = Create();
+    ASSERT_EQ(form.MediaPlayer1().Mode(), PlayerMode::Playing);
+    Send(form, c.input);
+    EXPECT_EQ(form.isVisible(), !c.ends);
+    EXPECT_EQ(form.State().Closing, c.ends);
+    // The mouse ending stops a playing sound before the window closes.
+    EXPECT_EQ(form.MediaPlayer1().Mode(), c.ends ? PlayerMode::Stopped : PlayerMode::Playing);
+    form_.reset();
+  }
+}
+
+TEST_F(SaverWindowTest, ASecondQueuedPressChangesNothing) {
+  WriteListing(0, 1);
+  TForm1& form = Create();
+  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mousePress(&form, Qt::RightButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(std::count(world_.player->log.begin(), world_.player->log.end(), "stop"), 1);
+}
+
+TEST_F(SaverWindowTest, AnyKeyEndsTheRunWithoutStoppingTheSound) {
+  const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_F1,
+                          Qt::Key_Shift, Qt::Key_Return};
+  for (const Qt::Key key : keys) {
+    SCOPED_TRACE(QTest::toString(key));
+    WriteListing(1, 1);
+    TForm1& form = Create();
+    QTest::keyClick(&form, key);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Timer1().isActive());
+    // The sound ends with the player, when the window is destroyed.
+    EXPECT_EQ(form.MediaPlayer1().Mode(), PlayerMode::Playing);
+    form_.reset();
+  }
+}
+
+TEST_F(SaverWindowTest, AFailedStatusWriteLeavesABlackWindowThatTheMouseEnds) {
+  WriteListing(1, 0);
+  ASSERT_EQ(chmod(Settings().c_str(), 0444), 0);
+  TForm1& form = Create();
+  EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to write to " + Settings() + "."}));
+  EXPECT_EQ(WindowColor(), QColor(0, 0, 0));
+  EXPECT_FALSE(form.lblinfo().isVisible());
+  EXPECT_FALSE(form.Timer1().isActive());
+  EXPECT_TRUE(PointerHidden());
+  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SaverWindowTest, AFailedDefaultSetLeavesThePurpleWindowThatOnlyAKeyEnds) {
+  // The settings folder cannot be made: a file stands where its parent should be.
+  WriteFile(config_.File("blocked"), "");
+  const std::string folder = config_.File("blocked/config");
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  TForm1& form = Create();
+  EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to write to " + folder + "/orvalo23.ini."}));
+  EXPECT_EQ(WindowColor(), QColor(128, 0, 128));
+  EXPECT_FALSE(PointerHidden());
+  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(form.isVisible());
+  QTest::keyClick(&form, Qt::Key_Space);
+  EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace orvalo

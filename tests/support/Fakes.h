@@ -1,0 +1,98 @@
+#pragma once
+
+// Stand-ins for the saver window's outside world: a clock that tells a fixed time,
+// a screen of a fixed size, and a player that records its requests.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/Clock.h"
+#include "platform/app/Exception.h"
+#include "platform/app/Screen.h"
+#include "platform/media/MediaPlayer.h"
+#include "usave1/TForm1.h"
+
+namespace orvalo::test {
+
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(std::uint32_t ms = 0) : ms_(ms) {}
+  std::uint32_t MillisecondsSinceMidnightUtc() const override { return ms_; }
+  void Set(std::uint32_t ms) { ms_ = ms; }
+
+ private:
+  std::uint32_t ms_;
+};
+
+class FixedScreen final : public Screen {
+ public:
+  FixedScreen(int widthPx, int heightPx) : size_{widthPx, heightPx} {}
+  ScreenSize PrimaryScreenSize() const override { return size_; }
+  void Set(int widthPx, int heightPx) { size_ = {widthPx, heightPx}; }
+
+ private:
+  ScreenSize size_;
+};
+
+// Records every request as text ("open a.wav", "play", "stop"); files whose name
+// contains "unplayable" fail at Open. Play makes the mode Playing until the test
+// calls Finish(), which stops it and raises OnNotify as the real player would.
+class RecordingPlayer final : public MediaPlayer {
+ public:
+  void SetFileName(const std::string& path) override { fileName_ = path; }
+  void SetDeviceType(DeviceType) override {}
+  void Open() override {
+    if (fileName_.find("unplayable") != std::string::npos) {
+      log.push_back("open failed " + fileName_);
+      throw Exception("The file cannot be played");
+    }
+    log.push_back("open " + fileName_);
+    mode_ = PlayerMode::Stopped;
+  }
+  void Play() override {
+    if (mode_ == PlayerMode::NotReady) {
+      throw Exception("No MCI device open");
+    }
+    log.push_back("play");
+    mode_ = PlayerMode::Playing;
+  }
+  void Stop() override {
+    if (mode_ == PlayerMode::NotReady) {
+      throw Exception("No MCI device open");
+    }
+    log.push_back("stop");
+    mode_ = PlayerMode::Stopped;
+  }
+  PlayerMode Mode() const override { return mode_; }
+
+  // The sound plays to its end.
+  void Finish() {
+    if (OnNotify) {
+      OnNotify();
+    }
+  }
+
+  std::vector<std::string> log;
+
+ private:
+  std::string fileName_;
+  PlayerMode mode_ = PlayerMode::NotReady;
+};
+
+// Services for a TForm1 under test; `player` stays reachable while the window owns it.
+struct FakeSaverWorld {
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+  std::shared_ptr<FixedScreen> screen = std::make_shared<FixedScreen>(1024, 768);
+  RecordingPlayer* player = nullptr;
+
+  SaverServices Services() {
+    return {clock, screen, [this] {
+              auto made = std::make_unique<RecordingPlayer>();
+              player = made.get();
+              return std::unique_ptr<MediaPlayer>(std::move(made));
+            }};
+  }
+};
+
+}  // namespace orvalo::test
