@@ -1,15 +1,54 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace orvalo {
 
+// One key's new value, for TIniFile::WriteStrings.
+struct IniWrite {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
+
 // The profile functions over one INI file. The object holds nothing but the
 // file name and caches nothing: every call reads or writes the file at once.
-// Section and key names match case-insensitively. A failed write throws
-// orvalo::Exception "Unable to write to <path>" and leaves the file unchanged.
+//
+// Syntax. A line whose first non-blank character is "[" and which holds a "]"
+// opens the section named by the text between the "[" and the last "]"; a line
+// inside a section that holds "=" and does not start with ";" or "#" sets the key
+// before the first "=" to the text after it. Any other line is kept as it stands.
+// Blanks (spaces, tabs) around section and key names are ignored and names match
+// with ASCII letters in either case; the first of duplicate sections or keys wins.
+// Files may end their lines with LF or CR LF (and may start with a UTF-8 byte
+// order mark); writes end every line with LF. Text is bytes: nothing is
+// re-encoded.
+//
+// Values. A reader ignores blanks around a value and then removes one pair of
+// matching quotes (" or ') around it, so a hand-edited `Color = 2 ` reads 2. The
+// writer puts a value in double quotes only when it would not read back otherwise,
+// so ReadString gives back exactly what WriteString stored, whatever its length.
+//
+// Writes. Each write reads the file, changes it and replaces it atomically: a new
+// file in the same folder, flushed to disk, then renamed over the old one (through
+// a symbolic link to its target, keeping the file's mode and owner). Writers in
+// different processes are serialised by flock() on "<file>.lock" beside the file,
+// so a read-modify-write never loses another process's write. Where the folder
+// cannot take a new file but the file itself may be written, the file is rewritten
+// in place instead (then a crash mid-write can leave it cut short). A missing
+// folder is created (mode 0700) and a missing file is created with mode 0600. A
+// new key goes after the last key of its section, a new section at the end of the
+// file.
+//
+// A write fails with orvalo::Exception "Unable to write to <FileName()>", leaving
+// the file unchanged, when the file or its folder cannot be written (for root too:
+// a file or folder without any write permission bit counts as read-only), when the
+// path is not a regular file, or when a section, key or value could not be read
+// back as written: a line break (CR or LF) in any of them, a key holding "=", or a
+// key starting with "[", ";" or "#".
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
@@ -22,14 +61,26 @@ class TIniFile {
                          std::string_view def) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-  // Decimal, "+"/"-" signed, or "$"/"0x" hexadecimal within 32 bits; else `def`.
-  std::int32_t ReadInteger(std::string_view section, std::string_view key,
-                           std::int32_t def) const;
+  // The value read with ReadString (empty default). Converts when, after optional
+  // leading blanks, it is an optional "+" or "-" and decimal digits within the
+  // 32-bit signed range, or "$" (or a leading "0x"/"0X" standing for it) and
+  // hexadecimal digits of either case. Hexadecimal text gives the 32-bit pattern:
+  // "$FFFFFFFF" is -1 and "$80000000" the smallest value, as stored files from the
+  // old platform expect; a value above $FFFFFFFF does not convert. Anything else,
+  // a missing key included, gives `def`.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+  // The decimal text of `value`: "-" first when negative, no leading zeros.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
   // ReadInteger with 1 or 0 as the default; true when the result is not 0.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  // "1" for true, "0" for false.
   void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Applies the writes in order, as WriteString would one after another, but as
+  // one replacement of the file: either all of them land or, with the exception
+  // that the first WriteString would have raised, none.
+  void WriteStrings(std::span<const IniWrite> writes);
 
  private:
   std::string fileName_;
