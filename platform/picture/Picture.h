@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace orvalo {
@@ -17,6 +19,9 @@ class TPicture {
   // a bad one throws orvalo::Exception and leaves the picture as it was.
   void LoadFromFile(const std::string& path);
 
+  // Loads the bitmap file held in `file` (as a .bmp file would load).
+  void LoadBitmap(std::span<const std::uint8_t> file);
+
   void Assign(const TPicture& source);
   // Holds a new, empty JPEG picture (as the JPEG path stages before loading).
   void AssignEmptyJpeg();
@@ -28,6 +33,8 @@ class TPicture {
   int Width() const { return image_.width(); }
   int Height() const { return image_.height(); }
   // Changes whenever the held graphic changes, so views can cache what they derive.
+  // Identifies the graphic: a copy made by Assign has its source's generation, and
+  // every load, Clear or AssignEmptyJpeg gives one no picture has had before.
   quint64 Generation() const { return generation_; }
 
  private:
@@ -35,5 +42,9 @@ class TPicture {
   QImage image_;
   quint64 generation_ = 0;
 };
+
+// The built-in fallback picture: a 72 x 65 bitmap reading "BAD" over "PIC!" in black
+// block capitals on white, read once through the bitmap reader.
+const TPicture& FallbackPicture();
 
 }  // namespace orvalo

@@ -1,0 +1,337 @@
+#include "platform/picture/BmpReader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "platform/app/Exception.h"
+
+namespace orvalo {
+namespace {
+
+constexpr std::int64_t kFileHeaderBytes = 14;
+constexpr std::int64_t kCoreHeaderBytes = 12;
+constexpr std::int64_t kInfoHeaderBytes = 40;
+// Headers from 52 bytes on hold the three colour masks at their offset 40.
+constexpr std::int64_t kMasksInHeaderBytes = 52;
+
+constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
+constexpr std::uint32_t kCompressionBitFields = 3;
+
+[[noreturn]] void Fail(const char* why) {
+  throw Exception(std::string("Bitmap image is not valid (") + why + ")");
+}
+
+// Little-endian reads; callers have checked that the bytes lie within the file.
+std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+};
+
+// Entries the file does not give stay black.
+using Palette = std::array<Rgb, 256>;
+
+// One colour channel of a bit-field pixel.
+struct Channel {
+  int shift = 0;
+  std::uint32_t max = 0;  // the mask shifted down: 2^bits - 1
+
+  std::uint8_t Scale(std::uint32_t pixel) const {
+    const std::uint64_t value = (pixel >> shift) & max;
+    return static_cast<std::uint8_t>((value * 255 + max / 2) / max);
+  }
+};
+
+// A mask must be non-zero, one run of bits, and within the pixel.
+Channel ChannelOf(std::uint32_t mask, int bitsPerPixel) {
+  if (mask == 0) Fail("empty colour mask");
+  if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Fail("colour mask outside the pixel");
+  const int shift = std::countr_zero(mask);
+  const std::uint32_t max = mask >> shift;
+  if ((max & (max + 1)) != 0) Fail("colour mask not contiguous");
+  return {shift, max};
+}
+
+struct Header {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool topDown = false;
+  int bitsPerPixel = 0;
+  std::uint32_t compression = kCompressionNone;
+  std::array<Channel, 3> channels;  // red, green, blue; for 16 and 32 bits
+  Palette palette;
+  std::int64_t pixelOffset = 0;
+};
+
+Header ReadHeader(std::span<const std::uint8_t> file) {
+  const auto fileBytes = static_cast<std::int64_t>(file.size());
+  const std::uint8_t* const d = file.data();
+  if (fileBytes < kFileHeaderBytes + 4) Fail("file too short");
+  if (d[0] != 'B' || d[1] != 'M') Fail("no BM signature");
+
+  Header h;
+  h.pixelOffset = U32(d + 10);
+  const std::int64_t headerBytes = U32(d + 14);
+  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) Fail("unknown header");
+  if (kFileHeaderBytes + headerBytes > fileBytes) Fail("header past the end of the file");
+
+  const std::uint8_t* const info = d + kFileHeaderBytes;
+  int planes = 0;
+  std::int64_t paletteEntryBytes = 4;
+  std::int64_t colorsUsed = 0;
+  if (headerBytes == kCoreHeaderBytes) {
+    h.width = U16(info + 4);
+    h.height = U16(info + 6);
+    planes = U16(info + 8);
+    h.bitsPerPixel = U16(info + 10);
+    paletteEntryBytes = 3;
+  } else {
+    h.width = static_cast<std::int32_t>(U32(info + 4));
+    const auto height = static_cast<std::int32_t>(U32(info + 8));
+    if (height == INT32_MIN) Fail("bad height");
+    h.topDown = height < 0;
+    h.height = height < 0 ? -std::int64_t{height} : height;
+    planes = U16(info + 12);
+    h.bitsPerPixel = U16(info + 14);
+    h.compression = U32(info + 16);
+    colorsUsed = U32(info + 32);
+  }
+  if (h.width <= 0 || h.height <= 0) Fail("bad size");
+  if (planes != 1) Fail("not one plane");
+
+  const int bits = h.bitsPerPixel;
+  switch (h.compression) {
+    case kCompressionNone:
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        Fail("unsupported bits per pixel");
+      }
+      break;
+    case kCompressionRle8:
+      if (bits != 8) Fail("RLE8 needs 8 bits per pixel");
+      break;
+    case kCompressionRle4:
+      if (bits != 4) Fail("RLE4 needs 4 bits per pixel");
+      break;
+    case kCompressionBitFields:
+      if (bits != 16 && bits != 32) Fail("bit fields need 16 or 32 bits per pixel");
+      break;
+    default:
+      Fail("unsupported compression");
+  }
+
+  std::int64_t headersEnd = kFileHeaderBytes + headerBytes;
+  if (bits == 16 || bits == 32) {
+    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bits == 32) {
+      masks[0] = 0xFF0000;
+      masks[1] = 0x00FF00;
+      masks[2] = 0x0000FF;
+    }
+    if (h.compression == kCompressionBitFields) {
+      const std::uint8_t* m = info + kInfoHeaderBytes;
+      if (headerBytes < kMasksInHeaderBytes) {
+        // The masks follow the header.
+        if (headersEnd + 12 > fileBytes) Fail("colour masks past the end of the file");
+        m = d + headersEnd;
+        headersEnd += 12;
+      }
+      for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
+    }
+    for (int i = 0; i < 3; ++i) h.channels[i] = ChannelOf(masks[i], bits);
+  }
+
+  if (h.pixelOffset < headersEnd || h.pixelOffset > fileBytes) Fail("bad pixel data offset");
+
+  if (bits <= 8) {
+    const std::int64_t declared =
+        (colorsUsed == 0 || colorsUsed > (1 << bits)) ? (1 << bits) : colorsUsed;
+    const std::int64_t fits = (h.pixelOffset - headersEnd) / paletteEntryBytes;
+    const std::int64_t count = std::min(declared, fits);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::uint8_t* e = d + headersEnd + i * paletteEntryBytes;
+      h.palette[i] = {e[2], e[1], e[0]};
+    }
+  }
+  return h;
+}
+
+// Writes one row of uncompressed pixels, `src` holding at least the row's used bytes.
+void DecodeRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst) {
+  const std::int64_t width = h.width;
+  switch (h.bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8: {
+      const int bits = h.bitsPerPixel;
+      const int perByte = 8 / bits;
+      const unsigned mask = (1u << bits) - 1;
+      for (std::int64_t x = 0; x < width; ++x) {
+        const int shift = 8 - bits * (1 + static_cast<int>(x % perByte));
+        const Rgb& c = h.palette[(src[x / perByte] >> shift) & mask];
+        dst[0] = c.r;
+        dst[1] = c.g;
+        dst[2] = c.b;
+        dst += 3;
+      }
+      break;
+    }
+    case 24:
+      for (std::int64_t x = 0; x < width; ++x) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        src += 3;
+        dst += 3;
+      }
+      break;
+    case 16:
+    case 32: {
+      const bool wide = h.bitsPerPixel == 32;
+      if (wide && h.compression == kCompressionNone) {
+        for (std::int64_t x = 0; x < width; ++x) {
+          dst[0] = src[2];
+          dst[1] = src[1];
+          dst[2] = src[0];
+          src += 4;
+          dst += 3;
+        }
+        break;
+      }
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint32_t pixel = wide ? U32(src) : U16(src);
+        dst[0] = h.channels[0].Scale(pixel);
+        dst[1] = h.channels[1].Scale(pixel);
+        dst[2] = h.channels[2].Scale(pixel);
+        src += wide ? 4 : 2;
+        dst += 3;
+      }
+      break;
+    }
+  }
+}
+
+void DecodeUncompressed(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
+  const std::int64_t stride = (h.width * h.bitsPerPixel + 31) / 32 * 4;
+  std::uint8_t* const bits = image.bits();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  for (std::int64_t row = 0; row < h.height; ++row) {
+    const std::int64_t y = h.topDown ? row : h.height - 1 - row;
+    DecodeRow(h, data.data() + row * stride, bits + y * bytesPerLine);
+  }
+}
+
+// Run-length data: pairs of (count, index) runs and escapes (0, 0) end of line,
+// (0, 1) end of bitmap, (0, 2, dx, dy) delta and (0, n, n indexes, padding to an
+// even length) for n >= 3. Data that ends without an end-of-bitmap code ends the
+// bitmap there; a code cut short or pixels outside the bitmap fail.
+void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
+  const bool rle4 = h.compression == kCompressionRle4;
+  std::uint8_t* const bits = image.bits();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+
+  const Rgb background = h.palette[0];
+  for (std::int64_t y = 0; y < h.height; ++y) {
+    std::uint8_t* p = bits + y * bytesPerLine;
+    for (std::int64_t x = 0; x < h.width; ++x, p += 3) {
+      p[0] = background.r;
+      p[1] = background.g;
+      p[2] = background.b;
+    }
+  }
+
+  const std::uint8_t* const d = data.data();
+  const auto size = static_cast<std::int64_t>(data.size());
+  std::int64_t pos = 0;
+  std::int64_t x = 0;
+  std::int64_t row = 0;
+  // Writes `count` pixels, the i-th taking the palette entry index(i).
+  auto put = [&](std::int64_t count, auto index) {
+    if (row >= h.height || x + count > h.width) Fail("run outside the bitmap");
+    const std::int64_t y = h.topDown ? row : h.height - 1 - row;
+    std::uint8_t* p = bits + y * bytesPerLine + x * 3;
+    for (std::int64_t i = 0; i < count; ++i, p += 3) {
+      const Rgb& c = h.palette[index(i)];
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+    x += count;
+  };
+
+  while (pos + 2 <= size) {
+    const std::uint8_t count = d[pos];
+    const std::uint8_t value = d[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      if (rle4) {
+        put(count, [value](std::int64_t i) { return i % 2 == 0 ? value >> 4 : value & 0x0F; });
+      } else {
+        put(count, [value](std::int64_t) { return value; });
+      }
+    } else if (value == 0) {
+      x = 0;
+      row = std::min(row + 1, h.height);
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (pos + 2 > size) Fail("delta cut short");
+      x += d[pos];
+      row += d[pos + 1];
+      pos += 2;
+      if (x > h.width || row > h.height) Fail("delta outside the bitmap");
+    } else {
+      const std::int64_t bytes = rle4 ? (value + 1) / 2 : value;
+      if (pos + bytes > size) Fail("absolute run cut short");
+      const std::uint8_t* src = d + pos;
+      if (rle4) {
+        put(value,
+            [src](std::int64_t i) { return i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F; });
+      } else {
+        put(value, [src](std::int64_t i) { return src[i]; });
+      }
+      pos += std::min(bytes + (bytes & 1), size - pos);
+    }
+  }
+}
+
+}  // namespace
+
+QImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+  const Header h = ReadHeader(file);
+  if (h.width * h.height > limits.maxPixels) Fail("too many pixels");
+
+  const std::span<const std::uint8_t> data = file.subspan(static_cast<std::size_t>(h.pixelOffset));
+  const auto dataBytes = static_cast<std::int64_t>(data.size());
+  if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
+    if (h.width * h.height > 255 * (dataBytes / 2)) Fail("too little run-length data");
+  } else {
+    // The last row may lack its padding.
+    const std::int64_t stride = (h.width * h.bitsPerPixel + 31) / 32 * 4;
+    const std::int64_t lastRow = (h.width * h.bitsPerPixel + 7) / 8;
+    if (stride * (h.height - 1) + lastRow > dataBytes) Fail("pixel data past the end of the file");
+  }
+
+  QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_RGB888);
+  if (image.isNull()) Fail("not enough memory");
+  if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
+    DecodeRunLength(h, data, image);
+  } else {
+    DecodeUncompressed(h, data, image);
+  }
+  return image;
+}
+
+}  // namespace orvalo

@@ -1,0 +1,88 @@
+#include "platform/picture/Picture.h"
+
+#include <atomic>
+
+#include "platform/app/Exception.h"
+#include "platform/picture/BmpReader.h"
+#include "platform/picture/FallbackPicture.h"
+#include "platform/picture/FileBytes.h"
+#include "platform/picture/JpegReader.h"
+
+namespace orvalo {
+namespace {
+
+quint64 NewGeneration() {
+  static std::atomic<quint64> last{0};
+  return ++last;
+}
+
+// The text after the last "." when no "/", "\" or ":" follows it, lower-cased in the
+// letters a to z only; empty when there is none.
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find_first_of("/\\:", dot) != std::string::npos) {
+    return {};
+  }
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+}  // namespace
+
+void TPicture::LoadFromFile(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  const bool bitmap = ext == "bmp";
+  if (!bitmap && ext != "jpg" && ext != "jpeg") {
+    throw Exception("Unknown picture file extension (." + ext + ")");
+  }
+  const FileBytes file = FileBytes::Read(path);
+  if (bitmap) {
+    LoadBitmap(file.Bytes());
+    return;
+  }
+  // An empty file is an empty JPEG picture: there is no header to fail on.
+  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes());
+  kind_ = GraphicKind::Jpeg;
+  image_ = std::move(image);
+  generation_ = NewGeneration();
+}
+
+void TPicture::LoadBitmap(std::span<const std::uint8_t> file) {
+  QImage image = DecodeBmp(file);
+  kind_ = GraphicKind::Bitmap;
+  image_ = std::move(image);
+  generation_ = NewGeneration();
+}
+
+void TPicture::Assign(const TPicture& source) {
+  // The pixels are shared, never written: a later load replaces the image whole.
+  kind_ = source.kind_;
+  image_ = source.image_;
+  generation_ = source.generation_;
+}
+
+void TPicture::AssignEmptyJpeg() {
+  kind_ = GraphicKind::Jpeg;
+  image_ = QImage();
+  generation_ = NewGeneration();
+}
+
+void TPicture::Clear() {
+  kind_ = GraphicKind::None;
+  image_ = QImage();
+  generation_ = NewGeneration();
+}
+
+const TPicture& FallbackPicture() {
+  static const TPicture picture = [] {
+    TPicture p;
+    p.LoadBitmap(FallbackBitmapFile());
+    return p;
+  }();
+  return picture;
+}
+
+}  // namespace orvalo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvalo {
+
+// The largest picture either reader decodes: 2^27 pixels (134 megapixels, 384 MiB at
+// 24 bits per pixel), enough for the largest camera pictures. Larger ones fail to load.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
+
+// The most scans a progressive JPEG file may have before its load fails; real files
+// have about ten, and each scan costs a pass over the whole picture.
+inline constexpr int kMaxJpegScans = 100;
+
+// The largest picture file read; a bitmap at the pixel cap with 32 bits per pixel fits.
+inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{640} << 20;
+
+// Bounds on what one decode may cost. The defaults are the program's; the fuzz
+// targets choose smaller ones to keep each run short.
+struct DecodeLimits {
+  std::int64_t maxPixels = kMaxPicturePixels;
+  int maxScans = kMaxJpegScans;
+};
+
+}  // namespace orvalo
