@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QString>
+#include <functional>
+
+namespace orvalo {
+
+// Whether a label keeps its designed size or takes the size of its text.
+enum class LabelSizing { Fixed, ToText };
+
+// A caption. With LabelSizing::ToText every new caption resizes the label to its
+// text, its top-left corner staying where it is.
+class TLabel final : public QLabel {
+ public:
+  TLabel(QWidget* parent, LabelSizing sizing);
+
+  void SetCaption(const QString& caption);
+  QString Caption() const { return text(); }
+
+ private:
+  LabelSizing sizing_;
+};
+
+// A single-selection, unsorted list box. The user cannot clear the selection: once
+// an entry is highlighted, one stays highlighted.
+class TListBox final : public QListWidget {
+ public:
+  explicit TListBox(QWidget* parent);
+
+  // The list's entries, as the old form library's Items.
+  class Strings {
+   public:
+    explicit Strings(TListBox& box) : box_(box) {}
+    // Appends at the end.
+    void Add(const QString& text);
+    void Delete(int index);
+    int Count() const;
+    QString operator[](int index) const;
+
+   private:
+    TListBox& box_;
+  };
+
+  Strings Items() { return Strings(*this); }
+  // The highlighted entry's index, or -1.
+  int ItemIndex() const;
+  // Highlights entry `index`; an index outside the list highlights nothing.
+  void SetItemIndex(int index);
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+};
+
+// A horizontal scroll bar with the old form library's properties. One click on an
+// arrow or in the track moves it by one. OnScroll is called on every move the user
+// makes and once more as every scroll action ends (mouse button released, key
+// pressed, wheel turned), whether or not the position changed; setting Min, Max or
+// Position from code never calls it.
+class TScrollBar final : public QScrollBar {
+ public:
+  explicit TScrollBar(QWidget* parent);
+
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  int Position() const { return value(); }
+  // A bound that would leave the position outside clamps the position.
+  void SetMin(int min);
+  void SetMax(int max);
+  // Clamped into Min..Max.
+  void SetPosition(int position);
+
+  std::function<void()> OnScroll;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void Notify();
+  bool fromCode_ = false;
+};
+
+}  // namespace orvalo

@@ -1,0 +1,153 @@
+#include "platform/dialogs/MessageDlg.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/dialogs/DialogAnswerer.h"
+
+namespace orvalo {
+
+namespace {
+
+DialogAnswerer*& Answerer() {
+  static DialogAnswerer* answerer = nullptr;
+  return answerer;
+}
+
+QStyle::StandardPixmap IconOf(MsgDlgType kind) {
+  switch (kind) {
+    case MsgDlgType::mtWarning:
+      return QStyle::SP_MessageBoxWarning;
+    case MsgDlgType::mtError:
+      return QStyle::SP_MessageBoxCritical;
+    case MsgDlgType::mtInformation:
+      return QStyle::SP_MessageBoxInformation;
+    case MsgDlgType::mtConfirmation:
+      return QStyle::SP_MessageBoxQuestion;
+  }
+  return QStyle::SP_MessageBoxInformation;
+}
+
+QRect PrimaryScreenGeometry() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+
+// The box itself. Its result is the ModalResult of the button that closed it.
+class MessageForm final : public QDialog {
+ public:
+  MessageForm(const QString& text, MsgDlgType kind, MsgDlgButtons buttons) {
+    setWindowTitle(MessageTitle(kind));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    cancelOffered_ = buttons.testFlag(MsgDlgBtn::mbCancel);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("iconLabel"));
+    const int iconPx = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(iconPx, iconPx));
+    icon->setProperty("standardPixmap", static_cast<int>(IconOf(kind)));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("textLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    // Wrapped at half the screen's width; a shorter text keeps its own width.
+    const int wrapPx = PrimaryScreenGeometry().width() / 2;
+    const QRect bounds =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, wrapPx, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+    label->setFixedWidth(std::min(wrapPx, bounds.width() + 1));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::mrOk)); });
+    buttonRow->addWidget(ok);
+    if (cancelOffered_) {
+      auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+      cancel->setObjectName(QStringLiteral("Cancel"));
+      cancel->setAutoDefault(false);
+      connect(cancel, &QPushButton::clicked, this,
+              [this] { done(static_cast<int>(ModalResult::mrCancel)); });
+      buttonRow->addWidget(cancel);
+    }
+    buttonRow->addStretch();
+
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(icon);
+    textRow->addSpacing(12);
+    textRow->addWidget(label, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(textRow);
+    column->addSpacing(8);
+    column->addLayout(buttonRow);
+    ok->setFocus();
+  }
+
+  // Esc and the close control.
+  void reject() override {
+    done(static_cast<int>(cancelOffered_ ? ModalResult::mrCancel : ModalResult::mrOk));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    move(PrimaryScreenGeometry().center() - rect().center());
+  }
+
+ private:
+  bool cancelOffered_ = false;
+};
+
+}  // namespace
+
+void SetDialogAnswerer(DialogAnswerer* answerer) {
+  Answerer() = answerer;
+}
+DialogAnswerer* CurrentDialogAnswerer() {
+  return Answerer();
+}
+
+QString MessageTitle(MsgDlgType kind) {
+  switch (kind) {
+    case MsgDlgType::mtWarning:
+      return QStringLiteral("Warning");
+    case MsgDlgType::mtError:
+      return QStringLiteral("Error");
+    case MsgDlgType::mtInformation:
+      return QStringLiteral("Information");
+    case MsgDlgType::mtConfirmation:
+      return QStringLiteral("Confirm");
+  }
+  return {};
+}
+
+ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons) {
+  buttons |= MsgDlgBtn::mbOK;
+  if (DialogAnswerer* answerer = Answerer()) {
+    return answerer->AnswerMessage({text, kind, buttons});
+  }
+  MessageForm box(text, kind, buttons);
+  box.adjustSize();
+  box.move(PrimaryScreenGeometry().center() - box.rect().center());
+  const int result = box.exec();
+  return result == static_cast<int>(ModalResult::mrCancel) ? ModalResult::mrCancel
+                                                           : ModalResult::mrOk;
+}
+
+}  // namespace orvalo

@@ -1,0 +1,26 @@
+#include "usave2/SlotList.h"
+
+#include "platform/ini/IniFile.h"
+
+namespace orvalo {
+
+std::optional<int> LowestFreeSlot(const SlotCopy& slots) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (slots[slot] == kNullSlot) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> FindSlotInFile(const TIniFile& ini, std::string_view section,
+                                  std::string_view text) {
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (ini.ReadString(section, SlotKey(slot), kSlotReadDefault) == text) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvalo

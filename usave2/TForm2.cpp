@@ -1,0 +1,476 @@
+#include "usave2/TForm2.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "Udownld/TFrmdownld.h"
+#include "Usave5/Tfrmdisc.h"
+#include "platform/app/Fonts.h"
+#include "platform/app/Screen.h"
+#include "platform/dialogs/Controls.h"
+#include "platform/dialogs/MessageDlg.h"
+#include "platform/ini/IniFile.h"
+#include "settings/Settings.h"
+
+namespace orvalo {
+
+TForm2* Form2 = nullptr;
+
+namespace usave2 {
+std::string SettingsPath;
+SlotCopy PicSlots;
+SlotCopy WavSlots;
+std::int16_t PicItems = 0;
+std::int16_t WavItems = 0;
+}  // namespace usave2
+
+namespace {
+
+constexpr int kClientWidthPx = 607;
+constexpr int kClientHeightPx = 445;
+const QColor kBackground(95, 115, 175);
+
+// The messages are the system's own texts, spacing included: two blanks after the
+// first full stop of the maximum message, a blank after the confirmation's last.
+constexpr const char* kOnePictureNote =
+    "Note: This screensaver will display your pictures at random. If you only enter one "
+    "picture, the screen will never change as there will be only one picture to choose from.";
+constexpr const char* kMaximumEntries =
+    "You have reached the maximum number of entries stored.  Please delete one if you wish to "
+    "add another.";
+constexpr const char* kNoPictures =
+    "There are no items in the list. Click ADD to add some pictures to the list.";
+constexpr const char* kNoSounds =
+    "There are no items in the list. Click ADD to add some sound files to the list.";
+constexpr const char* kConfirmRemoval =
+    "You are about to delete the highlighted item in the box above. Click OK to confirm. ";
+constexpr const char* kNotFound =
+    "An error occurred while looking for the string to delete. You may need to delete your file "
+    "and run the screen saver settings again which will re-create the file. If this continues "
+    "contact technical support.";
+
+// The design's first caption: two sentences standing over the two lists.
+const QString kListCaption = QStringLiteral("Listed below is your pictures.") +
+                             QString(31, QLatin1Char(' ')) +
+                             QStringLiteral("Listed below is your sound files.");
+
+std::string ToFileText(const QString& text) {
+  return QFile::encodeName(text).toStdString();
+}
+QString FromFileText(const std::string& text) {
+  return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+template <class Widget>
+Widget* Place(Widget* widget, int x, int y, int width, int height) {
+  widget->setGeometry(x, y, width, height);
+  return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y,
+                        int width, int height) {
+  auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), x, y, width, height);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int x, int y,
+                        int width, int height) {
+  auto* radio = Place(new QRadioButton(QString::fromLatin1(caption), parent), x, y, width, height);
+  radio->setObjectName(QString::fromLatin1(name));
+  return radio;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y,
+                     int width, int height) {
+  auto* group = Place(new QGroupBox(QString::fromLatin1(caption), parent), x, y, width, height);
+  group->setObjectName(QString::fromLatin1(name));
+  return group;
+}
+
+TLabel* MakeLabel(QWidget* parent, const char* name, LabelSizing sizing, const QString& caption,
+                  int x, int y, int width, int height) {
+  auto* label = Place(new TLabel(parent, sizing), x, y, width, height);
+  label->setObjectName(QString::fromLatin1(name));
+  label->SetCaption(caption);
+  return label;
+}
+
+TScrollBar* MakeScrollBar(QWidget* parent, const char* name, const char* hint, int x, int y) {
+  auto* bar = Place(new TScrollBar(parent), x, y, 68, 13);
+  bar->setObjectName(QString::fromLatin1(name));
+  bar->SetMax(1000);
+  bar->SetMin(kMinimumSizePx);
+  bar->SetPosition(kMinimumSizePx);
+  bar->setToolTip(QString::fromLatin1(hint));
+  return bar;
+}
+
+TListBox* MakeList(QWidget* parent, const char* name, int x, int y, int width, int height) {
+  auto* list = Place(new TListBox(parent), x, y, width, height);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
+  return list;
+}
+
+// The number a size label shows; `fallback` while it shows none (creation failed
+// before setting it).
+int LabelNumber(const TLabel* label, int fallback) {
+  bool ok = false;
+  const int number = label->Caption().toInt(&ok);
+  return ok ? number : fallback;
+}
+
+template <std::size_t N>
+int CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (buttons[i]->isChecked()) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("Orvalo Screensaver Settings"));
+  setFixedSize(kClientWidthPx, kClientHeightPx);
+  setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
+
+  Label1 = MakeLabel(this, "Label1", LabelSizing::Fixed, kListCaption, 11, 5, 582, 20);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ListBox1 = MakeList(this, "ListBox1", 8, 24, 273, 89);
+  ListBox2 = MakeList(this, "ListBox2", 298, 24, 295, 89);
+
+  GroupBox2 = MakeGroup(this, "GroupBox2", "Picture Options", 12, 117, 269, 92);
+  Button2 = MakeButton(GroupBox2, "Button2", "Add Picture", 47, 24, 154, 17);
+  Button3 = MakeButton(GroupBox2, "Button3", "Remove Picture", 47, 48, 154, 17);
+
+  GroupBox4 = MakeGroup(this, "GroupBox4", "Sound Options", 300, 117, 293, 92);
+  cmdwav = MakeButton(GroupBox4, "cmdwav", "Add Sound File", 68, 18, 154, 17);
+  radsndon = MakeRadio(GroupBox4, "radsndon", "Sound ON", 63, 66, 90, 17);
+  radsndof = MakeRadio(GroupBox4, "radsndof", "Sound OFF", 165, 67, 99, 17);
+  cmdwavd = MakeButton(GroupBox4, "cmdwavd", "Remove Sound File", 68, 42, 154, 17);
+
+  GroupBox6 = MakeGroup(this, "GroupBox6", "Picture Displays", 12, 214, 269, 219);
+  radpicst = MakeRadio(GroupBox6, "radpicst", "Stretch Picture Full Size", 14, 15, 187, 17);
+  radpicde =
+      MakeRadio(GroupBox6, "radpicde", "Default Picture Size (Clearest Image)", 14, 31, 243, 17);
+  radpicin = MakeRadio(GroupBox6, "radpicin", "Picture in a Picture", 14, 48, 227, 17);
+  radpicti = MakeRadio(GroupBox6, "radpicti", "Tiled Pictures", 14, 64, 195, 17);
+  GroupBox7 = MakeGroup(GroupBox6, "GroupBox7", "Customize Your Picture Size", 18, 120, 223, 89);
+  ScrollBarH =
+      MakeScrollBar(GroupBox7, "ScrollBarH", "Set picture height when customizing", 115, 40);
+  ScrollBarW = MakeScrollBar(GroupBox7, "ScrollBarW", "Set picture width when customizing", 11, 40);
+  Label3 = MakeLabel(GroupBox7, "Label3", LabelSizing::Fixed, QStringLiteral("Picture Width"), 11,
+                     18, 94, 13);
+  Label2 = MakeLabel(GroupBox7, "Label2", LabelSizing::Fixed, QStringLiteral("Picture Height"), 114,
+                     18, 99, 13);
+  // The size labels show nothing until creation sets them.
+  Lblwidth = MakeLabel(GroupBox7, "Lblwidth", LabelSizing::ToText, QString(), 14, 70, 0, 0);
+  Lblheight = MakeLabel(GroupBox7, "Lblheight", LabelSizing::ToText, QString(), 126, 70, 0, 0);
+  Radpictcust =
+      MakeRadio(GroupBox6, "Radpictcust", "Customize Picture Size Below ", 14, 97, 203, 17);
+
+  GroupBox3 = MakeGroup(this, "GroupBox3", "Time Delay", 300, 214, 127, 85);
+  radtime1 = MakeRadio(GroupBox3, "radtime1", "15 Seconds", 12, 14, 91, 17);
+  radtime2 = MakeRadio(GroupBox3, "radtime2", "30 Seconds", 12, 30, 92, 17);
+  radtime3 = MakeRadio(GroupBox3, "radtime3", "45 Seconds", 12, 46, 92, 17);
+  Radtime4 = MakeRadio(GroupBox3, "Radtime4", "60 Seconds", 12, 63, 92, 17);
+
+  GroupBox5 = MakeGroup(this, "GroupBox5", "Picture Sequence", 436, 215, 158, 84);
+  Radseq = MakeRadio(GroupBox5, "Radseq", "Display In Order", 14, 23, 131, 17);
+  Radran = MakeRadio(GroupBox5, "Radran", "Display Randomly", 14, 47, 131, 17);
+
+  GroupBox1 = MakeGroup(this, "GroupBox1", "Background Colors ", 300, 303, 293, 85);
+  radcol1 = MakeRadio(GroupBox1, "radcol1", "Black - Gray - Silver - White", 14, 14, 219, 17);
+  radcol2 = MakeRadio(GroupBox1, "radcol2", "Navy - Black - Purple - Maroon", 14, 30, 259, 17);
+  radcol3 = MakeRadio(GroupBox1, "radcol3", "Green - Aqua - Fuschia - Yellow", 14, 46, 235, 17);
+  Radcol4 = MakeRadio(GroupBox1, "Radcol4", "Black Only", 14, 63, 155, 17);
+
+  cmdmore = MakeButton(this, "cmdmore", "More Software", 400, 396, 109, 17);
+  cmdhelp = MakeButton(this, "cmdhelp", "About", 520, 396, 75, 17);
+  cmdclose = MakeButton(this, "cmdclose", "OK", 520, 420, 75, 17);
+
+  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp");
+  OpenDialog1.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+
+  // The keyboard sequence: the top-level controls in the designed order, each group
+  // box's own controls in their table order where the group box stands.
+  const QWidget* order[] = {cmdclose, ListBox1, Button2,  Button3,    cmdwav,     radsndon,
+                            radsndof, cmdwavd,  radtime1, radtime2,   radtime3,   Radtime4,
+                            radcol1,  radcol2,  radcol3,  Radcol4,    cmdhelp,    radpicst,
+                            radpicde, radpicin, radpicti, ScrollBarH, ScrollBarW, Radpictcust,
+                            Radseq,   Radran,   ListBox2, cmdmore};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+  }
+
+  connect(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
+  connect(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
+  connect(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
+  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+  connect(cmdwav, &QPushButton::clicked, this, &TForm2::cmdwavClick);
+  connect(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
+  ScrollBarH->OnScroll = [this] { ScrollBarHScroll(); };
+  ScrollBarW->OnScroll = [this] { ScrollBarWScroll(); };
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->geometry().center() - rect().center());
+  }
+}
+
+void TForm2::FormCreate() {
+  setAutoFillBackground(true);
+  QPalette shades = palette();
+  shades.setColor(QPalette::Window, kBackground);
+  setPalette(shades);
+
+  usave2::SettingsPath = SettingsPath();
+  usave2::PicItems = 0;
+  usave2::WavItems = 0;
+  usave2::PicSlots.Fill(" ");
+  usave2::WavSlots.Fill(" ");
+
+  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  ScrollBarW->SetMax(screen.widthPx);
+  ScrollBarH->SetMax(screen.heightPx);
+
+  if (SettingsFileExists(usave2::SettingsPath)) {
+    LoadDialogSettings();
+  } else {
+    WriteDialogDefaults(usave2::SettingsPath, [](int slot) {
+      usave2::PicSlots[slot] = kNullSlot;
+      usave2::WavSlots[slot] = kNullSlot;
+    });
+    Lblheight->SetCaption(QStringLiteral("25"));
+    Lblwidth->SetCaption(QStringLiteral("25"));
+    radsndof->setChecked(true);
+    Radseq->setChecked(true);
+    radpicti->setChecked(true);
+    Radcol4->setChecked(true);
+    radtime2->setChecked(true);
+  }
+
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (usave2::PicSlots[slot] != kNullSlot) {
+      ListBox1->Items().Add(FromFileText(usave2::PicSlots[slot]));
+      ++usave2::PicItems;
+    }
+    if (usave2::WavSlots[slot] != kNullSlot) {
+      ListBox2->Items().Add(FromFileText(usave2::WavSlots[slot]));
+      ++usave2::WavItems;
+    }
+  }
+  ListBox1->SetItemIndex(0);
+  ListBox2->SetItemIndex(0);
+  if (usave2::WavItems <= 0) {
+    radsndon->setEnabled(false);
+    radsndof->setEnabled(false);
+  }
+}
+
+void TForm2::LoadDialogSettings() {
+  const TIniFile ini(usave2::SettingsPath);
+  ShowOptions(ReadDialogOptions(ini));
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    usave2::PicSlots[slot] = ini.ReadString(kJpegConfig, SlotKey(slot), kSlotReadDefault);
+    usave2::WavSlots[slot] = ini.ReadString(kWavConfig, SlotKey(slot), kSlotReadDefault);
+  }
+}
+
+void TForm2::ShowOptions(const DialogOptions& options) {
+  (options.soundOn ? radsndon : radsndof)->setChecked(true);
+  (options.inOrder ? Radseq : Radran)->setChecked(true);
+  if (options.colorSet) {
+    ColorButtons()[static_cast<std::size_t>(*options.colorSet) - 1]->setChecked(true);
+  }
+  if (options.displayMode) {
+    DisplayButtons()[static_cast<std::size_t>(*options.displayMode) - 1]->setChecked(true);
+  }
+  if (options.delayCode) {
+    DelayButtons()[static_cast<std::size_t>(*options.delayCode) - 1]->setChecked(true);
+  }
+  Lblheight->SetCaption(QString::number(options.heightPx));
+  Lblwidth->SetCaption(QString::number(options.widthPx));
+  // The bars clamp: a stored size beyond the screen leaves the label at the stored
+  // number and the bar at its end.
+  ScrollBarW->SetPosition(options.widthPx);
+  ScrollBarH->SetPosition(options.heightPx);
+}
+
+DialogOptions TForm2::ShownOptions() const {
+  DialogOptions options;
+  options.soundOn = radsndon->isChecked();
+  options.inOrder = Radseq->isChecked();
+  if (const int color = CheckedIndex(ColorButtons()); color >= 0) {
+    options.colorSet = static_cast<ColorSet>(color + 1);
+  }
+  if (const int mode = CheckedIndex(DisplayButtons()); mode >= 0) {
+    options.displayMode = static_cast<DisplayMode>(mode + 1);
+  }
+  if (const int delay = CheckedIndex(DelayButtons()); delay >= 0) {
+    options.delayCode = delay + 1;
+  }
+  options.heightPx = LabelNumber(Lblheight, ScrollBarH->Position());
+  options.widthPx = LabelNumber(Lblwidth, ScrollBarW->Position());
+  return options;
+}
+
+void TForm2::cmdcloseClick() {
+  {
+    TIniFile ini(usave2::SettingsPath);
+    WriteDialogOptions(ini, ShownOptions());
+  }
+  if (usave2::PicItems == 1) {
+    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+  }
+  close();
+}
+
+void TForm2::cmdhelpClick() {
+  if (frmdisc != nullptr) {
+    frmdisc->ShowModal();
+  }
+}
+
+void TForm2::cmdmoreClick() {
+  if (Frmdownld != nullptr) {
+    Frmdownld->ShowModal();
+  }
+}
+
+void TForm2::ScrollBarHScroll() {
+  Lblheight->SetCaption(QString::number(ScrollBarH->Position()));
+}
+
+void TForm2::ScrollBarWScroll() {
+  Lblwidth->SetCaption(QString::number(ScrollBarW->Position()));
+}
+
+TForm2::ListSide TForm2::PictureSide() {
+  return {kJpegConfig,        usave2::PicSlots, ListBox1, usave2::PicItems,
+          OpenPictureDialog1, kNoPictures,      false};
+}
+
+TForm2::ListSide TForm2::SoundSide() {
+  return {kWavConfig, usave2::WavSlots, ListBox2, usave2::WavItems, OpenDialog1, kNoSounds, true};
+}
+
+void TForm2::Button2Click() {
+  AddClick(PictureSide());
+}
+void TForm2::cmdwavClick() {
+  AddClick(SoundSide());
+}
+void TForm2::Button3Click() {
+  RemoveClick(PictureSide());
+}
+void TForm2::cmdwavdClick() {
+  RemoveClick(SoundSide());
+}
+void TForm2::AddPictureSlot(const QString& path) {
+  AddSlot(PictureSide(), path);
+}
+void TForm2::AddSoundSlot(const QString& path) {
+  AddSlot(SoundSide(), path);
+}
+void TForm2::RemovePictureSlot() {
+  RemoveSlot(PictureSide());
+}
+void TForm2::RemoveSoundSlot() {
+  RemoveSlot(SoundSide());
+}
+
+void TForm2::AddClick(const ListSide& side) {
+  if (!side.dialog.Execute(this)) {
+    return;
+  }
+  const QString path = side.dialog.FileName;
+  if (path.isEmpty()) {
+    return;
+  }
+  AddSlot(side, path);
+  if (side.isSound) {
+    // Also after the maximum message: a confirmed file enables the switch.
+    radsndon->setEnabled(true);
+    radsndof->setEnabled(true);
+  }
+}
+
+void TForm2::AddSlot(const ListSide& side, const QString& path) {
+  const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
+  if (!slot) {
+    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    return;
+  }
+  const std::string value = ToFileText(path);
+  {
+    TIniFile ini(usave2::SettingsPath);
+    ini.WriteString(side.section, SlotKey(*slot), value);
+  }
+  side.slotCopy[*slot] = value;
+  side.list->Items().Add(path);
+  ++side.items;
+  side.list->SetItemIndex(0);
+}
+
+void TForm2::RemoveClick(const ListSide& side) {
+  if (side.items < 1) {
+    MessageDlg(QString::fromLatin1(side.emptyListMessage), MsgDlgType::mtInformation,
+               MsgDlgBtn::mbOK);
+    return;
+  }
+  if (MessageDlg(QString::fromLatin1(kConfirmRemoval), MsgDlgType::mtWarning,
+                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel) == ModalResult::mrOk) {
+    RemoveSlot(side);
+  }
+}
+
+void TForm2::RemoveSlot(const ListSide& side) {
+  const int index = side.list->ItemIndex();
+  if (index < 0) {
+    return;
+  }
+  const std::string text = ToFileText(side.list->Items()[index]);
+  TIniFile ini(usave2::SettingsPath);
+  const std::optional<int> slot = FindSlotInFile(ini, side.section, text);
+  if (!slot) {
+    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK);
+    return;
+  }
+  ini.WriteString(side.section, SlotKey(*slot), kNullSlot);
+  side.slotCopy[*slot] = kNullSlot;
+  side.list->Items().Delete(index);
+  --side.items;
+  if (side.isSound && side.items < 1) {
+    radsndof->setChecked(true);
+    radsndon->setEnabled(false);
+    radsndof->setEnabled(false);
+  }
+  side.list->SetItemIndex(0);
+}
+
+std::array<QRadioButton*, 5> TForm2::DisplayButtons() const {
+  return {radpicst, radpicde, radpicin, radpicti, Radpictcust};
+}
+
+std::array<QRadioButton*, 4> TForm2::DelayButtons() const {
+  return {radtime1, radtime2, radtime3, Radtime4};
+}
+
+std::array<QRadioButton*, 4> TForm2::ColorButtons() const {
+  return {radcol1, radcol2, radcol3, Radcol4};
+}
+
+}  // namespace orvalo

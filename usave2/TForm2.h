@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/dialogs/OpenDialog.h"
+#include "usave2/DialogOptions.h"
+#include "usave2/SlotList.h"
+
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+
+namespace orvalo {
+
+class TLabel;
+class TListBox;
+class TScrollBar;
+
+// The settings dialog's state, shared by its handlers.
+namespace usave2 {
+// The settings file's full path, set as the dialog is created.
+extern std::string SettingsPath;
+// The copies of the picture and sound slot values.
+extern SlotCopy PicSlots;
+extern SlotCopy WavSlots;
+// The number of entries in the picture list and in the sound list.
+extern std::int16_t PicItems;
+extern std::int16_t WavItems;
+}  // namespace usave2
+
+// The settings dialog: the main window of the settings run. List changes reach the
+// settings file at once; the options only through OK, which then closes the window.
+// Closing it any other way (the window system's close control, where it offers
+// one) keeps the list changes and drops the options shown.
+class TForm2 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm2();
+
+  // Runs once as the window is created (by CreateForm, whose guard shows an error).
+  void FormCreate();
+
+  void cmdcloseClick();
+  void cmdhelpClick();
+  void cmdmoreClick();
+  void ScrollBarHScroll();
+  void ScrollBarWScroll();
+  void Button2Click();
+  void cmdwavClick();
+  void Button3Click();
+  void cmdwavdClick();
+
+  void AddPictureSlot(const QString& path);
+  void AddSoundSlot(const QString& path);
+  void RemovePictureSlot();
+  void RemoveSoundSlot();
+
+  // The options as the buttons and size labels hold them now.
+  DialogOptions ShownOptions() const;
+
+  TLabel* Label1;
+  TListBox* ListBox1;
+  TListBox* ListBox2;
+  QGroupBox* GroupBox2;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QGroupBox* GroupBox4;
+  QPushButton* cmdwav;
+  QRadioButton* radsndon;
+  QRadioButton* radsndof;
+  QPushButton* cmdwavd;
+  QGroupBox* GroupBox6;
+  QRadioButton* radpicst;
+  QRadioButton* radpicde;
+  QRadioButton* radpicin;
+  QRadioButton* radpicti;
+  QGroupBox* GroupBox7;
+  TScrollBar* ScrollBarH;
+  TScrollBar* ScrollBarW;
+  TLabel* Label3;
+  TLabel* Label2;
+  TLabel* Lblwidth;
+  TLabel* Lblheight;
+  QRadioButton* Radpictcust;
+  QGroupBox* GroupBox3;
+  QRadioButton* radtime1;
+  QRadioButton* radtime2;
+  QRadioButton* radtime3;
+  QRadioButton* Radtime4;
+  QGroupBox* GroupBox5;
+  QRadioButton* Radseq;
+  QRadioButton* Radran;
+  QGroupBox* GroupBox1;
+  QRadioButton* radcol1;
+  QRadioButton* radcol2;
+  QRadioButton* radcol3;
+  QRadioButton* Radcol4;
+  QPushButton* cmdmore;
+  QPushButton* cmdhelp;
+  QPushButton* cmdclose;
+
+  TOpenPictureDialog OpenPictureDialog1;
+  TOpenDialog OpenDialog1;
+
+ private:
+  // One of the two twin lists and what belongs to it.
+  struct ListSide {
+    const char* section;
+    SlotCopy& slotCopy;
+    TListBox* list;
+    std::int16_t& items;
+    TOpenDialog& dialog;
+    const char* emptyListMessage;
+    bool isSound;
+  };
+  ListSide PictureSide();
+  ListSide SoundSide();
+
+  void LoadDialogSettings();
+  void ShowOptions(const DialogOptions& options);
+  void AddClick(const ListSide& side);
+  void AddSlot(const ListSide& side, const QString& path);
+  void RemoveClick(const ListSide& side);
+  void RemoveSlot(const ListSide& side);
+
+  std::array<QRadioButton*, 5> DisplayButtons() const;
+  std::array<QRadioButton*, 4> DelayButtons() const;
+  std::array<QRadioButton*, 4> ColorButtons() const;
+};
+
+// The settings dialog of this process, once created.
+extern TForm2* Form2;
+
+}  // namespace orvalo
