@@ -4,12 +4,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include "platform/app/Application.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/Fonts.h"
 #include "settings/Settings.h"
+#include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
 #include "usave1/SaverSound.h"
 
@@ -134,7 +136,14 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowNextPicture() {
-  PickNextSound(SaverState_, random_, *services_.clock);
+  const DisplayHooks hooks{
+      *services_.screen,
+      [this] {
+        NextPicture(SaverState_, random_, *services_.clock, images_.Image5, images_.imagjunk);
+      },
+      [this](const QColor& color) { SetColor(color); }};
+  DisplayStep(SaverState_, images_, hooks);
+  update();
 }
 
 void TForm1::FormKeyDown() {
@@ -172,6 +181,13 @@ bool TForm1::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+void TForm1::paintEvent(QPaintEvent* /*event*/) {
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  QPainter painter(this);
+  images_.stacking.Paint(painter, QRect(0, 0, screen.widthPx, screen.heightPx),
+                         devicePixelRatioF());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include "platform/app/Screen.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
+#include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
 
@@ -51,16 +52,18 @@ class TForm1 final : public QWidget {
   QTimer& Timer1() { return Timer1_; }
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
+  const SaverImages& Images() const { return images_; }
 
  private:
   void LoadSaverSettings();
   void SetColor(const QColor& color);
-  // FIXME: the display step of the current mode, with the picture choice; until the
-  // image boxes exist it makes the choice's sound draw only.
+  // The display step of the current mode, with the picture choice; the boxes are
+  // drawn once the tick has returned.
   void ShowNextPicture();
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
   SaverServices services_;
   SaverState SaverState_;
@@ -72,6 +75,7 @@ class TForm1 final : public QWidget {
   QTimer Timer1_;
   QLabel* lblinfo_;
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
+  SaverImages images_;
 };
 
 // The saver window of this process, once created.

@@ -1,0 +1,185 @@
+#include "usave1/Display.h"
+
+#include <cmath>
+
+#include "platform/picture/Picture.h"
+
+namespace orvalo {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kGray(128, 128, 128);
+const QColor kSilver(192, 192, 192);
+const QColor kWhite(255, 255, 255);
+const QColor kNavy(0, 0, 128);
+const QColor kPurple(128, 0, 128);
+const QColor kMaroon(128, 0, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kAqua(0, 255, 255);
+const QColor kFuchsia(255, 0, 255);
+const QColor kYellow(255, 255, 0);
+
+// The box about to be refilled is hidden, so its old picture can go before the
+// next one is decoded: a full-size picture is never held longer than it shows.
+void NextPictureInto(TImage& box, const DisplayHooks& hooks, SaverImages& images) {
+  box.Clear();
+  hooks.nextPicture();
+  box.Assign(images.Image5.Picture());
+}
+
+void ShowStretchFull(SaverImages& images, const DisplayHooks& hooks) {
+  TImage& box = images.Image1;
+  box.Hide();
+  NextPictureInto(box, hooks, images);
+  box.Stretch = true;
+  const ScreenSize screen = hooks.screen.PrimaryScreenSize();
+  box.Width = screen.widthPx;
+  box.Height = screen.heightPx;
+  box.Left = 0;
+  box.Top = 0;
+  box.Show();
+}
+
+void ShowCentred(const SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
+  hooks.setColor(PickBackColor(ColorsOfSet(state.ColorSet), state.ColorTick));
+  TImage& box = images.Image1;
+  box.Hide();
+  NextPictureInto(box, hooks, images);
+  if (state.PicDisplay == DisplayMode::CustomSize) {
+    box.Stretch = true;
+    box.Width = state.CustWidth;
+    box.Height = state.CustHeight;
+  }
+  CenterImage1(box, hooks.screen);
+  box.Show();
+}
+
+void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
+  images.Image1.Hide();
+  // The previous tick's picture becomes the backdrop; on the first tick Image1
+  // holds nothing and the backdrop is empty.
+  images.image2.Assign(images.Image1.Picture());
+  const ScreenSize screen = hooks.screen.PrimaryScreenSize();
+  images.image2.Width = screen.widthPx;
+  images.image2.Height = screen.heightPx;
+  images.image2.Show();
+  NextPictureInto(images.Image1, hooks, images);
+  CenterImage1(images.Image1, hooks.screen);
+  images.stacking.BringToFront(images.Image1);
+  images.Image1.Show();
+}
+
+void ShowTile(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
+  TImage& box = TileBox(images, state.TileStep);
+  box.Hide();
+  NextPictureInto(box, hooks, images);
+  PlaceTile(images, state.TileStep, hooks.screen);
+  box.Show();
+  state.TileStep = state.TileStep % 4 + 1;
+}
+
+}  // namespace
+
+SaverImages::SaverImages() {
+  Image1.AutoSize = true;
+  Image1.Stretch = true;
+  image2.Stretch = true;
+  imagjunk.Assign(FallbackPicture());
+  for (TImage* box : {&Image1, &image2, &Image3, &Image4, &Image5, &imagjunk}) {
+    stacking.Add(*box);
+  }
+}
+
+const BackColors& ColorsOfSet(orvalo::ColorSet set) {
+  static const BackColors kBlackGraySilverWhite{kBlack, kGray, kSilver, kWhite};
+  static const BackColors kNavyBlackPurpleMaroon{kNavy, kBlack, kPurple, kMaroon};
+  static const BackColors kGreenAquaFuchsiaYellow{kGreen, kAqua, kFuchsia, kYellow};
+  static const BackColors kBlackOnly{kBlack, kBlack, kBlack, kBlack};
+  switch (set) {
+    case orvalo::ColorSet::BlackGraySilverWhite:
+      return kBlackGraySilverWhite;
+    case orvalo::ColorSet::NavyBlackPurpleMaroon:
+      return kNavyBlackPurpleMaroon;
+    case orvalo::ColorSet::GreenAquaFuchsiaYellow:
+      return kGreenAquaFuchsiaYellow;
+    case orvalo::ColorSet::BlackOnly:
+      break;
+  }
+  return kBlackOnly;
+}
+
+QColor PickBackColor(const BackColors& colors, int colorTick) {
+  if (colorTick <= 4) {
+    return colors[0];
+  }
+  if (colorTick <= 9) {
+    return colors[1];
+  }
+  if (colorTick <= 14) {
+    return colors[2];
+  }
+  return colors[3];
+}
+
+int RoundHalfEven(double value) {
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  double rounded = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) {
+    rounded += 1.0;
+  }
+  return static_cast<int>(rounded);
+}
+
+void CenterImage1(TImage& Image1, const Screen& screen) {
+  Image1.Left = RoundHalfEven(screen.PrimaryScreenSize().widthPx * 0.5 - Image1.Width * 0.5);
+  Image1.Top = RoundHalfEven(screen.PrimaryScreenSize().heightPx * 0.5 - Image1.Height * 0.5);
+}
+
+TImage& TileBox(SaverImages& images, int tileStep) {
+  switch (tileStep) {
+    case 2:
+      return images.image2;
+    case 3:
+      return images.Image3;
+    case 4:
+      return images.Image4;
+    default:
+      return images.Image1;
+  }
+}
+
+void PlaceTile(SaverImages& images, int tileStep, const Screen& screen) {
+  const ScreenSize size = screen.PrimaryScreenSize();
+  const int w = RoundHalfEven(size.widthPx * 0.5);
+  const int h = RoundHalfEven(size.heightPx * 0.5);
+  TImage& box = TileBox(images, tileStep);
+  const bool right = tileStep == 3 || tileStep == 4;
+  const bool lower = tileStep == 2 || tileStep == 4;
+  box.Left = right ? w + 1 : 0;
+  box.Top = lower ? h + 1 : 0;
+  box.Width = w;
+  box.Height = h;
+  box.Stretch = true;
+}
+
+void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
+  switch (state.PicDisplay) {
+    case DisplayMode::StretchFull:
+      ShowStretchFull(images, hooks);
+      break;
+    case DisplayMode::DefaultSize:
+    case DisplayMode::CustomSize:
+      ShowCentred(state, images, hooks);
+      break;
+    case DisplayMode::PicInPic:
+      ShowPicInPic(images, hooks);
+      break;
+    case DisplayMode::Tiled:
+      ShowTile(state, images, hooks);
+      break;
+  }
+}
+
+}  // namespace orvalo

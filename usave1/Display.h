@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <array>
+#include <functional>
+
+#include "platform/app/Screen.h"
+#include "platform/imagebox/ImageBox.h"
+#include "settings/Settings.h"
+#include "usave1/SaverState.h"
+
+namespace orvalo {
+
+// The image boxes of the saver window with their design settings, and the order
+// they lie in (image2 above Image1 until Image1 is brought to the front). All are
+// hidden at first. Image5 is the staging box and imagjunk holds the fallback
+// picture; neither is ever shown.
+struct SaverImages {
+  SaverImages();
+  SaverImages(const SaverImages&) = delete;
+  SaverImages& operator=(const SaverImages&) = delete;
+
+  TImage Image1;
+  TImage image2;
+  TImage Image3;
+  TImage Image4;
+  TImage Image5;
+  TImage imagjunk;
+  TImageStack stacking;
+};
+
+// The four background colours of a colour set, for ColorTick 1 to 4, 5 to 9,
+// 10 to 14 and 15 upwards.
+using BackColors = std::array<QColor, 4>;
+const BackColors& ColorsOfSet(orvalo::ColorSet set);
+// The window colour for `colorTick` (1 to 21).
+QColor PickBackColor(const BackColors& colors, int colorTick);
+
+// Rounds to the nearest integer, an exact half to the even neighbour.
+int RoundHalfEven(double value);
+
+// Centres Image1 on the screen: left first, then top; a box larger than the
+// screen gets negative coordinates.
+void CenterImage1(TImage& Image1, const Screen& screen);
+// The box that tile `tileStep` (1 to 4) fills: top left, bottom left, top right,
+// bottom right.
+TImage& TileBox(SaverImages& images, int tileStep);
+// Places and stretches the box of `tileStep` in its quadrant; the middle column
+// and row of the screen stay uncovered.
+void PlaceTile(SaverImages& images, int tileStep, const Screen& screen);
+
+// What the display step uses of the window.
+struct DisplayHooks {
+  const Screen& screen;
+  // The picture choice: leaves the next picture in Image5.
+  std::function<void()> nextPicture;
+  // Sets the window's background colour.
+  std::function<void(const QColor&)> setColor;
+};
+
+// Shows the next picture as PicDisplay says: one picture choice, the staged
+// picture copied into the box it fills, the boxes placed; in DefaultSize and
+// CustomSize the window colour follows ColorTick first.
+void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks);
+
+}  // namespace orvalo
