@@ -23,16 +23,25 @@ class MediaPlayer {
   // Closes a file still open, then opens FileName at its start. Throws
   // orvalo::Exception with the reason when the file cannot be opened.
   virtual void Open() = 0;
-  // Starts playing and returns at once. Throws "No MCI device open" when nothing
-  // is open; a play that fails is not raised and the player stays stopped.
+  // Starts playing from the start and returns at once. Throws "No MCI device open"
+  // when nothing is open; a play that fails is not raised and the player stays
+  // stopped.
   virtual void Play() = 0;
   // Stops playing and waits. Throws "No MCI device open" when nothing is open.
   virtual void Stop() = 0;
-  // NotReady when nothing is open, else Stopped or Playing.
+  // NotReady when nothing is open, else Stopped or Playing. A sound that has played
+  // out reports Playing until its notification is delivered, so the mode and the
+  // notification never disagree within one handler.
   virtual PlayerMode Mode() const = 0;
 
+  // Does ahead of time the slow part of opening the first MIDI file (the audio
+  // device and the sound font), so that it does not fall into a timer tick. Never
+  // throws; a failure shows again at the Open that needs it. The default does nothing.
+  virtual void PrepareMidi() {}
+
   // Raised once for every Play when it ends (played out, stopped, closed,
-  // superseded or failed), from the application's event queue on the GUI thread.
+  // superseded or failed), from the application's event queue on the GUI thread,
+  // never inside another handler. Not raised after the player is destroyed.
   std::function<void()> OnNotify;
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+#include "platform/media/MediaPlayer.h"
+
+struct _Mix_Music;
+
+namespace orvalo {
+
+// The system's player over SDL2_mixer's music stream, which plays one file at a
+// time for the whole process: opening a file in one player closes the file of any
+// other. The audio device is opened at the first Open (or PrepareMidi) and closed
+// when the last player is destroyed. Create and use players on the GUI thread only.
+//
+// SDL calls the end-of-music hook on its audio thread (or inside Mix_HaltMusic);
+// the hook only posts the finished request's number to the player's event queue,
+// so every notification and every change of mode happens on the GUI thread, and a
+// destroyed player's pending notifications are dropped with it.
+class TMediaPlayer final : public QObject, public MediaPlayer {
+  Q_OBJECT
+
+ public:
+  TMediaPlayer();
+  // Closes the open file, which ends a sound still playing; no notification
+  // follows.
+  ~TMediaPlayer() override;
+  TMediaPlayer(const TMediaPlayer&) = delete;
+  TMediaPlayer& operator=(const TMediaPlayer&) = delete;
+
+  void SetFileName(const std::string& path) override { fileName_ = path; }
+  void SetDeviceType(DeviceType type) override { deviceType_ = type; }
+  // A file ending in .wav must be a RIFF WAVE file and one ending in .mid, .midi,
+  // .kar or .rmi a standard MIDI file (or RIFF MIDI); other names are left to
+  // SDL_mixer's own detection.
+  void Open() override;
+  void Play() override;
+  void Stop() override;
+  PlayerMode Mode() const override;
+  // Opens the audio device and keeps the sound font loaded, so that opening a MIDI
+  // file later only reads the file itself.
+  void PrepareMidi() override;
+
+ private:
+  // The hook SDL_mixer calls when the music stream ends.
+  static void MusicFinished();
+
+  void Close();
+  // Ends the play request in progress (stop, supersede, close) with its
+  // notification.
+  void EndPlay();
+  void PostEnded(std::uint64_t request);
+  void PlayEnded(std::uint64_t request);
+
+  std::string fileName_;
+  DeviceType deviceType_ = DeviceType::dtAutoSelect;
+  _Mix_Music* music_ = nullptr;
+  // The play request in progress, 0 for none. Numbers are unique in the process.
+  std::uint64_t request_ = 0;
+};
+
+// The sound fonts MIDI files are played with, in SDL_mixer's form (paths joined by
+// ';'): SDL_SOUNDFONTS when it is set, else the first General MIDI sound font found
+// where Linux distributions install one; empty when there is none.
+std::string SoundFontPaths();
+
+}  // namespace orvalo

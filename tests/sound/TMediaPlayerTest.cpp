@@ -1,0 +1,400 @@
+// The system player against SDL's disk driver, which plays in real time and writes
+// every sample mixed to a file, so that a test can hear whether a sound played.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/app/Exception.h"
+#include "platform/media/TMediaPlayer.h"
+#include "tests/sound/SoundFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ::testing::HasSubstr;
+
+// Loud enough to be the sine or the piano, far above dither or rounding noise.
+constexpr int kAudiblePeak = 2000;
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Set before the first Open: the device reads them when it opens.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", outputPath_.c_str(), 1);
+    player_ = MakePlayer(notifyTimes_);
+  }
+
+  static std::unique_ptr<TMediaPlayer> MakePlayer(std::vector<Clock::time_point>& times) {
+    auto player = std::make_unique<TMediaPlayer>();
+    player->OnNotify = [&times] { times.push_back(Clock::now()); };
+    return player;
+  }
+
+  std::string Make(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_.File(name);
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  void OpenFile(const std::string& path) {
+    player_->SetFileName(path);
+    player_->SetDeviceType(DeviceType::dtAutoSelect);
+    player_->Open();
+  }
+
+  std::size_t Notified() const { return notifyTimes_.size(); }
+  std::string Output() const { return ReadFile(outputPath_); }
+
+  TempDir dir_;
+  std::string outputPath_ = dir_.File("output.raw");
+  std::vector<Clock::time_point> notifyTimes_;
+  std::unique_ptr<TMediaPlayer> player_;
+};
+
+// Both back ends: how long the sound lasts, and how late its end may be reported.
+struct SoundCase {
+  const char* name;
+  const char* fileName;
+  std::string bytes;
+  int soundMs;   // the shortest the sound can last
+  int latestMs;  // the latest its end may come, release tail included
+};
+
+std::vector<SoundCase> SoundCases() {
+  return {
+      {"wav", "sine.wav", SineWav(700), 700, 1700},
+      // The note, then the synthesiser's release tail of about 3 s.
+      {"midi", "note.mid", OneNoteMidi(400), 400, 5500},
+  };
+}
+
+TEST_F(PlayerTest, ASoundPlaysAudiblyAndNotifiesOnceAtItsEnd) {
+  for (const SoundCase& sound : SoundCases()) {
+    SCOPED_TRACE(sound.name);
+    notifyTimes_.clear();
+    OpenFile(Make(sound.fileName, sound.bytes));
+    EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+    const std::size_t outputBefore = Output().size();
+
+    const auto start = Clock::now();
+    player_->Play();
+    // Play returns at once, and the notification waits for the event loop.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
+    EXPECT_EQ(Notified(), 0u);
+
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + 2000));
+    const auto endMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(notifyTimes_[0] - start).count();
+    EXPECT_GE(endMs, sound.soundMs * 8 / 10);
+    EXPECT_LE(endMs, sound.latestMs);
+    EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+
+    SpinFor(300);
+    EXPECT_EQ(Notified(), 1u);
+    EXPECT_GT(PeakSample(Output(), outputBefore), kAudiblePeak);
+  }
+}
+
+TEST_F(PlayerTest, StopSilencesAtOnceAndEndsThePlayWithOneNotification) {
+  for (const SoundCase& sound : SoundCases()) {
+    SCOPED_TRACE(sound.name);
+    notifyTimes_.clear();
+    // Long enough that no natural end can come during the test.
+    OpenFile(
+        Make(sound.fileName, sound.name == std::string("wav") ? SineWav(5000) : OneNoteMidi(5000)));
+    player_->Play();
+    SpinFor(400);
+    ASSERT_EQ(Notified(), 0u);
+
+    player_->Stop();
+    EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+    EXPECT_EQ(Notified(), 0u) << "raised inside Stop instead of from the queue";
+    const std::size_t stoppedAt = Output().size();
+    SpinFor(400);
+    EXPECT_EQ(Notified(), 1u);
+    // The disk driver goes on writing: what it wrote after the stop is silence.
+    // A buffer or two may still hold the sound.
+    EXPECT_EQ(PeakSample(Output(), stoppedAt + 150 * kDiskBytesPerMs), 0);
+
+    // Stopping a stopped player is allowed and ends nothing.
+    player_->Stop();
+    SpinFor(100);
+    EXPECT_EQ(Notified(), 1u);
+  }
+}
+
+TEST_F(PlayerTest, EveryWayOfEndingAPlayGivesExactlyOneNotification) {
+  const std::string first = Make("first.wav", SineWav(4000));
+  const std::string second = Make("second.wav", SineWav(4000));
+  struct Case {
+    const char* name;
+    std::function<void()> end;  // ends the play of `first` somehow
+    PlayerMode modeAfter;
+  };
+  const std::vector<Case> cases = {
+      {"play over play", [&] { player_->Play(); }, PlayerMode::Playing},
+      {"open of another file", [&] { OpenFile(second); }, PlayerMode::Stopped},
+      {"open of the same file", [&] { OpenFile(first); }, PlayerMode::Stopped},
+      {"open that fails", [&] { EXPECT_THROW(OpenFile(dir_.File("gone.wav")), Exception); },
+       PlayerMode::NotReady},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notifyTimes_.clear();
+    OpenFile(first);
+    player_->Play();
+    SpinFor(150);
+    c.end();
+    EXPECT_EQ(player_->Mode(), c.modeAfter);
+    EXPECT_EQ(Notified(), 0u);
+    SpinFor(300);
+    EXPECT_EQ(Notified(), 1u);
+    if (player_->Mode() == PlayerMode::Playing) {
+      player_->Stop();
+      SpinFor(200);
+      EXPECT_EQ(Notified(), 2u) << "the second play ends with its own notification";
+    }
+  }
+}
+
+TEST_F(PlayerTest, AStopRacingTheNaturalEndStillNotifiesOnce) {
+  // The hook runs on SDL's thread when the sound ends; a stop from the GUI thread
+  // at about the same moment must not add a second notification or lose the one.
+  const std::string blip = Make("blip.wav", SineWav(30));
+  for (int delayMs : {0, 10, 20, 30, 40, 60}) {
+    SCOPED_TRACE(delayMs);
+    notifyTimes_.clear();
+    OpenFile(blip);
+    player_->Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    player_->Stop();
+    EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+    SpinFor(150);
+    EXPECT_EQ(Notified(), 1u);
+  }
+}
+
+TEST_F(PlayerTest, ASoundThatEndedReportsPlayingUntilItsNotificationIsHandled) {
+  // A tick between the end on SDL's thread and the queued notification must not
+  // start the next sound, or the notification's Stop would cut that one off.
+  OpenFile(Make("blip.wav", SineWav(30)));
+  player_->Play();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
+  SpinUntil([&] { return Notified() > 0; }, 1000);
+  EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+}
+
+TEST_F(PlayerTest, DestroyingThePlayerSilencesItAndNeverCallsBack) {
+  // A long sound cut by destruction, and a short one whose end is already queued
+  // when the player goes: neither notification may reach the freed player.
+  for (int lengthMs : {4000, 20}) {
+    SCOPED_TRACE(lengthMs);
+    notifyTimes_.clear();
+    OpenFile(Make("s.wav", SineWav(lengthMs)));
+    player_->Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Keep the device open through a second player so the output can be read on.
+    std::vector<Clock::time_point> otherTimes;
+    auto other = MakePlayer(otherTimes);
+    player_.reset();
+    const std::size_t destroyedAt = Output().size();
+    SpinFor(400);
+    EXPECT_EQ(Notified(), 0u);
+    EXPECT_EQ(PeakSample(Output(), destroyedAt + 150 * kDiskBytesPerMs), 0);
+    player_ = std::move(other);
+    player_->OnNotify = [this] { notifyTimes_.push_back(Clock::now()); };
+  }
+}
+
+TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
+  // SDL has one music stream per process.
+  OpenFile(Make("a.wav", SineWav(4000)));
+  player_->Play();
+  std::vector<Clock::time_point> otherTimes;
+  auto other = MakePlayer(otherTimes);
+  other->SetFileName(Make("b.wav", SineWav(300)));
+  other->Open();
+  EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  EXPECT_THROW(player_->Play(), Exception);
+  other->Play();
+  ASSERT_TRUE(SpinUntil([&] { return !otherTimes.empty(); }, 2000));
+  EXPECT_EQ(Notified(), 1u);
+  EXPECT_EQ(otherTimes.size(), 1u);
+}
+
+TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::optional<std::string> bytes;  // none: the file does not exist
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", "gone.wav", std::nullopt, "does not exist"},
+      {"missing midi", "gone.mid", std::nullopt, "does not exist"},
+      {"garbage midi", "noise.mid", "this is no music at all, only text", "is not a MIDI file"},
+      {"empty midi", "empty.mid", "", "is not a MIDI file"},
+      {"garbage wav", "noise.wav", "this is no music at all, only text", "is not a WAV file"},
+      {"empty wav", "empty.wav", "", "is not a WAV file"},
+      {"wave header only", "cut.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+       "cannot be played"},
+      {"unknown kind", "noise.xyz", "this is no music at all, only text", "cannot be played"},
+      {"upper-case extension", "NOISE.MID", "garbage", "is not a MIDI file"},
+  };
+  const std::string good = Make("good.wav", SineWav(2000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.bytes ? Make(c.fileName, *c.bytes) : dir_.File(c.fileName);
+    OpenFile(good);
+    try {
+      OpenFile(path);
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const Exception& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path));
+      EXPECT_THAT(error.what(), HasSubstr(c.reason));
+    }
+    // The file open before was closed first.
+    EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  }
+  // A folder is no sound either.
+  EXPECT_THROW(OpenFile(dir_.Path()), Exception);
+}
+
+TEST_F(PlayerTest, PlayAndStopWithNothingOpenRaiseNoDeviceOpen) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"never opened", [] {}},
+      {"after a failed open", [&] { EXPECT_THROW(OpenFile(dir_.File("gone.wav")), Exception); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player_ = MakePlayer(notifyTimes_);
+    c.prepare();
+    EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+    for (const auto& request : {std::function<void()>([&] { player_->Play(); }),
+                                std::function<void()>([&] { player_->Stop(); })}) {
+      try {
+        request();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), "No MCI device open");
+      }
+    }
+    SpinFor(50);
+    EXPECT_EQ(Notified(), 0u);
+  }
+}
+
+TEST_F(PlayerTest, NoAudioDeviceFailsAtOpenAndALaterOpenTriesAgain) {
+  const std::string sound = Make("s.wav", SineWav(200));
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  try {
+    OpenFile(sound);
+    ADD_FAILURE() << "Open succeeded";
+  } catch (const Exception& error) {
+    EXPECT_THAT(error.what(), HasSubstr("No sound output device"));
+  }
+  EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  OpenFile(sound);
+  EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long sizePages = 0;
+  long residentPages = 0;
+  statm >> sizePages >> residentPages;
+  return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long OpenFileCount() {
+  long count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int cycles;
+  };
+  // MIDI files reload the sound font at every open, so fewer of them.
+  const Case cases[] = {
+      {"wav", Make("s.wav", SineWav(1000)), 1000},
+      {"midi", Make("s.mid", OneNoteMidi(1000)), 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cycle = [&] {
+      OpenFile(c.path);
+      player_->Play();
+      player_->Stop();
+      QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 20; ++i) {
+      cycle();
+    }
+    SpinFor(50);
+    notifyTimes_.clear();
+    const long rssBefore = ResidentKiB();
+    const long filesBefore = OpenFileCount();
+    for (int i = 0; i < c.cycles; ++i) {
+      cycle();
+    }
+    SpinFor(50);
+    EXPECT_EQ(Notified(), static_cast<std::size_t>(c.cycles));
+    EXPECT_LT(ResidentKiB() - rssBefore, 4 * 1024) << "KiB resident before: " << rssBefore;
+    EXPECT_EQ(OpenFileCount(), filesBefore);
+  }
+}
+
+TEST(SoundFontPathsTest, TheUsersChoiceComesFirstThenTheSystemsFont) {
+  const char* saved = std::getenv("SDL_SOUNDFONTS");
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv("SDL_SOUNDFONTS", "/home/me/piano.sf2;/home/me/drums.sf2", 1);
+  EXPECT_EQ(SoundFontPaths(), "/home/me/piano.sf2;/home/me/drums.sf2");
+  unsetenv("SDL_SOUNDFONTS");
+  const std::string system = SoundFontPaths();
+  // The build machines install timgm6mb-soundfont.
+  EXPECT_FALSE(system.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(system)) << system;
+  if (!restore.empty()) {
+    setenv("SDL_SOUNDFONTS", restore.c_str(), 1);
+  }
+}
+
+TEST_F(PlayerTest, PrepareMidiLeavesTheFirstMidiSoundPlayable) {
+  player_->PrepareMidi();
+  EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  SpinFor(100);
+  EXPECT_EQ(Notified(), 0u);
+  OpenFile(Make("n.mid", OneNoteMidi(300)));
+  player_->Play();
+  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+}
+
+}  // namespace
+}  // namespace orvalo::test
