@@ -4,14 +4,16 @@
 #include <QDialog>
 #include <array>
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
 class QTimer;
 class QWidget;
 
 namespace orvalo {
+
+class BitButton;
 
 // The blink step of the "Download Here" captions: maroon turns red, any other
 // colour turns maroon.
@@ -53,13 +55,13 @@ class TFrmdownld final : public QDialog {
   QLabel* Label6 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label8 = nullptr;
-  QPushButton* cmddown1 = nullptr;
-  QPushButton* cmddown2 = nullptr;
-  QPushButton* cmddown3 = nullptr;
-  QPushButton* Cmdwscr = nullptr;
-  QPushButton* Cmdsdis = nullptr;
-  QPushButton* Cmdpcgarb = nullptr;
-  QPushButton* Cmdonec = nullptr;
+  BitButton* cmddown1 = nullptr;
+  BitButton* cmddown2 = nullptr;
+  BitButton* cmddown3 = nullptr;
+  BitButton* Cmdwscr = nullptr;
+  BitButton* Cmdsdis = nullptr;
+  BitButton* Cmdpcgarb = nullptr;
+  BitButton* Cmdonec = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QPlainTextEdit* Memo2 = nullptr;
   QPlainTextEdit* Memo3 = nullptr;
@@ -67,14 +69,22 @@ class TFrmdownld final : public QDialog {
   QPlainTextEdit* Memo5 = nullptr;
   QPlainTextEdit* Memo6 = nullptr;
   QPlainTextEdit* Memo7 = nullptr;
-  QPushButton* BitBtn1 = nullptr;
+  BitButton* BitBtn1 = nullptr;
   QTimer* Timer1 = nullptr;
 
   // The seven "Download Here" buttons in catalogue order.
-  std::array<QPushButton*, 7> DownloadButtons() const;
+  std::array<BitButton*, 7> DownloadButtons() const;
+  std::array<QPlainTextEdit*, 7> DescriptionBoxes() const;
+  std::array<QLabel*, 7> TitleLabels() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OpenEntry(int index);
+  void PlaceAtDesignedFrame();
+
+  bool placed_ = false;
 };
 
 // The More Software window of the settings run, created by the entry.

@@ -1,0 +1,274 @@
+#include "Udownld/TFrmdownld.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Udownld/BitButton.h"
+#include "Udownld/Catalogue.h"
+#include "entry/icons/ApplicationIcon.h"
+#include "platform/app/Fonts.h"
+#include "platform/shell/Shell.h"
+
+namespace orvalo {
+
+TFrmdownld* Frmdownld = nullptr;
+
+namespace {
+
+const QColor kMaroon(128, 0, 0);
+const QColor kRed(255, 0, 0);
+const QColor kNavy(0, 0, 128);
+const QColor kWindowColor(95, 115, 175);
+
+constexpr int kBlinkIntervalMs = 2500;
+constexpr int kContentWidthPx = 419;
+constexpr int kContentHeightPx = 1300;
+constexpr QRect kDesignedFrame(94, -9, 458, 459);
+constexpr int kScrollStepPx = 8;
+
+// Where one catalogue entry's controls sit in the content area.
+struct EntryLayout {
+  QRect title;
+  QPoint button;
+  int glyphMarginPx;  // -1: picture and caption centred together
+  QRect description;
+  bool scrollBar;
+};
+
+constexpr EntryLayout kEntryLayouts[kCatalogueSize] = {
+    {{21, 88, 212, 33}, {250, 90}, 3, {16, 123, 377, 99}, true},
+    {{21, 242, 220, 32}, {250, 244}, 3, {17, 278, 376, 110}, true},
+    {{28, 404, 221, 24}, {250, 406}, -1, {17, 438, 376, 102}, true},
+    {{28, 556, 182, 24}, {250, 558}, -1, {17, 593, 376, 102}, true},
+    {{28, 709, 356, 24}, {250, 738}, -1, {17, 770, 376, 102}, true},
+    {{28, 891, 196, 24}, {250, 893}, -1, {17, 925, 376, 136}, true},
+    {{28, 1079, 85, 24}, {250, 1081}, -1, {17, 1113, 376, 128}, false},
+};
+
+constexpr const char* kIntroduction =
+    "Click any button to go directly to the download page to download any software "
+    "below.  If your browser does not open, start it yourself and go to "
+    "https://www.example.org/orvalo/ where you will find every program listed here.";
+
+// FIXME: the bitmap stand-in for "MS Sans Serif" renders one size only and
+// neither bold nor italic; where a caption needs more, the system's scalable
+// sans-serif face takes its place at the designed height.
+QFont SansFont(int pixelHeight, bool bold = false, bool italic = false) {
+  QFont font = DesignFont(QStringLiteral("MS Sans Serif"), pixelHeight, bold);
+  font.setItalic(italic);
+  const QFontInfo resolved(font);
+  if (!QFontDatabase::isScalable(resolved.family()) &&
+      (bold || italic || resolved.pixelSize() < pixelHeight)) {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    font.setItalic(italic);
+  }
+  return font;
+}
+
+void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+QColor NextBlinkColor(const QColor& current) {
+  return current.rgb() == kMaroon.rgb() && current.alpha() == 255 ? kRed : kMaroon;
+}
+
+TFrmdownld::TFrmdownld(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Frmdownld"));
+  setWindowTitle(QStringLiteral("More Software"));
+  setWindowIcon(ApplicationIcon());
+  setSizeGripEnabled(false);
+  setFont(SansFont(11));
+  SetTextColor(this, QPalette::WindowText, kMaroon);
+
+  // The form itself scrolls over a fixed content extent; the controls keep their
+  // designed places whatever the window's size.
+  ScrollBox = new QScrollArea(this);
+  ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+  ScrollBox->setFrameShape(QFrame::NoFrame);
+  ScrollBox->setWidgetResizable(false);
+  ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBox->verticalScrollBar()->setSingleStep(kScrollStepPx);
+  ScrollBox->horizontalScrollBar()->setSingleStep(kScrollStepPx);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ScrollBox);
+
+  Content = new QWidget;
+  Content->setObjectName(QStringLiteral("Content"));
+  Content->setFixedSize(kContentWidthPx, kContentHeightPx);
+
+  Label1 = new QLabel(QString::fromLatin1(kIntroduction), Content);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(13, 4, 420, 69);
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setFont(SansFont(13));
+  SetTextColor(Label1, QPalette::WindowText, kNavy);
+  // The label reaches 14 pixels past the content's right edge, where it would be
+  // cut off; its text wraps short of that edge instead.
+  Label1->setContentsMargins(0, 0, 13 + 420 - kContentWidthPx, 0);
+
+  QLabel** titles[kCatalogueSize] = {&Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
+  BitButton** buttons[kCatalogueSize] = {&cmddown1, &cmddown2,  &cmddown3, &Cmdwscr,
+                                         &Cmdsdis,  &Cmdpcgarb, &Cmdonec};
+  QPlainTextEdit** memos[kCatalogueSize] = {&Memo1, &Memo2, &Memo3, &Memo4, &Memo5, &Memo6, &Memo7};
+  const char* buttonNames[kCatalogueSize] = {"cmddown1", "cmddown2",  "cmddown3", "Cmdwscr",
+                                             "Cmdsdis",  "Cmdpcgarb", "Cmdonec"};
+  const QIcon downloadGlyph = DownloadGlyph();
+  for (int i = 0; i < kCatalogueSize; ++i) {
+    const CatalogueEntry& entry = Catalogue()[static_cast<std::size_t>(i)];
+    const EntryLayout& place = kEntryLayouts[i];
+
+    QLabel* title = new QLabel(QString::fromLatin1(entry.title), Content);
+    title->setObjectName(QStringLiteral("Label%1").arg(i + 2));
+    title->setGeometry(place.title);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    title->setFont(SansFont(19, false, true));
+    SetTextColor(title, QPalette::WindowText, kNavy);
+    *titles[i] = title;
+
+    BitButton* button = new BitButton(QStringLiteral("Download Here"), Content);
+    button->setObjectName(QString::fromLatin1(buttonNames[i]));
+    button->setGeometry(QRect(place.button, QSize(119, 25)));
+    button->setFont(SansFont(11, true));
+    button->setIcon(downloadGlyph);
+    button->SetMarginPx(place.glyphMarginPx);
+    SetTextColor(button, QPalette::ButtonText, kMaroon);
+    *buttons[i] = button;
+
+    QPlainTextEdit* memo = new QPlainTextEdit(QString::fromLatin1(entry.description), Content);
+    memo->setObjectName(QStringLiteral("Memo%1").arg(i + 1));
+    memo->setGeometry(place.description);
+    memo->setFont(SansFont(11));
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(place.scrollBar ? Qt::ScrollBarAlwaysOn
+                                                     : Qt::ScrollBarAlwaysOff);
+    memo->setTabChangesFocus(true);
+    SetTextColor(memo, QPalette::Text, kNavy);
+    *memos[i] = memo;
+  }
+  connect(cmddown1, &QPushButton::clicked, this, &TFrmdownld::cmddown1Click);
+  connect(cmddown2, &QPushButton::clicked, this, &TFrmdownld::cmddown2Click);
+  connect(cmddown3, &QPushButton::clicked, this, &TFrmdownld::cmddown3Click);
+  connect(Cmdwscr, &QPushButton::clicked, this, &TFrmdownld::CmdwscrClick);
+  connect(Cmdsdis, &QPushButton::clicked, this, &TFrmdownld::CmdsdisClick);
+  connect(Cmdpcgarb, &QPushButton::clicked, this, &TFrmdownld::CmdpcgarbClick);
+  connect(Cmdonec, &QPushButton::clicked, this, &TFrmdownld::cmdonecClick);
+
+  BitBtn1 = new BitButton(QStringLiteral("OK"), Content);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setGeometry(336, 1263, 75, 26);
+  BitBtn1->setIcon(CheckMarkGlyph());
+  BitBtn1->setDefault(true);
+  SetTextColor(BitBtn1, QPalette::ButtonText, Qt::black);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+
+  ScrollBox->setWidget(Content);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(kBlinkIntervalMs);
+  Timer1->setTimerType(Qt::PreciseTimer);
+  connect(Timer1, &QTimer::timeout, this, &TFrmdownld::Timer1Timer);
+}
+
+void TFrmdownld::FormCreate() {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kWindowColor);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  Timer1->start();
+}
+
+int TFrmdownld::ShowModal() {
+  if (!placed_) {
+    PlaceAtDesignedFrame();
+    placed_ = true;
+  }
+  setWindowModality(Qt::ApplicationModal);
+  return exec();
+}
+
+void TFrmdownld::PlaceAtDesignedFrame() {
+  // The designed place and size are those of the outer frame. The frame's extent
+  // is known only once a window manager has framed the window (none frames it
+  // under a bare X server), so the client size is what remains of the design.
+  const QSize frameExtra = frameGeometry().size() - geometry().size();
+  resize(kDesignedFrame.size() - frameExtra);
+  move(kDesignedFrame.topLeft());
+}
+
+void TFrmdownld::Timer1Timer() {
+  for (BitButton* button : DownloadButtons()) {
+    SetTextColor(button, QPalette::ButtonText,
+                 NextBlinkColor(button->palette().color(QPalette::ButtonText)));
+  }
+}
+
+void TFrmdownld::OpenEntry(int index) {
+  // Whether a browser opened is not reported: the window stays as it is.
+  static_cast<void>(OpenUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
+}
+
+void TFrmdownld::cmddown1Click() {
+  OpenEntry(0);
+}
+void TFrmdownld::cmddown2Click() {
+  OpenEntry(1);
+}
+void TFrmdownld::cmddown3Click() {
+  OpenEntry(2);
+}
+void TFrmdownld::CmdwscrClick() {
+  OpenEntry(3);
+}
+void TFrmdownld::CmdsdisClick() {
+  OpenEntry(4);
+}
+void TFrmdownld::CmdpcgarbClick() {
+  OpenEntry(5);
+}
+void TFrmdownld::cmdonecClick() {
+  OpenEntry(6);
+}
+
+void TFrmdownld::keyPressEvent(QKeyEvent* event) {
+  // There is no cancel button: Escape does nothing; OK and the close box end the showing.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+std::array<BitButton*, 7> TFrmdownld::DownloadButtons() const {
+  return {cmddown1, cmddown2, cmddown3, Cmdwscr, Cmdsdis, Cmdpcgarb, Cmdonec};
+}
+
+std::array<QPlainTextEdit*, 7> TFrmdownld::DescriptionBoxes() const {
+  return {Memo1, Memo2, Memo3, Memo4, Memo5, Memo6, Memo7};
+}
+
+std::array<QLabel*, 7> TFrmdownld::TitleLabels() const {
+  return {Label2, Label3, Label4, Label5, Label6, Label7, Label8};
+}
+
+}  // namespace orvalo
