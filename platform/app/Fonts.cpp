@@ -2,66 +2,55 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <map>
 
 namespace orvalo {
 
 namespace {
 
-constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
+constexpr const char* kFixedsysFile = "/usr/share/wine/fonts/fixedsys.ttf";
 
-struct Stand {
-  const char* family;      // as the design names it
-  const char* wineFile;    // the fonts-wine face closest to it
-  const char* wineFamily;  // that face's family name
-  QFont::StyleHint hint;
-};
+bool HasScalable(const QString& family) {
+  return QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family);
+}
 
-constexpr Stand kStands[] = {
-    {"MS Sans Serif", "ms_sans_serif.ttf", "MS Sans Serif", QFont::SansSerif},
-    {"Terminal", "fixedsys.ttf", "Fixedsys", QFont::TypeWriter},
-};
-
-// The family to ask for: the design's own, a loaded stand-in, or empty for the
-// system's face of the style hint.
-QString ResolveFamily(const Stand& stand) {
-  if (QFontDatabase::hasFamily(QString::fromLatin1(stand.family))) {
-    return QString::fromLatin1(stand.family);
+// The family that stands for `family` here; empty for the system's face of the hint.
+QString Resolve(const QString& family) {
+  if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0) {
+    for (const char* candidate : {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans"}) {
+      if (HasScalable(QString::fromLatin1(candidate))) {
+        return QString::fromLatin1(candidate);
+      }
+    }
+    return {};
   }
-  const QString wineFamily = QString::fromLatin1(stand.wineFamily);
-  if (QFontDatabase::hasFamily(wineFamily)) {
-    return wineFamily;
+  if (family.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0) {
+    if (QFontDatabase::hasFamily(family)) {
+      return family;
+    }
+    if (!QFontDatabase::hasFamily(QStringLiteral("Fixedsys")) && QFile::exists(kFixedsysFile)) {
+      QFontDatabase::addApplicationFont(QString::fromLatin1(kFixedsysFile));
+    }
+    return QFontDatabase::hasFamily(QStringLiteral("Fixedsys")) ? QStringLiteral("Fixedsys")
+                                                                : QString();
   }
-  const QString path = QString::fromLatin1(kWineFontFolder) + QString::fromLatin1(stand.wineFile);
-  if (QFile::exists(path) && QFontDatabase::addApplicationFont(path) >= 0 &&
-      QFontDatabase::hasFamily(wineFamily)) {
-    return wineFamily;
-  }
-  return {};
+  return family;
 }
 
 }  // namespace
 
 QFont DesignFont(const QString& family, int pixelHeight, bool bold) {
-  QFont font;
-  font.setStyleHint(QFont::SansSerif);
-  font.setFamily(family);
-  for (const Stand& stand : kStands) {
-    if (family.compare(QString::fromLatin1(stand.family), Qt::CaseInsensitive) == 0) {
-      static QString resolved[std::size(kStands)];
-      static bool done[std::size(kStands)] = {};
-      const std::size_t index = static_cast<std::size_t>(&stand - kStands);
-      if (!done[index]) {
-        resolved[index] = ResolveFamily(stand);
-        done[index] = true;
-      }
-      font.setStyleHint(stand.hint);
-      font.setFamily(resolved[index].isEmpty() ? QString() : resolved[index]);
-      if (resolved[index].isEmpty()) {
-        font.setFamilies({});
-      }
-      break;
-    }
+  static std::map<QString, QString> resolved;
+  auto found = resolved.find(family);
+  if (found == resolved.end()) {
+    found = resolved.emplace(family, Resolve(family)).first;
   }
+  const bool fixed = family.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0;
+  QFont font =
+      found->second.isEmpty()
+          ? QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
+          : QFont(found->second);
+  font.setStyleHint(fixed ? QFont::TypeWriter : QFont::SansSerif);
   font.setPixelSize(pixelHeight);
   font.setBold(bold);
   return font;

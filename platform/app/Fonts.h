@@ -5,11 +5,13 @@
 
 namespace orvalo {
 
-// The fonts the windows were designed with. "MS Sans Serif" and "Terminal" are
-// used where the system has them; else the faces that Debian's fonts-wine ships
-// ("MS Sans Serif", and "Fixedsys" for "Terminal") are loaded from its folder;
-// else the system's sans-serif or fixed-width face stands in.
-// `pixelHeight` is the character height in pixels.
+// The fonts the windows were designed with, or the closest face this system has.
+// "MS Sans Serif" is used where the system has it as a scalable face (so that bold
+// and every size exist); else Liberation Sans (Debian's fonts-liberation2), whose
+// widths match the design's closely enough that no caption is cut; else the
+// system's sans-serif face. "Terminal" is used where the system has it; else the
+// Fixedsys face that Debian's fonts-wine ships is loaded from its folder; else the
+// system's fixed-width face. `pixelHeight` is the character height in pixels.
 QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
 
 }  // namespace orvalo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/app/Screen.h"
+
+namespace orvalo {
+
+// The X11 window a screen-saver host asks the saver to draw into, from the
+// environment variable XSCREENSAVER_WINDOW: decimal or "0x" hexadecimal, nothing
+// else around it, and not 0. Empty when unset or malformed.
+std::optional<unsigned long> HostWindowFromEnvironment();
+
+// The number as it stands in the text, under the same rules.
+std::optional<unsigned long> ParseWindowId(const std::string& text);
+
+// The host window's size in device pixels, read afresh at every call.
+class HostWindowScreen final : public Screen {
+ public:
+  explicit HostWindowScreen(unsigned long windowId) : windowId_(windowId) {}
+  ScreenSize PrimaryScreenSize() const override;
+
+ private:
+  unsigned long windowId_;
+};
+
+}  // namespace orvalo

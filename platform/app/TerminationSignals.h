@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace orvalo {
+
+// Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so that a host
+// that ends its saver with a signal ends it as a key press would. The handler only
+// writes one byte to a pipe; the call comes from the event loop.
+class TerminationSignals final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TerminationSignals(std::function<void()> onSignal, QObject* parent = nullptr);
+  ~TerminationSignals() override;
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+ private:
+  void Drain();
+
+  std::function<void()> onSignal_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace orvalo
