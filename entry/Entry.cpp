@@ -1,8 +1,13 @@
 #include "entry/Entry.h"
 
+#include "Udownld/TFrmdownld.h"
+#include "Usave5/Tfrmdisc.h"
 #include "platform/app/Application.h"
+#include "platform/app/HostWindow.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/app/TerminationSignals.h"
 #include "usave1/TForm1.h"
+#include "usave2/TForm2.h"
 
 namespace orvalo {
 
@@ -31,11 +36,15 @@ std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgu
 }
 
 int RunProgram(int argc, char** argv) {
-  if (SaverWindowExists()) {
-    return 0;
-  }
   const std::optional<Role> role =
       RoleFromArgument(argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt);
+  // A host that draws savers into windows of its own starts one per monitor: only a
+  // saver for the same host window counts as a second one.
+  const std::optional<unsigned long> host =
+      role == Role::Saver ? HostWindowFromEnvironment() : std::nullopt;
+  if (SaverWindowExists(host ? std::to_string(*host) : std::string())) {
+    return 0;
+  }
   if (!role) {
     return 0;
   }
@@ -45,12 +54,21 @@ int RunProgram(int argc, char** argv) {
   TApplication application(qtArgc, qtArgv);
   application.SetTitle(QStringLiteral("Orvalo Screensaver"));
   if (*role == Role::Saver) {
+    // Hosts end their savers with a signal: that ends the run as a key press does.
+    const TerminationSignals onSignal([] {
+      if (Form1 != nullptr) {
+        Form1->FormKeyDown();
+      }
+    });
     application.CreateForm(Form1);
     application.ShowMainForm = false;
     application.Run();
     return 0;
   }
-  // FIXME: the settings run's windows are created here once they exist.
+  application.CreateForm(Form2);
+  application.CreateForm(Frmdownld);
+  application.CreateForm(frmdisc);
+  application.Run();
   return 0;
 }
 

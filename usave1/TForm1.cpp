@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/app/Application.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/HostWindow.h"
 #include "settings/Settings.h"
 #include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
@@ -28,7 +30,14 @@ const QColor kWhite(255, 255, 255);
 }  // namespace
 
 SaverServices SystemSaverServices() {
-  return {std::make_shared<SystemClock>(), std::make_shared<QtScreen>(), &CreateSystemMediaPlayer};
+  const std::optional<unsigned long> host = HostWindowFromEnvironment();
+  std::shared_ptr<const Screen> screen;
+  if (host) {
+    screen = std::make_shared<HostWindowScreen>(*host);
+  } else {
+    screen = std::make_shared<QtScreen>();
+  }
+  return {std::make_shared<SystemClock>(), std::move(screen), &CreateSystemMediaPlayer, host};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -63,6 +72,10 @@ TForm1::TForm1(SaverServices services)
 
 TForm1::~TForm1() {
   Timer1_.stop();
+  if (host_ != nullptr && windowHandle() != nullptr) {
+    windowHandle()->setParent(nullptr);
+  }
+  delete host_;
   if (hookInstalled_ && Application() != nullptr) {
     Application()->OnMessage = nullptr;
   }
@@ -112,6 +125,9 @@ void TForm1::LoadSaverSettings() {
 }
 
 void TForm1::CreationDone() {
+  if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
+    return;
+  }
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     // Nothing maximises a window under a bare X server: the geometry is set first.
     setGeometry(screen->geometry());
@@ -120,6 +136,24 @@ void TForm1::CreationDone() {
   raise();
   activateWindow();
   setFocus();
+}
+
+bool TForm1::EmbedInHost(unsigned long windowId) {
+  // The host's window is not ours: it is only borrowed as the parent of this one.
+  host_ = QWindow::fromWinId(static_cast<WId>(windowId));
+  const QRect area = host_->geometry();
+  if (area.isEmpty()) {
+    delete host_;
+    host_ = nullptr;
+    return false;
+  }
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_NativeWindow);
+  winId();
+  windowHandle()->setParent(host_);
+  setGeometry(0, 0, area.width(), area.height());
+  show();
+  return true;
 }
 
 void TForm1::Timer1Timer() {
@@ -136,12 +170,12 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowNextPicture() {
-  const DisplayHooks hooks{
-      *services_.screen,
-      [this] {
-        NextPicture(SaverState_, random_, *services_.clock, images_.Image5, images_.imagjunk);
-      },
-      [this](const QColor& color) { SetColor(color); }};
+  const DisplayHooks hooks{*services_.screen,
+                           [this] {
+                             NextPicture(SaverState_, random_, *services_.clock, images_.Image5,
+                                         images_.imagjunk);
+                           },
+                           [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
   update();
 }

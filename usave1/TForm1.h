@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/app/Clock.h"
@@ -22,9 +23,12 @@ struct SaverServices {
   std::shared_ptr<const Clock> clock;
   std::shared_ptr<const Screen> screen;
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
+  // The window of a screen-saver host to draw into, instead of a full-screen window.
+  std::optional<unsigned long> hostWindow;
 };
 
-// The system's clock, the primary screen and the SDL player.
+// The system's clock, the primary screen (or the host's window, when the
+// environment names one) and the SDL player.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -56,6 +60,8 @@ class TForm1 final : public QWidget {
 
  private:
   void LoadSaverSettings();
+  // Shows the window inside the host's window at its size; false when there is none.
+  bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
   // The display step of the current mode, with the picture choice; the boxes are
   // drawn once the tick has returned.
@@ -71,6 +77,7 @@ class TForm1 final : public QWidget {
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
+  QWindow* host_ = nullptr;
 
   QTimer Timer1_;
   QLabel* lblinfo_;

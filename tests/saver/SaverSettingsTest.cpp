@@ -22,9 +22,15 @@ struct Slot {
   enum Kind { Existing, Gone, Literal } kind;
   std::string text;
 };
-Slot Existing(const std::string& name) { return {Slot::Existing, name}; }
-Slot Gone(const std::string& name) { return {Slot::Gone, name}; }
-Slot Value(const std::string& text) { return {Slot::Literal, text}; }
+Slot Existing(const std::string& name) {
+  return {Slot::Existing, name};
+}
+Slot Gone(const std::string& name) {
+  return {Slot::Gone, name};
+}
+Slot Value(const std::string& text) {
+  return {Slot::Literal, text};
+}
 
 class SaverSettingsTest : public testing::Test {
  protected:

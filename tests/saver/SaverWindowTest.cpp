@@ -73,12 +73,14 @@ class SaverWindowTest : public testing::Test {
     std::string text = "[Options]\n" + options + "[JpegConfig]\n";
     for (int i = 1; i <= pictures; ++i) {
       WriteFile(config_.File("p" + std::to_string(i) + ".bmp"), "");
-      text += "Name" + std::to_string(i) + "=" + config_.File("p" + std::to_string(i) + ".bmp") + "\n";
+      text +=
+          "Name" + std::to_string(i) + "=" + config_.File("p" + std::to_string(i) + ".bmp") + "\n";
     }
     text += "[WavConfig]\n";
     for (int i = 1; i <= sounds; ++i) {
       WriteFile(config_.File("s" + std::to_string(i) + ".wav"), "");
-      text += "Name" + std::to_string(i) + "=" + config_.File("s" + std::to_string(i) + ".wav") + "\n";
+      text +=
+          "Name" + std::to_string(i) + "=" + config_.File("s" + std::to_string(i) + ".wav") + "\n";
     }
     WriteFile(Settings(), text);
   }
@@ -156,7 +158,7 @@ struct EndingCase {
 };
 
 void Send(TForm1& form, Input input) {
-  QWidget* target = input == Input::LeftOnLabel ? &form.lblinfo() : &form;
+  QWidget* target = input == Input::LeftOnLabel ? static_cast<QWidget*>(&form.lblinfo()) : &form;
   switch (input) {
     case Input::Move:
       QTest::mouseMove(&form, QPoint(300, 300));
@@ -185,9 +187,12 @@ void Send(TForm1& form, Input input) {
 
 TEST_F(SaverWindowTest, MouseButtonsEndTheRunAndMovementDoesNot) {
   const EndingCase cases[] = {
-      {"movement", Input::Move, false},          {"left press", Input::Left, true},
-      {"right press", Input::Right, true},       {"middle press", Input::Middle, true},
-      {"back button", Input::Back, false},       {"release alone", Input::Release, false},
+      {"movement", Input::Move, false},
+      {"left press", Input::Left, true},
+      {"right press", Input::Right, true},
+      {"middle press", Input::Middle, true},
+      {"back button", Input::Back, false},
+      {"release alone", Input::Release, false},
       {"press on the label", Input::LeftOnLabel, true},
   };
   for (const EndingCase& c : cases) {
@@ -214,8 +219,8 @@ TEST_F(SaverWindowTest, ASecondQueuedPressChangesNothing) {
 }
 
 TEST_F(SaverWindowTest, AnyKeyEndsTheRunWithoutStoppingTheSound) {
-  const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_F1,
-                          Qt::Key_Shift, Qt::Key_Return};
+  const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A,     Qt::Key_Escape, Qt::Key_Tab,
+                          Qt::Key_F1,    Qt::Key_Shift, Qt::Key_Return};
   for (const Qt::Key key : keys) {
     SCOPED_TRACE(QTest::toString(key));
     WriteListing(1, 1);
