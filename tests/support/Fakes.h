@@ -87,11 +87,12 @@ struct FakeSaverWorld {
   RecordingPlayer* player = nullptr;
 
   SaverServices Services() {
-    return {clock, screen, [this] {
-              auto made = std::make_unique<RecordingPlayer>();
-              player = made.get();
-              return std::unique_ptr<MediaPlayer>(std::move(made));
-            }};
+    const auto makePlayer = [this] {
+      auto made = std::make_unique<RecordingPlayer>();
+      player = made.get();
+      return std::unique_ptr<MediaPlayer>(std::move(made));
+    };
+    return {clock, screen, makePlayer, std::nullopt};
   }
 };
 
