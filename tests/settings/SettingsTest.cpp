@@ -1,0 +1,261 @@
+// The settings file's location, value codes with their fall-backs, and the two
+// default sets with which the roles create a missing file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/Exception.h"
+#include "platform/ini/IniFile.h"
+#include "settings/Settings.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct CodeCase {
+  int code;
+  ColorSet color;
+  DisplayMode mode;
+  int delayMs;
+};
+
+TEST(SettingsCodesTest, EveryValueThatIsNoCodeMeansTheLastCode) {
+  const CodeCase cases[] = {
+      {1, ColorSet::BlackGraySilverWhite, DisplayMode::StretchFull, 15000},
+      {2, ColorSet::NavyBlackPurpleMaroon, DisplayMode::DefaultSize, 30000},
+      {3, ColorSet::GreenAquaFuchsiaYellow, DisplayMode::PicInPic, 45000},
+      {4, ColorSet::BlackOnly, DisplayMode::Tiled, 60000},
+      {5, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {6, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {7, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {0, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {-1, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {INT_MIN, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {INT_MAX, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(ColorSetFromCode(c.code), c.color);
+    EXPECT_EQ(DisplayModeFromCode(c.code), c.mode);
+    EXPECT_EQ(DelayMsFromCode(c.code), c.delayMs);
+  }
+}
+
+// What a reader makes of a stored option: ReadInteger with the readers' default,
+// then the code's meaning.
+struct StoredOptionCase {
+  std::optional<const char*> stored;  // nullopt: no such key
+  ColorSet color;
+  DisplayMode mode;
+  int delayMs;
+};
+
+TEST(SettingsCodesTest, StoredOptionsMeanWhatTheReadersMakeOfThem) {
+  const StoredOptionCase cases[] = {
+      {"2", ColorSet::NavyBlackPurpleMaroon, DisplayMode::DefaultSize, 30000},
+      {"0x2", ColorSet::NavyBlackPurpleMaroon, DisplayMode::DefaultSize, 30000},
+      {"$2", ColorSet::NavyBlackPurpleMaroon, DisplayMode::DefaultSize, 30000},
+      {" 3 ", ColorSet::GreenAquaFuchsiaYellow, DisplayMode::PicInPic, 45000},
+      {"2x", ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {"0", ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {"-1", ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {"7", ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {"", ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+      {std::nullopt, ColorSet::BlackOnly, DisplayMode::CustomSize, 60000},
+  };
+  TempDir dir;
+  TIniFile ini(dir.File("orvalo23.ini"));
+  for (const StoredOptionCase& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(missing)"));
+    const std::string value = c.stored.value_or("");
+    WriteFile(ini.FileName(), c.stored ? "[Options]\nColor=" + value + "\nPicdis=" + value +
+                                             "\nTime=" + value + "\n"
+                                       : "[Options]\n");
+    EXPECT_EQ(ColorSetFromCode(ini.ReadInteger(kOptions, kColor, kMissingInteger)), c.color);
+    EXPECT_EQ(DisplayModeFromCode(ini.ReadInteger(kOptions, kPicdis, kMissingInteger)), c.mode);
+    EXPECT_EQ(DelayMsFromCode(ini.ReadInteger(kOptions, kTime, kMissingInteger)), c.delayMs);
+  }
+}
+
+TEST(SettingsSlotsTest, SlotKeysAreNameAndTheNumber) {
+  EXPECT_EQ(SlotKey(1), "Name1");
+  EXPECT_EQ(SlotKey(9), "Name9");
+  EXPECT_EQ(SlotKey(10), "Name10");
+  EXPECT_EQ(SlotKey(200), "Name200");
+}
+
+TEST(SettingsSlotsTest, OnlyTheExactNullIsAnEmptySlotAndAMissingSlotIsEmptyText) {
+  TempDir dir;
+  TIniFile ini(dir.File("orvalo23.ini"));
+  WriteFile(ini.FileName(), "[JpegConfig]\nName1=Null\nName2=null\nName3=NULL\n[Options]\n");
+  EXPECT_EQ(ini.ReadString(kJpegConfig, SlotKey(1), kSlotReadDefault), kNullSlot);
+  EXPECT_NE(ini.ReadString(kJpegConfig, SlotKey(2), kSlotReadDefault), kNullSlot);
+  EXPECT_NE(ini.ReadString(kJpegConfig, SlotKey(3), kSlotReadDefault), kNullSlot);
+  EXPECT_EQ(ini.ReadString(kJpegConfig, SlotKey(4), kSlotReadDefault), "");
+  EXPECT_EQ(ini.ReadString(kWavConfig, SlotKey(1), kSlotReadDefault), "");
+}
+
+TEST(SettingsPathTest, TheFileLivesInTheConfigurationFolder) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv("XDG_CONFIG_HOME", "/some/where/\xC3\xA9t\xC3\xA9", 1);
+  EXPECT_EQ(SettingsPath(), "/some/where/\xC3\xA9t\xC3\xA9/orvalo23.ini");
+  if (saved != nullptr) {
+    setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(SettingsPathTest, OnlyARegularFileCountsAsExisting) {
+  TempDir dir;
+  const std::string file = dir.File("orvalo23.ini");
+  EXPECT_FALSE(SettingsFileExists(file));
+  ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+  EXPECT_FALSE(SettingsFileExists(file)) << "a directory";
+  ASSERT_EQ(rmdir(file.c_str()), 0);
+  WriteFile(file, "");
+  EXPECT_TRUE(SettingsFileExists(file)) << "an empty file";
+  const std::string link = dir.File("link.ini");
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(SettingsFileExists(link)) << "a link to a file";
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  EXPECT_FALSE(SettingsFileExists(link)) << "a dangling link";
+}
+
+// ---------------------------------------------------------------------------
+// Default sets
+
+std::string SlotSection(const char* name) {
+  std::string text = std::string("[") + name + "]\n";
+  for (int n = 1; n <= 200; ++n) {
+    text += "Name" + std::to_string(n) + "=Null\n";
+  }
+  return text;
+}
+
+const std::string kSaverDefaults =
+    "[Options]\nSound=0\nStatus=0\nSeq=1\nColor=4\nPicdis=4\nTime=2\nHeight=25\nWidth=25\n" +
+    SlotSection("JpegConfig") + SlotSection("WavConfig");
+const std::string kDialogDefaults =
+    "[Options]\nSound=0\nStatus=0\nRepeat=0\nTime=2\nColor=4\nPicdis=4\nHeight=25\nWidth=25\n" +
+    SlotSection("JpegConfig") + SlotSection("WavConfig");
+
+// The sequence of single writes that a default set stands for.
+void WriteOneByOne(const std::string& path, bool saver) {
+  TIniFile ini(path);
+  ini.WriteBool(kOptions, kSound, false);
+  ini.WriteBool(kOptions, kStatus, false);
+  if (saver) {
+    ini.WriteBool(kOptions, kSeq, true);
+    ini.WriteInteger(kOptions, kColor, 4);
+    ini.WriteInteger(kOptions, kPicdis, 4);
+    ini.WriteInteger(kOptions, kTime, 2);
+  } else {
+    ini.WriteBool(kOptions, kRepeat, false);
+    ini.WriteInteger(kOptions, kTime, 2);
+    ini.WriteInteger(kOptions, kColor, 4);
+    ini.WriteInteger(kOptions, kPicdis, 4);
+  }
+  ini.WriteInteger(kOptions, kHeight, 25);
+  ini.WriteInteger(kOptions, kWidth, 25);
+  for (int n = 1; n <= kSlotCount; ++n) {
+    ini.WriteString(kJpegConfig, SlotKey(n), kNullSlot);
+    ini.WriteString(kWavConfig, SlotKey(n), kNullSlot);
+  }
+}
+
+TEST(SettingsDefaultsTest, EachRoleCreatesExactlyItsOwnFile) {
+  TempDir dir;
+  const std::string saver = dir.File("saver/orvalo23.ini");
+  const std::string dialog = dir.File("dialog/orvalo23.ini");
+  WriteSaverDefaults(saver);
+  WriteDialogDefaults(dialog);
+  EXPECT_EQ(ReadFile(saver), kSaverDefaults);
+  EXPECT_EQ(ReadFile(dialog), kDialogDefaults);
+
+  // A file from the dialog has no Seq, which reads as in order.
+  TIniFile fromDialog(dialog);
+  EXPECT_EQ(fromDialog.ReadString(kOptions, kSeq, "missing"), "missing");
+  EXPECT_TRUE(fromDialog.ReadBool(kOptions, kSeq, kMissingFlag));
+  EXPECT_FALSE(fromDialog.ReadBool(kOptions, kSound, kMissingFlag));
+  TIniFile fromSaver(saver);
+  EXPECT_EQ(fromSaver.ReadString(kOptions, kRepeat, "missing"), "missing");
+  EXPECT_TRUE(fromSaver.ReadBool(kOptions, kSeq, false));
+}
+
+TEST(SettingsDefaultsTest, ADefaultSetGivesTheFileOfItsSingleWrites) {
+  // Also onto a file that another process created in the meantime.
+  const std::optional<std::string> starts[] = {
+      std::nullopt, std::string("; mine\n[WavConfig]\nName7=/x.wav\nOther=1\n[Options]\nTime=3\n")};
+  for (const auto& start : starts) {
+    for (const bool saver : {true, false}) {
+      SCOPED_TRACE(std::string(start ? "existing file, " : "no file, ") +
+                   (saver ? "saver" : "dialog"));
+      TempDir dir;
+      const std::string single = dir.File("single.ini");
+      const std::string group = dir.File("group.ini");
+      if (start) {
+        WriteFile(single, *start);
+        WriteFile(group, *start);
+      }
+      WriteOneByOne(single, saver);
+      saver ? WriteSaverDefaults(group) : WriteDialogDefaults(group);
+      EXPECT_EQ(ReadFile(group), ReadFile(single));
+    }
+  }
+}
+
+TEST(SettingsDefaultsTest, TheDialogHearsOfEachSlotOnceItIsInTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("orvalo23.ini");
+  std::vector<int> slots;
+  int notYetWritten = 0;
+  WriteDialogDefaults(path, [&](int slot) {
+    slots.push_back(slot);
+    TIniFile ini(path);
+    if (ini.ReadString(kJpegConfig, SlotKey(slot), "") != kNullSlot ||
+        ini.ReadString(kWavConfig, SlotKey(slot), "") != kNullSlot) {
+      ++notYetWritten;
+    }
+  });
+  std::vector<int> expected;
+  for (int n = 1; n <= kSlotCount; ++n) {
+    expected.push_back(n);
+  }
+  EXPECT_EQ(slots, expected);
+  EXPECT_EQ(notYetWritten, 0);
+}
+
+TEST(SettingsDefaultsTest, AFailedDefaultSetWritesNothingAndReportsThePath) {
+  TempDir dir;
+  const std::string folder = dir.File("locked");
+  ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+  const std::string path = folder + "/orvalo23.ini";
+  int calls = 0;
+  for (const bool saver : {true, false}) {
+    SCOPED_TRACE(saver ? "saver" : "dialog");
+    try {
+      saver ? WriteSaverDefaults(path) : WriteDialogDefaults(path, [&](int) { ++calls; });
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), ("Unable to write to " + path).c_str());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace orvalo
