@@ -1,11 +1,35 @@
 #include "platform/app/ErrorBox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <utility>
 
 namespace orvalo {
 
 namespace {
+
+// Copies the box's title and text on the copy key, as the old platform's boxes did,
+// so that a user can paste the error into a report.
+class CopyOnCopyKey final : public QObject {
+ public:
+  CopyOnCopyKey(QString title, QString text) : title_(std::move(title)), text_(std::move(text)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(title_ + QLatin1Char('\n') + text_);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString title_;
+  QString text_;
+};
 
 ErrorBoxPresenter& Presenter() {
   static ErrorBoxPresenter presenter;
@@ -28,6 +52,8 @@ void ShowErrorBox(const QString& title, const QString& errorText) {
     return;
   }
   QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+  CopyOnCopyKey copier(title, text);
+  box.installEventFilter(&copier);
   box.exec();
 }
 

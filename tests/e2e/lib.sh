@@ -79,26 +79,26 @@ wait_for_window() {
   return 1
 }
 
-# Waits up to $2 seconds for process $1 to end; prints its exit status, or fails.
+# Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
+# and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
   local pid=$1 timeout=${2:-5}
   local deadline=$((SECONDS + timeout))
-  while kill -0 "$pid" 2>/dev/null; do
+  while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
     if [ $SECONDS -ge $deadline ]; then
       return 1
     fi
     sleep 0.05
   done
-  local status=0
-  wait "$pid" || status=$?
-  echo "$status"
+  E2E_STATUS=0
+  wait "$pid" || E2E_STATUS=$?
 }
 
 # Asserts that process $1 ends with status 0 within $2 seconds.
 expect_exit_zero() {
-  local pid=$1 timeout=${2:-5} status
-  status=$(wait_exit "$pid" "$timeout") || e2e_fail "process $pid still running after ${timeout}s"
-  [ "$status" = 0 ] || e2e_fail "process $pid ended with status $status"
+  local pid=$1 timeout=${2:-5}
+  wait_exit "$pid" "$timeout" || e2e_fail "process $pid still running after ${timeout}s"
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "process $pid ended with status $E2E_STATUS"
 }
 
 # Takes a screenshot of the whole screen into $1.

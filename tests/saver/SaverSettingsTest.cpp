@@ -38,7 +38,8 @@ class SaverSettingsTest : public testing::Test {
     return slot.kind == Slot::Literal ? slot.text : dir_.File(slot.text);
   }
 
-  // Writes the settings file: `options` as the Options section, then both lists.
+  // Writes the settings file: `options` as the Options section, then both lists;
+  // slots past the end of a list hold "Null", and an empty optional has no key.
   void WriteSettings(const std::string& options, const std::vector<std::optional<Slot>>& pictures,
                      const std::vector<std::optional<Slot>>& sounds) {
     std::string text = "[Options]\n" + options;
@@ -52,6 +53,9 @@ class SaverSettingsTest : public testing::Test {
           WriteFile(PathOf(*slots[i]), "x");
         }
         text += "Name" + std::to_string(i + 1) + "=" + PathOf(*slots[i]) + "\n";
+      }
+      for (std::size_t i = slots.size(); i < 200; ++i) {
+        text += "Name" + std::to_string(i + 1) + "=Null\n";
       }
     };
     section("JpegConfig", pictures);
@@ -110,7 +114,14 @@ TEST_F(SaverSettingsTest, ScanKeepsExistingFilesAndStopsAtTheFirstMissingOne) {
        {}},
       {"lower-case null is a file name", {Value("null")}, {}, {}, {}, true, Value("null")},
       {"upper-case NULL is a file name", {Value("NULL")}, {}, {}, {}, true, Value("NULL")},
-      {"a missing key is a missing file", {}, {}, {}, {}, true, Value("")},
+      {"a missing key is a missing file", {std::nullopt}, {}, {}, {}, true, Value("")},
+      {"a missing sound key is a missing sound file",
+       {Existing("1.jpg"), Existing("2.jpg")},
+       {Value("Null"), std::nullopt},
+       {"1.jpg", "2.jpg"},
+       {},
+       false,
+       {}},
       {"a directory is not a file", {Value("/")}, {}, {}, {}, true, Value("/")},
   };
   for (const ScanCase& c : cases) {

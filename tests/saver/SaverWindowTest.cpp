@@ -68,20 +68,23 @@ class SaverWindowTest : public testing::Test {
 
   QColor WindowColor() const { return form_->palette().color(QPalette::Window); }
 
-  // A settings file listing `pictures` existing files and `sounds` existing sound files.
+  // A settings file listing `pictures` existing files and `sounds` existing sound
+  // files in the first slots, every other slot "Null".
   void WriteListing(int pictures, int sounds, const std::string& options = "Sound=1\n") {
-    std::string text = "[Options]\n" + options + "[JpegConfig]\n";
-    for (int i = 1; i <= pictures; ++i) {
-      WriteFile(config_.File("p" + std::to_string(i) + ".bmp"), "");
-      text +=
-          "Name" + std::to_string(i) + "=" + config_.File("p" + std::to_string(i) + ".bmp") + "\n";
-    }
-    text += "[WavConfig]\n";
-    for (int i = 1; i <= sounds; ++i) {
-      WriteFile(config_.File("s" + std::to_string(i) + ".wav"), "");
-      text +=
-          "Name" + std::to_string(i) + "=" + config_.File("s" + std::to_string(i) + ".wav") + "\n";
-    }
+    std::string text = "[Options]\n" + options;
+    const auto list = [&](const char* section, const char* prefix, const char* ext, int count) {
+      text += std::string("[") + section + "]\n";
+      for (int i = 1; i <= 200; ++i) {
+        std::string value = "Null";
+        if (i <= count) {
+          value = config_.File(prefix + std::to_string(i) + ext);
+          WriteFile(value, "");
+        }
+        text += "Name" + std::to_string(i) + "=" + value + "\n";
+      }
+    };
+    list("JpegConfig", "p", ".bmp", pictures);
+    list("WavConfig", "s", ".wav", sounds);
     WriteFile(Settings(), text);
   }
 
