@@ -14,15 +14,15 @@ start_orvalo /S
 box=$(wait_for_window "Orvalo Screensaver") || e2e_fail "no error box"
 sleep 0.3
 # The box copies its text on Ctrl+C; the clipboard then holds title and text.
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-xdotool key --window "$box" ctrl+c
+xdotool windowfocus --sync "$box"
+xdotool key ctrl+c
 sleep 0.3
 text=$(xclip -selection clipboard -o 2>/dev/null || true)
 case "$text" in
   *"Unable to write to $SETTINGS."*) ;;
   *) e2e_fail "error box text: $text" ;;
 esac
-xdotool key --window "$box" Return
+xdotool key Return
 sleep 0.5
 screenshot "$E2E_TMP/shot.png"
 expect_pixel "$E2E_TMP/shot.png" 512 384 000000
