@@ -1,0 +1,298 @@
+// The slide show on the saver window, offscreen: what each display mode puts on
+// the screen, tick by tick, read back from the window's own pixels.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/ErrorBox.h"
+#include "platform/picture/Picture.h"
+#include "tests/show/ShowPictures.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/TempDir.h"
+#include "usave1/TForm1.h"
+
+namespace orvalo {
+namespace {
+
+using test::Near;
+using test::SolidImage;
+using test::TempDir;
+using test::WriteFile;
+using test::WriteImageFile;
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kYellow(255, 255, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+// A listed picture: a solid colour of a size, as a bitmap or a JPEG file, or a
+// broken file.
+struct Listed {
+  QColor color;
+  int widthPx = 0;
+  int heightPx = 0;
+  const char* format = "BMP";  // "BMP", "JPG" or "broken"
+};
+
+class SaverShowWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+    SetErrorBoxPresenter(
+        [this](const QString&, const QString& text) { errors_.push_back(text.toStdString()); });
+  }
+  void TearDown() override {
+    form_.reset();
+    SetErrorBoxPresenter({});
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+  }
+
+  // Writes the settings file with `options` and the pictures, creates the window
+  // on a screen of the given size and shows it at that size.
+  TForm1& Start(const std::string& options, const std::vector<Listed>& pictures, int screenW = 1024,
+                int screenH = 768) {
+    std::string text = "[Options]\nSound=0\nSeq=1\nTime=1\n" + options + "[JpegConfig]\n";
+    std::string sounds = "[WavConfig]\n";
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const Listed& p = pictures[i];
+      const std::string ext = std::string(p.format) == "BMP" ? ".bmp" : ".jpg";
+      const std::string path = config_.File("p" + std::to_string(i + 1) + ext);
+      if (std::string(p.format) == "broken") {
+        WriteFile(path, "not a picture at all");
+      } else {
+        WriteImageFile(path, SolidImage(p.widthPx, p.heightPx, p.color), p.format);
+      }
+      text += "Name" + std::to_string(i + 1) + "=" + path + "\n";
+    }
+    // A slot missing from the file counts as a missing file: the rest say "Null".
+    for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
+      if (slot > pictures.size()) {
+        text += "Name" + std::to_string(slot) + "=Null\n";
+      }
+      sounds += "Name" + std::to_string(slot) + "=Null\n";
+    }
+    WriteFile(config_.File("orvalo23.ini"), text + sounds);
+    world_.screen->Set(screenW, screenH);
+    form_ = std::make_unique<TForm1>(world_.Services());
+    form_->FormCreate();
+    form_->resize(screenW, screenH);
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  QImage Tick() {
+    form_->Timer1Timer();
+    return Shot();
+  }
+  QImage Shot() const {
+    const QImage shot = form_->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(world_.screen->PrimaryScreenSize().widthPx,
+                                 world_.screen->PrimaryScreenSize().heightPx));
+    return shot;
+  }
+
+  TempDir config_;
+  test::FakeSaverWorld world_;
+  std::unique_ptr<TForm1> form_;
+  std::vector<std::string> errors_;
+};
+
+struct Probe {
+  QPoint at;
+  QColor color;
+};
+
+void ExpectPixels(const QImage& shot, const std::vector<Probe>& probes, int tolerance = 0) {
+  for (const Probe& p : probes) {
+    EXPECT_TRUE(Near(shot.pixelColor(p.at), p.color, tolerance))
+        << "at (" << p.at.x() << ", " << p.at.y()
+        << "): " << shot.pixelColor(p.at).name().toStdString() << ", expected "
+        << p.color.name().toStdString();
+  }
+}
+
+TEST_F(SaverShowWindowTest, TheFirstTickOfEachModeOn1024By768) {
+  struct Case {
+    const char* name;
+    std::string options;
+    Listed picture;
+    std::vector<Probe> probes;
+  };
+  const QColor green128(0, 128, 0);
+  const std::vector<Case> cases = {
+      {"StretchFull fills the screen",
+       "Picdis=1\nColor=1\n",
+       {kRed, 40, 30},
+       {{{0, 0}, kRed}, {{1023, 767}, kRed}, {{512, 384}, kRed}, {{1023, 0}, kRed}}},
+      {"StretchFull from a JPEG file",
+       "Picdis=1\n",
+       {kBlue, 33, 17, "JPG"},
+       {{{0, 0}, kBlue}, {{1023, 767}, kBlue}}},
+      {"DefaultSize centres the picture at its own size on the tick's colour",
+       "Picdis=2\nColor=3\n",
+       {kBlue, 100, 50},
+       {{{462, 359}, kBlue},
+        {{561, 408}, kBlue},
+        {{461, 359}, green128},
+        {{562, 408}, green128},
+        {{462, 358}, green128},
+        {{462, 409}, green128},
+        {{0, 0}, green128}}},
+      {"DefaultSize cuts a picture larger than the screen at its edges",
+       "Picdis=2\nColor=1\n",
+       {kYellow, 1500, 1000},
+       {{{0, 0}, kYellow}, {{1023, 767}, kYellow}}},
+      {"CustomSize 25 x 25 sits at (500, 372)",
+       "Picdis=5\nColor=1\nWidth=25\nHeight=25\n",
+       {kRed, 7, 3},
+       {{{500, 372}, kRed},
+        {{524, 396}, kRed},
+        {{499, 372}, kBlack},
+        {{525, 396}, kBlack},
+        {{500, 371}, kBlack},
+        {{524, 397}, kBlack}}},
+      {"CustomSize without a size shows nothing of the picture",
+       "Picdis=5\nColor=3\n",
+       {kRed, 7, 3},
+       {{{512, 384}, green128}, {{0, 0}, green128}}},
+      {"PicInPic's first picture sits on black",
+       "Picdis=3\nColor=3\n",
+       {kRed, 100, 100},
+       {{{462, 334}, kRed}, {{561, 433}, kRed}, {{461, 334}, kBlack}, {{0, 0}, kBlack}}},
+      {"Tiled fills the top left quadrant first",
+       "Picdis=4\nColor=3\n",
+       {kGreen, 10, 10},
+       {{{0, 0}, kGreen},
+        {{511, 383}, kGreen},
+        {{512, 100}, kBlack},
+        {{100, 384}, kBlack},
+        {{600, 600}, kBlack}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.options, {c.picture});
+    ExpectPixels(Tick(), c.probes, std::string(c.picture.format) == "JPG" ? 8 : 0);
+    form_.reset();
+  }
+}
+
+TEST_F(SaverShowWindowTest, PicInPicPutsThePreviousPictureBehindTheNewOne) {
+  Start("Picdis=3\n", {{kRed, 100, 100}, {kBlue, 20, 10}, {kGreen, 2, 2}});
+  Tick();
+  ExpectPixels(Tick(), {{{0, 0}, kRed},
+                        {{1023, 767}, kRed},
+                        {{502, 379}, kBlue},
+                        {{521, 388}, kBlue},
+                        {{501, 379}, kRed}});
+  ExpectPixels(Tick(), {{{0, 0}, kBlue},
+                        {{1023, 767}, kBlue},
+                        {{511, 383}, kGreen},
+                        {{512, 384}, kGreen},
+                        {{510, 383}, kBlue}});
+}
+
+TEST_F(SaverShowWindowTest, TilesFillInTheirOrderAndTheFifthTickReplacesTheFirst) {
+  struct Case {
+    int w, h;
+    int col, row;  // the uncovered column and row
+  };
+  for (const Case& c : {Case{1024, 768, 512, 384}, Case{800, 600, 400, 300}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Start("Picdis=4\nColor=1\n",
+          {{kRed, 30, 20}, {kGreen, 30, 20}, {kBlue, 30, 20}, {kYellow, 30, 20}, {kWhite, 30, 20}},
+          c.w, c.h);
+    const QPoint topLeft(0, 0), bottomLeft(0, c.row + 1), topRight(c.col + 1, 0),
+        bottomRight(c.w - 1, c.h - 1), lastOfFirst(c.col - 1, c.row - 1);
+    const std::vector<std::vector<Probe>> ticks = {
+        {{topLeft, kRed}, {lastOfFirst, kRed}, {bottomLeft, kBlack}, {topRight, kBlack}},
+        {{topLeft, kRed}, {bottomLeft, kGreen}, {{c.col - 1, c.h - 1}, kGreen}, {topRight, kBlack}},
+        {{topRight, kBlue}, {{c.w - 1, c.row - 1}, kBlue}, {bottomRight, kBlack}},
+        {{topLeft, kRed},
+         {bottomLeft, kGreen},
+         {topRight, kBlue},
+         {bottomRight, kYellow},
+         {{c.col + 1, c.row + 1}, kYellow}},
+        {{topLeft, kWhite}, {bottomLeft, kGreen}, {topRight, kBlue}, {bottomRight, kYellow}},
+    };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const QImage shot = Tick();
+      ExpectPixels(shot, ticks[i]);
+      // The middle column and row stay in the window's colour.
+      ExpectPixels(shot, {{{c.col, 0}, kBlack},
+                          {{c.col, c.h - 1}, kBlack},
+                          {{0, c.row}, kBlack},
+                          {{c.w - 1, c.row}, kBlack}});
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(SaverShowWindowTest, TheBackgroundFollowsTheColourSetInTheCentredModesOnly) {
+  const std::vector<std::vector<QColor>> sets = {
+      {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}},
+      {{0, 0, 128}, {0, 0, 0}, {128, 0, 128}, {128, 0, 0}},
+      {{0, 128, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}},
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+  };
+  struct Mode {
+    int picdis;
+    bool cycles;
+  };
+  for (const Mode mode :
+       {Mode{2, true}, Mode{5, true}, Mode{1, false}, Mode{3, false}, Mode{4, false}}) {
+    for (int set = 1; set <= 4; ++set) {
+      SCOPED_TRACE(testing::Message() << "Picdis " << mode.picdis << ", Color " << set);
+      Start("Picdis=" + std::to_string(mode.picdis) + "\nColor=" + std::to_string(set) +
+                "\nWidth=20\nHeight=20\n",
+            {{kWhite, 4, 4}});
+      for (int tick = 1; tick <= 22; ++tick) {
+        SCOPED_TRACE(tick);
+        const int ofCycle = (tick - 1) % 21 + 1;
+        const int which = ofCycle <= 4 ? 0 : ofCycle <= 9 ? 1 : ofCycle <= 14 ? 2 : 3;
+        const QColor expected = mode.cycles ? sets[set - 1][which] : kBlack;
+        form_->Timer1Timer();
+        EXPECT_EQ(form_->palette().color(QPalette::Window), expected);
+        // Where no picture lies: the middle column in Tiled, and in PicInPic only
+        // before the backdrop holds a picture.
+        if ((mode.picdis != 1 && mode.picdis != 3 && (tick == 1 || tick == 5 || tick == 22)) ||
+            (mode.picdis == 3 && tick == 1)) {
+          ExpectPixels(Shot(), {{{512, 0}, expected}});
+        }
+      }
+      form_.reset();
+    }
+  }
+}
+
+TEST_F(SaverShowWindowTest, ABrokenFileShowsTheFallbackPictureAndTheShowGoesOn) {
+  Start("Picdis=2\nColor=3\n", {{kRed, 0, 0, "broken"}, {kBlue, 20, 20, "JPG"}});
+  const QImage shot = Tick();
+  // 72 x 65 centred: left 476, top 351.5 rounded to 352.
+  const QImage& fallback = FallbackPicture().Image();
+  ASSERT_EQ(fallback.size(), QSize(72, 65));
+  int differing = 0;
+  for (int y = 0; y < 65; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      differing += shot.pixelColor(476 + x, 352 + y) != fallback.pixelColor(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  ExpectPixels(shot, {{{475, 352}, {0, 128, 0}}, {{476, 351}, {0, 128, 0}}});
+
+  ExpectPixels(Tick(), {{{502, 374}, kBlue}, {{521, 393}, kBlue}, {{501, 374}, {0, 128, 0}}}, 8);
+  // The broken entry stays listed and fails again on its next turn.
+  const QImage again = Tick();
+  EXPECT_EQ(again.pixelColor(476, 352), fallback.pixelColor(0, 0));
+  EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+}
+
+}  // namespace
+}  // namespace orvalo
