@@ -4,9 +4,9 @@
 
 namespace orvalo {
 
-std::optional<int> LowestFreeSlot(const SlotCopy& slots) {
+std::optional<int> LowestFreeSlot(const SlotCopy& copy) {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (slots[slot] == kNullSlot) {
+    if (copy[slot] == kNullSlot) {
       return slot;
     }
   }

@@ -28,7 +28,7 @@ class SlotCopy {
 
 // The lowest slot whose copied value is exactly "Null"; nullopt when every slot is
 // taken. The file is not consulted.
-std::optional<int> LowestFreeSlot(const SlotCopy& slots);
+std::optional<int> LowestFreeSlot(const SlotCopy& copy);
 
 // The lowest slot of `section` whose value in the file equals `text` exactly, case
 // and all; a missing key reads as empty text. Reads the file itself, not the copy,

@@ -99,10 +99,31 @@ void TScrollBar::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TScrollBar::keyPressEvent(QKeyEvent* event) {
-  QScrollBar::keyPressEvent(event);
-  if (event->isAccepted()) {
-    Notify();
+  // A scroll bar's controls are inverted for the wheel; the arrow keys move the
+  // thumb the way they point.
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      triggerAction(SliderSingleStepSub);
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      triggerAction(SliderSingleStepAdd);
+      break;
+    case Qt::Key_PageUp:
+      triggerAction(SliderPageStepSub);
+      break;
+    case Qt::Key_PageDown:
+      triggerAction(SliderPageStepAdd);
+      break;
+    default:
+      QScrollBar::keyPressEvent(event);
+      if (!event->isAccepted()) {
+        return;
+      }
   }
+  event->accept();
+  Notify();
 }
 
 void TScrollBar::wheelEvent(QWheelEvent* event) {

@@ -1,0 +1,332 @@
+// Adding and removing pictures and sound files in the settings dialog, driven
+// through its buttons with scripted answers to its file dialogs and boxes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/dialog/DialogFixture.h"
+
+namespace orvalo {
+namespace {
+
+using test::DialogTest;
+using test::ReadFile;
+using test::SettingsText;
+using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kMaximumEntries =
+    "You have reached the maximum number of entries stored.  Please delete one if you wish to "
+    "add another.";
+constexpr const char* kConfirmRemoval =
+    "You are about to delete the highlighted item in the box above. Click OK to confirm. ";
+constexpr const char* kNotFound =
+    "An error occurred while looking for the string to delete. You may need to delete your file "
+    "and run the screen saver settings again which will re-create the file. If this continues "
+    "contact technical support.";
+
+std::map<int, std::string> Numbered(int count, const std::string& prefix) {
+  std::map<int, std::string> entries;
+  for (int slot = 1; slot <= count; ++slot) {
+    entries[slot] = prefix + std::to_string(slot);
+  }
+  return entries;
+}
+
+// The two sides are twins; each test runs over both.
+struct Side {
+  const char* name;
+  const char* section;
+  QPushButton* TForm2::*add;
+  QPushButton* TForm2::*remove;
+  TListBox* TForm2::*list;
+  std::int16_t* items;
+  SlotCopy* copy;
+  OpenDialogKind dialogKind;
+  const char* filter;
+  const char* emptyMessage;
+  bool isSound;
+};
+
+const Side kSides[] = {
+    {"pictures", kJpegConfig, &TForm2::Button2, &TForm2::Button3, &TForm2::ListBox1,
+     &usave2::PicItems, &usave2::PicSlots, OpenDialogKind::PicturePreview,
+     "jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp",
+     "There are no items in the list. Click ADD to add some pictures to the list.", false},
+    {"sounds", kWavConfig, &TForm2::cmdwav, &TForm2::cmdwavd, &TForm2::ListBox2, &usave2::WavItems,
+     &usave2::WavSlots, OpenDialogKind::Plain, "wav (*.wav);midi (*.mid)|*.wav;*.mid",
+     "There are no items in the list. Click ADD to add some sound files to the list.", true},
+};
+
+class ListEditingTest : public DialogTest {
+ protected:
+  // A file whose `side` list holds `entries`; the other list is empty.
+  void WriteList(const Side& side, const std::map<int, std::string>& entries,
+                 bool fillNull = true) {
+    WriteFile(Path(), side.isSound ? SettingsText("Sound=1\n", {}, entries, fillNull)
+                                   : SettingsText("Sound=1\n", entries, {}, fillNull));
+  }
+  void Add(const Side& side, const std::string& path) {
+    answers.ExpectOpenFile(QString::fromStdString(path));
+    Click(Form2->*side.add);
+  }
+  void Remove(const Side& side, int row, ModalResult answer = ModalResult::mrOk) {
+    (Form2->*side.list)->SetItemIndex(row);
+    answers.ExpectMessage(answer);
+    Click(Form2->*side.remove);
+  }
+  std::vector<std::string> Listed(const Side& side) { return Entries(Form2->*side.list); }
+};
+
+TEST_F(ListEditingTest, AnAddTakesTheLowestFreeSlotAndARemovalFreesIt) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/one"}, {2, "/m/two"}, {3, "/m/three"}});
+    Open();
+    Add(side, "/m/four");
+    EXPECT_EQ(Slot(side.section, 4), "/m/four");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/one", "/m/two", "/m/three", "/m/four"));
+    EXPECT_EQ((Form2->*side.list)->ItemIndex(), 0) << "the first entry, not the added one";
+    EXPECT_EQ(*side.items, 4);
+    ASSERT_EQ(answers.files.size(), 1u);
+    EXPECT_EQ(answers.files[0].kind, side.dialogKind);
+    EXPECT_EQ(answers.files[0].filter.toStdString(), side.filter);
+
+    Remove(side, 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), kConfirmRemoval);
+    EXPECT_EQ(answers.messages[0].kind, MsgDlgType::mtWarning);
+    EXPECT_EQ(answers.messages[0].buttons, MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel);
+    EXPECT_EQ(Slot(side.section, 2), "Null");
+    EXPECT_EQ((*side.copy)[2], "Null");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/one", "/m/three", "/m/four"));
+    EXPECT_EQ(*side.items, 3);
+    EXPECT_EQ((Form2->*side.list)->ItemIndex(), 0);
+
+    Add(side, "/m/five");
+    EXPECT_EQ(Slot(side.section, 2), "/m/five") << "the freed slot is taken again";
+    EXPECT_THAT(Listed(side), ElementsAre("/m/one", "/m/three", "/m/four", "/m/five"));
+    // Opened again, the list comes in slot sequence.
+    Open();
+    EXPECT_THAT(Listed(side), ElementsAre("/m/one", "/m/five", "/m/three", "/m/four"));
+    EXPECT_THAT(errors, IsEmpty());
+    answers.files.clear();
+    answers.messages.clear();
+  }
+}
+
+TEST_F(ListEditingTest, AFullListRefusesAnAddUntilAnEntryGoes) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, Numbered(kSlotCount, "/full/"));
+    Open();
+    const std::string before = ReadFile(Path());
+    answers.ExpectOpenFile(QStringLiteral("/full/extra"));
+    answers.ExpectMessage(ModalResult::mrOk);
+    Click(Form2->*side.add);
+    ASSERT_EQ(answers.messages.size(), 1u) << "the file dialog comes first, then the message";
+    EXPECT_EQ(answers.files.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), kMaximumEntries);
+    EXPECT_EQ(answers.messages[0].kind, MsgDlgType::mtConfirmation);
+    EXPECT_EQ(answers.messages[0].buttons, MsgDlgButtons(MsgDlgBtn::mbOK));
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_EQ(*side.items, kSlotCount);
+
+    Remove(side, 0);
+    EXPECT_EQ(Slot(side.section, 1), "Null");
+    Add(side, "/full/extra");
+    EXPECT_EQ(Slot(side.section, 1), "/full/extra");
+    EXPECT_EQ(*side.items, kSlotCount);
+    EXPECT_EQ(Listed(side).back(), "/full/extra");
+    answers.files.clear();
+    answers.messages.clear();
+  }
+}
+
+TEST_F(ListEditingTest, TwinEntriesFillTwoSlotsAndARemovalFreesTheLowerOne) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/keep"}});
+    Open();
+    Add(side, "/m/twin");
+    Add(side, "/m/twin");
+    EXPECT_EQ(Slot(side.section, 2), "/m/twin");
+    EXPECT_EQ(Slot(side.section, 3), "/m/twin");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/keep", "/m/twin", "/m/twin"));
+    Remove(side, 2);
+    EXPECT_EQ(Slot(side.section, 2), "Null");
+    EXPECT_EQ(Slot(side.section, 3), "/m/twin");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/keep", "/m/twin"));
+  }
+}
+
+TEST_F(ListEditingTest, ARemovalFromAnEmptyListOnlyInforms) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    ::unlink(Path().c_str());
+    Open();
+    const std::string before = ReadFile(Path());
+    answers.ExpectMessage(ModalResult::mrOk);
+    Click(Form2->*side.remove);
+    ASSERT_EQ(answers.messages.size(), 1u) << "no confirmation follows";
+    EXPECT_EQ(answers.messages[0].text.toStdString(), side.emptyMessage);
+    EXPECT_EQ(answers.messages[0].kind, MsgDlgType::mtInformation);
+    EXPECT_EQ(answers.messages[0].buttons, MsgDlgButtons(MsgDlgBtn::mbOK));
+    EXPECT_EQ(ReadFile(Path()), before);
+    answers.messages.clear();
+  }
+}
+
+TEST_F(ListEditingTest, CancellingChangesNothing) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/a"}, {2, "/m/b"}});
+    Open();
+    const std::string before = ReadFile(Path());
+    Remove(side, 1, ModalResult::mrCancel);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_THAT(Listed(side), ElementsAre("/m/a", "/m/b"));
+    EXPECT_EQ(*side.items, 2);
+
+    answers.ExpectOpenFile(std::nullopt);
+    Click(Form2->*side.add);
+    answers.ExpectOpenFile(QString());  // confirmed, but no path
+    Click(Form2->*side.add);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_EQ(*side.items, 2);
+  }
+}
+
+TEST_F(ListEditingTest, TheSoundSwitchFollowsTheSoundList) {
+  const Side& sound = kSides[1];
+  WriteList(sound, {{5, "/s/only.wav"}});
+  TForm2& form = Open();
+  ASSERT_TRUE(form.radsndon->isChecked());
+  ASSERT_TRUE(form.radsndon->isEnabled());
+
+  Remove(sound, 0);
+  EXPECT_EQ(Slot(kWavConfig, 5), "Null");
+  EXPECT_TRUE(form.radsndof->isChecked());
+  EXPECT_FALSE(form.radsndon->isEnabled());
+  EXPECT_FALSE(form.radsndof->isEnabled());
+
+  // A cancelled file dialog leaves the switch disabled.
+  answers.ExpectOpenFile(std::nullopt);
+  Click(form.cmdwav);
+  EXPECT_FALSE(form.radsndon->isEnabled());
+
+  Add(sound, "/s/new.mid");
+  EXPECT_TRUE(form.radsndon->isEnabled());
+  EXPECT_TRUE(form.radsndof->isEnabled());
+  EXPECT_TRUE(form.radsndof->isChecked()) << "Sound OFF stays selected";
+
+  // Even an add refused for want of a free slot enables the switch.
+  WriteList(sound, Numbered(kSlotCount, "/s/"));
+  Open();
+  Form2->radsndon->setEnabled(false);
+  Form2->radsndof->setEnabled(false);
+  answers.ExpectOpenFile(QStringLiteral("/s/more.wav"));
+  answers.ExpectMessage(ModalResult::mrOk);
+  Click(Form2->cmdwav);
+  EXPECT_TRUE(Form2->radsndon->isEnabled());
+  EXPECT_TRUE(Form2->radsndof->isEnabled());
+}
+
+TEST_F(ListEditingTest, ASettingsFileDeletedBehindTheDialog) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/a"}, {2, "/m/b"}});
+    Open();
+    ::unlink(Path().c_str());
+    answers.ExpectMessage(ModalResult::mrOk);  // the confirmation
+    answers.ExpectMessage(ModalResult::mrOk);  // the error, once
+    Click(Form2->*side.remove);
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1].text.toStdString(), kNotFound);
+    EXPECT_EQ(answers.messages[1].kind, MsgDlgType::mtError);
+    EXPECT_EQ(answers.messages[1].buttons, MsgDlgButtons(MsgDlgBtn::mbOK));
+    EXPECT_FALSE(SettingsFileExists(Path())) << "the search creates no file";
+    EXPECT_THAT(Listed(side), ElementsAre("/m/a", "/m/b"));
+    EXPECT_EQ(*side.items, 2);
+    EXPECT_EQ((*side.copy)[1], "/m/a");
+
+    // The add trusts the copy: slot 3 is its lowest "Null".
+    Add(side, "/m/c");
+    EXPECT_EQ(ReadFile(Path()), std::string("[") + side.section + "]\nName3=/m/c\n");
+    answers.messages.clear();
+  }
+}
+
+TEST_F(ListEditingTest, TheRemovalSearchIsExactAndReadsTheFile) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/Photo.jpg"}, {2, "/m/b"}});
+    Open();
+    // Another program changes the letter case of slot 1 behind the dialog.
+    WriteList(side, {{1, "/m/photo.jpg"}, {2, "/m/b"}});
+    const std::string before = ReadFile(Path());
+    answers.ExpectMessage(ModalResult::mrOk);
+    answers.ExpectMessage(ModalResult::mrOk);
+    Click(Form2->*side.remove);
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1].text.toStdString(), kNotFound);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_THAT(Listed(side), ElementsAre("/m/Photo.jpg", "/m/b"));
+    EXPECT_EQ(*side.items, 2);
+
+    // An entry moved to another slot behind the dialog is found where it is now.
+    WriteList(side, {{7, "/m/Photo.jpg"}, {2, "/m/b"}});
+    Remove(side, 0);
+    EXPECT_EQ(Slot(side.section, 7), "Null");
+    EXPECT_EQ((*side.copy)[7], "Null");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/b"));
+    answers.messages.clear();
+  }
+}
+
+TEST_F(ListEditingTest, AnEmptyEntryFreesTheFirstMissingKey) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/a"}, {3, "/m/c"}}, false);  // slots 2, 4..200 missing
+    Open();
+    EXPECT_EQ(*side.items, kSlotCount);
+    EXPECT_EQ(Listed(side)[1], "");
+    Remove(side, 1);
+    EXPECT_EQ(Slot(side.section, 2), "Null");
+    EXPECT_EQ(Slot(side.section, 4), "<missing>");
+    EXPECT_EQ(*side.items, kSlotCount - 1);
+    // The freed slot is the only "Null" in the copy: the next add takes it.
+    Add(side, "/m/b");
+    EXPECT_EQ(Slot(side.section, 2), "/m/b");
+  }
+}
+
+TEST_F(ListEditingTest, AFailedWriteChangesNothingElse) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/a"}});
+    Open();
+    const bool soundOnBefore = Form2->radsndon->isChecked();
+    const bool soundEnabledBefore = Form2->radsndon->isEnabled();
+    ::chmod(Path().c_str(), 0444);
+    Add(side, "/m/b");
+    Remove(side, 0);
+    ::chmod(Path().c_str(), 0644);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& error : errors) {
+      EXPECT_EQ(error.text, "Unable to write to " + Path() + ".");
+    }
+    EXPECT_THAT(Listed(side), ElementsAre("/m/a"));
+    EXPECT_EQ(*side.items, 1);
+    EXPECT_EQ((*side.copy)[1], "/m/a");
+    EXPECT_EQ((*side.copy)[2], "Null");
+    EXPECT_EQ(Form2->radsndon->isChecked(), soundOnBefore);
+    EXPECT_EQ(Form2->radsndon->isEnabled(), soundEnabledBefore);
+    errors.clear();
+  }
+}
+
+}  // namespace
+}  // namespace orvalo

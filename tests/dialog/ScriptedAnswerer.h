@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/dialogs/DialogAnswerer.h"
+
+namespace orvalo::test {
+
+// Answers the dialogs from a script, in order, and records what each showed. A
+// dialog the script does not expect fails the test and is cancelled, so no test
+// ever waits for a person.
+class ScriptedAnswerer final : public DialogAnswerer {
+ public:
+  ScriptedAnswerer() { SetDialogAnswerer(this); }
+  ~ScriptedAnswerer() override { SetDialogAnswerer(nullptr); }
+  ScriptedAnswerer(const ScriptedAnswerer&) = delete;
+  ScriptedAnswerer& operator=(const ScriptedAnswerer&) = delete;
+
+  // The next message box is closed with `result`.
+  void ExpectMessage(ModalResult result) { script_.push_back(result); }
+  // The next file dialog confirms `path`, or is cancelled for nullopt.
+  void ExpectOpenFile(std::optional<QString> path) { script_.push_back(FileAnswer{path}); }
+
+  ModalResult AnswerMessage(const MessageRequest& request) override {
+    messages.push_back(request);
+    if (script_.empty() || !std::holds_alternative<ModalResult>(script_.front())) {
+      ADD_FAILURE() << "unexpected message box: " << request.text.toStdString();
+      return ModalResult::mrCancel;
+    }
+    const ModalResult result = std::get<ModalResult>(script_.front());
+    script_.pop_front();
+    return result;
+  }
+
+  std::optional<QString> AnswerOpenFile(const OpenFileRequest& request) override {
+    files.push_back(request);
+    if (script_.empty() || !std::holds_alternative<FileAnswer>(script_.front())) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return std::nullopt;
+    }
+    const FileAnswer answer = std::get<FileAnswer>(script_.front());
+    script_.pop_front();
+    return answer.path;
+  }
+
+  bool ScriptDone() const { return script_.empty(); }
+
+  std::vector<MessageRequest> messages;
+  std::vector<OpenFileRequest> files;
+
+ private:
+  struct FileAnswer {
+    std::optional<QString> path;
+  };
+  std::deque<std::variant<ModalResult, FileAnswer>> script_;
+};
+
+}  // namespace orvalo::test
