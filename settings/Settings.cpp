@@ -60,7 +60,7 @@ void WriteDefaults(const std::string& path, const std::array<OptionDefault, 8>& 
     slotKeys.push_back(SlotKey(slot));
   }
   std::vector<IniWrite> writes;
-  writes.reserve(options.size() + 2 * kSlotCount);
+  writes.reserve(options.size() + 2 * slotKeys.size());
   for (const OptionDefault& option : options) {
     writes.push_back({kOptions, option.key, option.value});
   }

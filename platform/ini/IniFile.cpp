@@ -171,28 +171,21 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   struct stat info {};
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (ok) {
-    // One read() normally takes the whole file; the loop only covers a file that
-    // grew since fstat() or a short read.
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    // A writer replaces the file rather than changing it, so the open file keeps
+    // the size fstat() gave: one read() normally takes it whole.
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
     std::size_t length = 0;
-    out.resize(capacity);
-    for (;;) {
-      const ssize_t got = read(fd, out.data() + length, capacity - length);
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        ok = false;
-        break;
+    out.resize(size);
+    while (length < size) {
+      const ssize_t got = read(fd, out.data() + length, size - length);
+      if (got < 0 && errno == EINTR) {
+        continue;
       }
-      if (got == 0) {
+      if (got <= 0) {
+        ok = got == 0;
         break;
       }
       length += static_cast<std::size_t>(got);
-      if (length == capacity) {
-        capacity *= 2;
-        out.resize(capacity);
-      }
     }
     out.resize(ok ? length : 0);
   }
@@ -274,7 +267,8 @@ std::string ResolveLinks(std::string path) {
     std::string next(target, static_cast<std::size_t>(length));
     if (next.front() != '/') {
       const std::size_t slash = path.find_last_of('/');
-      next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+      next.insert(0, slash == std::string::npos ? std::string_view()
+                                                : std::string_view(path).substr(0, slash + 1));
     }
     path = std::move(next);
   }
@@ -415,6 +409,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 }
 
 void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
+  if (writes.empty()) {
+    return;
+  }
   const auto fail = [this] { throw Exception("Unable to write to " + fileName_); };
   for (const IniWrite& write : writes) {
     if (!CanStore(write)) {

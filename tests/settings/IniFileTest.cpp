@@ -219,11 +219,14 @@ TEST_F(IniFileTest, EveryValueReadsBackAsWrittenAndIsQuotedOnlyWhenNeeded) {
 }
 
 TEST_F(IniFileTest, ManyAwkwardValuesLiveTogetherInOneFile) {
-  std::vector<std::string> values;
-  for (int i = 0; i < 50; ++i) {
-    values.push_back((i % 2 ? " " : "") +
-                     std::string(static_cast<std::size_t>(i) * 37, 'a' + i % 26) +
-                     (i % 3 ? "\"" : "=") + (i % 5 ? "" : " "));
+  // Leading and trailing blanks, a trailing quote or "=", lengths up to 1800 characters.
+  std::vector<std::string> values(50);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i]
+        .append(i % 2 ? " " : "")
+        .append(i * 37, static_cast<char>('a' + i % 26))
+        .append(i % 3 ? "\"" : "=")
+        .append(i % 5 ? "" : " ");
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     ini_.WriteString(i % 2 ? "WavConfig" : "JpegConfig", "Name" + std::to_string(i), values[i]);

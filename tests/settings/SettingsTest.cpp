@@ -78,10 +78,13 @@ TEST(SettingsCodesTest, StoredOptionsMeanWhatTheReadersMakeOfThem) {
   TIniFile ini(dir.File("orvalo23.ini"));
   for (const StoredOptionCase& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(missing)"));
-    const std::string value = c.stored.value_or("");
-    WriteFile(ini.FileName(), c.stored ? "[Options]\nColor=" + value + "\nPicdis=" + value +
-                                             "\nTime=" + value + "\n"
-                                       : "[Options]\n");
+    std::string file = "[Options]\n";
+    if (c.stored) {
+      for (const char* key : {kColor, kPicdis, kTime}) {
+        file.append(key).append("=").append(*c.stored).append("\n");
+      }
+    }
+    WriteFile(ini.FileName(), file);
     EXPECT_EQ(ColorSetFromCode(ini.ReadInteger(kOptions, kColor, kMissingInteger)), c.color);
     EXPECT_EQ(DisplayModeFromCode(ini.ReadInteger(kOptions, kPicdis, kMissingInteger)), c.mode);
     EXPECT_EQ(DelayMsFromCode(ini.ReadInteger(kOptions, kTime, kMissingInteger)), c.delayMs);
