@@ -137,3 +137,33 @@ settings_value() {
       if (tolower(k) == tolower(key)) { print substr($0, index($0, "=") + 1); exit } }
   ' "$SETTINGS"
 }
+
+# True when colours $1 and $2 (six hex digits each) differ by at most $3 in every
+# component: JPEG files do not keep colours exactly.
+colour_near() {
+  local a=$1 b=$2 tolerance=$3 i d
+  for i in 0 2 4; do
+    d=$((16#${a:i:2} - 16#${b:i:2}))
+    [ "${d#-}" -le "$tolerance" ] || return 1
+  done
+}
+
+# Asserts that pixel ($2, $3) of image $1 is within $5 of colour $4 (hex).
+expect_pixel_near() {
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  colour_near "$got" "$4" "$5" || e2e_fail "pixel ($2,$3) of $(basename "$1") is $got, expected $4 ± $5"
+}
+
+# Takes screenshots into $1 until pixel ($2, $3) is within $5 of colour $4, for up
+# to $6 seconds (default 5); fails when it never is.
+wait_for_pixel() {
+  local shot=$1 x=$2 y=$3 colour=$4 tolerance=$5 timeout=${6:-5}
+  local deadline=$((SECONDS + timeout))
+  while [ $SECONDS -lt $deadline ]; do
+    screenshot "$shot"
+    colour_near "$(pixel "$shot" "$x" "$y")" "$colour" "$tolerance" && return 0
+    sleep 0.1
+  done
+  e2e_fail "pixel ($x,$y) never became $colour within ${timeout}s (last $(pixel "$shot" "$x" "$y"))"
+}
