@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -171,7 +171,7 @@ SoundKind KindFromName(const std::string& path) {
 
 // SDL_mixer loads any bytes named .mid and plays them as a sound that ends at once,
 // so the kind is checked by the file's first bytes here.
-bool HeaderFits(SoundKind kind, const char (&head)[12], std::streamsize length) {
+bool HeaderFits(SoundKind kind, const char (&head)[12], std::size_t length) {
   const bool riff = length >= 12 && std::memcmp(head, "RIFF", 4) == 0;
   switch (kind) {
     case SoundKind::Wave:
@@ -268,23 +268,24 @@ void TMediaPlayer::Open() {
     throw Exception("No sound file name given");
   }
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) {
     throw Exception("The sound file " + path + " does not exist");
   }
-  if (std::filesystem::is_directory(path, error)) {
+  if (std::filesystem::is_directory(status)) {
     throw Exception("The sound file " + path + " is a folder");
   }
-  char head[12] = {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw Exception("The sound file " + path + " cannot be read");
+  // Owned here until SDL_mixer takes it, even when it fails.
+  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> source(SDL_RWFromFile(path.c_str(), "rb"),
+                                                         &SDL_RWclose);
+  if (source == nullptr) {
+    throw Exception("The sound file " + path + " cannot be read: " + SdlError());
   }
-  in.read(head, sizeof head);
-  const std::streamsize length = in.gcount();
-  in.close();
+  char head[12] = {};
+  const std::size_t length = SDL_RWread(source.get(), head, 1, sizeof head);
   const SoundKind kind =
       deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
-  if (!HeaderFits(kind, head, length)) {
+  if (!HeaderFits(kind, head, length) || SDL_RWseek(source.get(), 0, RW_SEEK_SET) != 0) {
     throw Exception("The sound file " + path +
                     (kind == SoundKind::Wave ? " is not a WAV file" : " is not a MIDI file"));
   }
@@ -303,15 +304,13 @@ void TMediaPlayer::Open() {
   if (TMediaPlayer* other = Owner(); other != nullptr && other != this) {
     other->Close();
   }
-  SDL_RWops* source = SDL_RWFromFile(path.c_str(), "rb");
-  if (source == nullptr) {
-    throw Exception("The sound file " + path + " cannot be read: " + SdlError());
-  }
   const Mix_MusicType type = kind == SoundKind::Wave   ? MUS_WAV
                              : kind == SoundKind::Midi ? MUS_MID
                                                        : MUS_NONE;
-  Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(source, SDL_TRUE)
-                                      : Mix_LoadMUSType_RW(source, type, SDL_TRUE);
+  // With freesrc SDL_mixer closes the source whether or not the load succeeds.
+  SDL_RWops* taken = source.release();
+  Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
+                                      : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
   if (music == nullptr) {
     throw Exception("The sound file " + path + " cannot be played: " + SdlError());
   }

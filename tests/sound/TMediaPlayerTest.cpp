@@ -237,6 +237,22 @@ TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
   EXPECT_EQ(otherTimes.size(), 1u);
 }
 
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long sizePages = 0;
+  long residentPages = 0;
+  statm >> sizePages >> residentPages;
+  return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long OpenFileCount() {
+  long count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   struct Case {
     const char* name;
@@ -257,6 +273,8 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
       {"upper-case extension", "NOISE.MID", "garbage", "is not a MIDI file"},
   };
   const std::string good = Make("good.wav", SineWav(2000));
+  OpenFile(good);
+  const long filesBefore = OpenFileCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = c.bytes ? Make(c.fileName, *c.bytes) : dir_.File(c.fileName);
@@ -273,6 +291,9 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   }
   // A folder is no sound either.
   EXPECT_THROW(OpenFile(dir_.Path()), Exception);
+  // Failed opens leave no file open behind them.
+  OpenFile(good);
+  EXPECT_EQ(OpenFileCount(), filesBefore);
 }
 
 TEST_F(PlayerTest, PlayAndStopWithNothingOpenRaiseNoDeviceOpen) {
@@ -318,22 +339,6 @@ TEST_F(PlayerTest, NoAudioDeviceFailsAtOpenAndALaterOpenTriesAgain) {
   EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 }
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long sizePages = 0;
-  long residentPages = 0;
-  statm >> sizePages >> residentPages;
-  return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long OpenFileCount() {
-  long count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
 TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
   struct Case {
     const char* name;
@@ -365,7 +370,10 @@ TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
     }
     SpinFor(50);
     EXPECT_EQ(Notified(), static_cast<std::size_t>(c.cycles));
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer's allocator keeps freed memory, so the figure means nothing there.)
     EXPECT_LT(ResidentKiB() - rssBefore, 4 * 1024) << "KiB resident before: " << rssBefore;
+#endif
     EXPECT_EQ(OpenFileCount(), filesBefore);
   }
 }
