@@ -1,0 +1,288 @@
+#include "tests/picture/PictureFixtures.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orvalo::test {
+
+void Put16(Bytes& out, std::uint16_t value) {
+  out.push_back(value & 0xFF);
+  out.push_back(value >> 8);
+}
+
+void Put32(Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back((value >> (8 * i)) & 0xFF);
+}
+
+void Poke32(Bytes& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.at(at + i) = (value >> (8 * i)) & 0xFF;
+}
+
+Bytes BmpFile::Build() const {
+  Bytes info;
+  if (headerBytes == 12) {
+    Put16(info, static_cast<std::uint16_t>(width));
+    Put16(info, static_cast<std::uint16_t>(height));
+    Put16(info, planes);
+    Put16(info, bitsPerPixel);
+  } else {
+    Put32(info, static_cast<std::uint32_t>(width));
+    Put32(info, static_cast<std::uint32_t>(height));
+    Put16(info, planes);
+    Put16(info, bitsPerPixel);
+    Put32(info, compression);
+    Put32(info, static_cast<std::uint32_t>(pixels.size()));
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, colorsUsed);
+    Put32(info, 0);
+    if (headerBytes >= 52) {
+      for (std::uint32_t m : masks) Put32(info, m);
+    }
+    // Further fields (alpha mask, colour space, gamma, intent, profile) stay zero.
+    while (info.size() + 4 < headerBytes) info.push_back(0);
+  }
+
+  Bytes after;
+  if (writeMasksAfterHeader) {
+    for (std::uint32_t m : masks) Put32(after, m);
+  }
+  for (std::uint32_t c : palette) {
+    after.push_back(c & 0xFF);
+    after.push_back((c >> 8) & 0xFF);
+    after.push_back((c >> 16) & 0xFF);
+    if (headerBytes != 12) after.push_back(0);
+  }
+
+  const std::uint32_t offset = 14 + headerBytes + static_cast<std::uint32_t>(after.size());
+  Bytes out = {'B', 'M'};
+  Put32(out, offset + static_cast<std::uint32_t>(pixels.size()));
+  Put32(out, 0);
+  Put32(out, pixelOffset != 0 ? pixelOffset : offset);
+  Put32(out, headerBytes);
+  out.insert(out.end(), info.begin(), info.end());
+  out.insert(out.end(), after.begin(), after.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+Bytes PackRows(const std::vector<std::vector<std::uint32_t>>& rows, int bits) {
+  Bytes out;
+  for (const auto& row : rows) {
+    const std::size_t start = out.size();
+    if (bits >= 8) {
+      for (std::uint32_t v : row) {
+        for (int i = 0; i < bits / 8; ++i) out.push_back((v >> (8 * i)) & 0xFF);
+      }
+    } else {
+      std::uint8_t current = 0;
+      int used = 0;
+      for (std::uint32_t v : row) {
+        current = static_cast<std::uint8_t>(current | (v << (8 - bits - used)));
+        used += bits;
+        if (used == 8) {
+          out.push_back(current);
+          current = 0;
+          used = 0;
+        }
+      }
+      if (used > 0) out.push_back(current);
+    }
+    while ((out.size() - start) % 4 != 0) out.push_back(0);
+  }
+  return out;
+}
+
+Bytes EncodeRunLength(const std::vector<std::vector<std::uint8_t>>& rows, int bits) {
+  const bool rle4 = bits == 4;
+  Bytes out;
+  for (const auto& row : rows) {
+    std::size_t x = 0;
+    while (x < row.size()) {
+      // A run of one index (or, for RLE4, of one pair of indexes repeating).
+      std::size_t run = 1;
+      const std::size_t period = rle4 ? 2 : 1;
+      while (x + run < row.size() && run < 255 &&
+             (run < period ? (rle4 && run == 1) : row[x + run] == row[x + run - period])) {
+        ++run;
+      }
+      if (run >= 3 || x + run == row.size()) {
+        const std::uint8_t second = run > 1 ? row[x + 1] : row[x];
+        out.push_back(static_cast<std::uint8_t>(run));
+        out.push_back(rle4 ? static_cast<std::uint8_t>(row[x] << 4 | second) : row[x]);
+        x += run;
+        continue;
+      }
+      // An absolute run up to the next place where a run of 3 starts.
+      std::size_t count = 0;
+      while (x + count < row.size() && count < 255) {
+        const std::size_t at = x + count;
+        if (at + 2 < row.size() && row[at] == row[at + 1] && row[at] == row[at + 2] && count >= 3) {
+          break;
+        }
+        ++count;
+      }
+      if (count < 3) {
+        for (std::size_t i = 0; i < count; ++i) {
+          out.push_back(1);
+          out.push_back(rle4 ? static_cast<std::uint8_t>(row[x + i] << 4) : row[x + i]);
+        }
+      } else {
+        out.push_back(0);
+        out.push_back(static_cast<std::uint8_t>(count));
+        std::size_t written = 0;
+        if (rle4) {
+          for (std::size_t i = 0; i < count; i += 2) {
+            const std::uint8_t low = i + 1 < count ? row[x + i + 1] : 0;
+            out.push_back(static_cast<std::uint8_t>(row[x + i] << 4 | low));
+            ++written;
+          }
+        } else {
+          for (std::size_t i = 0; i < count; ++i, ++written) out.push_back(row[x + i]);
+        }
+        if (written % 2 != 0) out.push_back(0);
+      }
+      x += count;
+    }
+    out.push_back(0);
+    out.push_back(0);  // end of line
+  }
+  out.push_back(0);
+  out.push_back(1);  // end of bitmap
+  return out;
+}
+
+namespace {
+
+void ThrowingErrorExit(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  throw std::runtime_error(text);
+}
+
+}  // namespace
+
+Bytes EncodeJpeg(const QImage& source, const JpegOptions& options,
+                 const std::vector<std::uint8_t>& cmyk) {
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  // The compressor only meets errors from bad options here; a throw through the C
+  // code is acceptable in a test helper.
+  err.error_exit = ThrowingErrorExit;
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
+  cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+
+  const bool isCmyk = options.color == JpegColor::Cmyk || options.color == JpegColor::AdobeCmyk ||
+                      options.color == JpegColor::AdobeYcck;
+  if (isCmyk) {
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+  } else if (options.color == JpegColor::Grey) {
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+  } else {
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+  }
+  jpeg_set_defaults(&cinfo);
+  if (options.color == JpegColor::AdobeYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
+  if (isCmyk) cinfo.write_Adobe_marker = options.color != JpegColor::Cmyk;
+  jpeg_set_quality(&cinfo, options.quality, TRUE);
+
+  std::vector<jpeg_scan_info> scans;
+  if (options.progressive && options.oneScanPerCoefficient) {
+    const int components = cinfo.num_components;
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c) dc.component_index[c] = c;
+    scans.push_back(dc);
+    for (int c = 0; c < components; ++c) {
+      for (int k = 1; k < 64; ++k) {
+        jpeg_scan_info ac{};
+        ac.comps_in_scan = 1;
+        ac.component_index[0] = c;
+        ac.Ss = k;
+        ac.Se = k;
+        scans.push_back(ac);
+      }
+    }
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  } else if (options.progressive) {
+    jpeg_simple_progression(&cinfo);
+  }
+
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    const std::uint8_t* line = rgb.constScanLine(y);
+    if (isCmyk) {
+      const bool inverted = options.color != JpegColor::Cmyk;
+      for (int i = 0; i < rgb.width() * 4; ++i) {
+        const std::uint8_t ink = cmyk.at(static_cast<std::size_t>(y * rgb.width() * 4 + i));
+        row[static_cast<std::size_t>(i)] = inverted ? 255 - ink : ink;
+      }
+    } else if (options.color == JpegColor::Grey) {
+      for (int x = 0; x < rgb.width(); ++x) row[static_cast<std::size_t>(x)] = line[x * 3 + 1];
+    } else {
+      std::copy(line, line + rgb.width() * 3, row.begin());
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+std::uint32_t CmykInkToRgb(int c, int m, int y, int k) {
+  auto part = [k](int ink) { return ((255 - ink) * (255 - k) + 127) / 255; };
+  return static_cast<std::uint32_t>(part(c) << 16 | part(m) << 8 | part(y));
+}
+
+QImage PhotoLikeImage(int width, int height, std::uint32_t seed) {
+  QImage image(width, height, QImage::Format_RGB888);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* p = image.scanLine(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int noise = static_cast<int>(state & 15) - 8;
+      const int r = x * 255 / width + noise;
+      const int g = y * 255 / height + noise;
+      const int b = ((x + y) * 255 / (width + height) + 128) % 256 + noise;
+      p[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+      p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+      p[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+    }
+  }
+  return image;
+}
+
+std::size_t JpegScanDataOffset(const Bytes& jpeg) {
+  for (std::size_t i = 2; i + 3 < jpeg.size();) {
+    if (jpeg[i] != 0xFF) return 0;
+    const int marker = jpeg[i + 1];
+    const std::size_t length = static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+    if (marker == 0xDA) return i + 2 + length;
+    i += 2 + length;
+  }
+  return 0;
+}
+
+}  // namespace orvalo::test

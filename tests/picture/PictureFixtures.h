@@ -1,0 +1,83 @@
+#pragma once
+
+// Builders of small picture files for the reader tests, the fuzz seeds and the
+// benchmarks: Windows bitmaps assembled byte by byte, and JPEG files written by
+// libjpeg's compressor.
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvalo::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Everything a bitmap file states, written as given (the builder checks nothing, so
+// tests can state what a reader must refuse).
+struct BmpFile {
+  std::uint32_t headerBytes = 40;  // 12 writes the core header, others an information header
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: rows top-down (information headers only)
+  std::uint16_t planes = 1;
+  std::uint16_t bitsPerPixel = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t colorsUsed = 0;
+  // Palette entries as 0xRRGGBB, written 3 bytes each after a core header, 4 otherwise.
+  std::vector<std::uint32_t> palette;
+  // Red, green, blue masks: inside headers of 52 bytes or more, else after the header
+  // when writeMasksAfterHeader is set.
+  std::uint32_t masks[3] = {0, 0, 0};
+  bool writeMasksAfterHeader = false;
+  Bytes pixels;  // the pixel data as stored
+  // Overrides the computed pixel data offset when not zero.
+  std::uint32_t pixelOffset = 0;
+
+  Bytes Build() const;
+};
+
+// Little-endian appends for hand-made data.
+void Put16(Bytes& out, std::uint16_t value);
+void Put32(Bytes& out, std::uint32_t value);
+void Poke32(Bytes& out, std::size_t at, std::uint32_t value);
+
+// Packs rows of values (`bits` each, 1 to 32) as uncompressed pixel data, rows in the
+// order given, each padded to 4 bytes.
+Bytes PackRows(const std::vector<std::vector<std::uint32_t>>& rows, int bits);
+
+// Run-length encodes rows of palette indexes (RLE8 when bits is 8, RLE4 when 4), in
+// the order given, with encoded runs, absolute runs, end of line and end of bitmap.
+Bytes EncodeRunLength(const std::vector<std::vector<std::uint8_t>>& rows, int bits);
+
+enum class JpegColor {
+  Rgb,        // from an RGB image
+  Grey,       // the image's green channel as a one-component picture
+  Cmyk,       // CMYK samples, no Adobe marker
+  AdobeCmyk,  // inverted CMYK samples with an Adobe marker, as image editors write
+  AdobeYcck,  // the same stored as YCCK
+};
+
+struct JpegOptions {
+  int quality = 90;
+  JpegColor color = JpegColor::Rgb;
+  bool progressive = false;
+  // With progressive: one scan for the DC of all components, then one scan per AC
+  // coefficient per component (1 + 63 x components scans).
+  bool oneScanPerCoefficient = false;
+};
+
+// Encodes `rgb` (any format). For the CMYK kinds the samples come from `cmyk`
+// instead: 4 bytes per pixel, C, M, Y, K ink amounts (255 = full ink), row after row.
+Bytes EncodeJpeg(const QImage& rgb, const JpegOptions& options = {},
+                 const std::vector<std::uint8_t>& cmyk = {});
+
+// The RGB a reader should give for ink amounts c, m, y, k (255 = full ink).
+std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
+
+// A photo-like picture: smooth gradients with noise, the same for the same seed.
+QImage PhotoLikeImage(int width, int height, std::uint32_t seed);
+
+// Offset of the first byte after the start-of-scan header of a JPEG file, or 0.
+std::size_t JpegScanDataOffset(const Bytes& jpeg);
+
+}  // namespace orvalo::test
