@@ -1,0 +1,215 @@
+// Memory of the slide show. Each figure comes from a fresh process (this program
+// run again with "--child ..."):
+//  - 2,000 ticks in every display mode over 10 small pictures, two of them broken:
+//    resident memory after the last tick against that after the first cycle of
+//    10 ticks (at most 5% more), and the number of open files (unchanged);
+//  - the peak resident memory (VmHWM) of the tiled mode with 24-megapixel JPEG
+//    pictures against 5 decoded pictures plus 64 MiB; a process that only decodes
+//    one such picture is measured beside it for the record.
+//
+//   bench_show_memory [ticks]
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/show/ShowBenchSupport.h"
+#include "platform/app/Application.h"
+#include "platform/picture/Picture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace orvalo;
+
+constexpr int kBigWidthPx = 6000;
+constexpr int kBigHeightPx = 4000;
+constexpr long kDecodedBytes = 3L * kBigWidthPx * kBigHeightPx;
+
+void Tick(TForm1& form) {
+  form.Timer1Timer();
+  form.repaint();
+  QApplication::processEvents();
+}
+
+// Prints "rssFirstKb rssLastKb filesFirst filesLast".
+int CycleChild(int mode, int ticks) {
+  const std::string dir = bench::BenchFolder("orvalo-bench-show-cycle");
+  int argc = 1;
+  char name[] = "bench_show_memory";
+  char* argv[] = {name, nullptr};
+  TApplication app(argc, argv);
+  std::vector<std::string> pictures;
+  const int sizes[][2] = {{320, 240}, {200, 150}, {640, 480}, {48, 32}};
+  for (int i = 0; i < 8; ++i) {
+    const bool bmp = i % 2 == 0;
+    const std::string path = dir + "/p" + std::to_string(i) + (bmp ? ".bmp" : ".jpg");
+    bench::PhotoLike(sizes[i % 4][0], sizes[i % 4][1], static_cast<unsigned>(i))
+        .save(QString::fromStdString(path), bmp ? "BMP" : "JPG", bmp ? -1 : 90);
+    pictures.push_back(path);
+  }
+  bench::WriteText(dir + "/broken.bmp", "BM and nothing a reader can use");
+  bench::WriteText(dir + "/empty.jpg", "");
+  pictures.insert(pictures.begin() + 3, dir + "/broken.bmp");
+  pictures.push_back(dir + "/empty.jpg");
+  bench::WriteSettings("Picdis=" + std::to_string(mode) + "\nColor=1\nWidth=300\nHeight=200\n",
+                       pictures);
+  std::unique_ptr<TForm1> form = bench::ShownSaver(1024, 768);
+  for (int i = 0; i < 10; ++i) {
+    Tick(*form);
+  }
+  const long rssFirst = bench::StatusKb("VmRSS");
+  const int filesFirst = bench::OpenFileCount();
+  for (int i = 10; i < ticks; ++i) {
+    Tick(*form);
+  }
+  const long rssLast = bench::StatusKb("VmRSS");
+  const int filesLast = bench::OpenFileCount();
+  form.reset();
+  std::filesystem::remove_all(dir);
+  std::printf("%ld %ld %d %d\n", rssFirst, rssLast, filesFirst, filesLast);
+  return 0;
+}
+
+// Prints VmHWM in KiB after `ticks` tiled ticks over `jpeg` (or one decode alone).
+int PeakChild(const std::string& kind, const std::string& jpeg) {
+  const std::string dir = bench::BenchFolder("orvalo-bench-show-peak");
+  int argc = 1;
+  char name[] = "bench_show_memory";
+  char* argv[] = {name, nullptr};
+  TApplication app(argc, argv);
+  if (kind == "decode-one") {
+    TPicture picture;
+    picture.LoadFromFile(jpeg);
+  } else {
+    bench::WriteSettings("Picdis=4\n", std::vector<std::string>(5, jpeg));
+    std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
+    for (int i = 0; i < 9; ++i) {
+      Tick(*form);
+    }
+  }
+  std::printf("%ld\n", bench::StatusKb("VmHWM"));
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+std::string SelfPath() {
+  std::vector<char> path(4096);
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return std::string(path.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// Runs this program with `args` and gives what it printed.
+std::string RunChild(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    std::perror("pipe");
+    std::exit(2);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const std::string self = SelfPath();
+  std::vector<char*> argv = {const_cast<char*>(self.c_str())};
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror("posix_spawn");
+    std::exit(2);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "child %s failed\n", args[1].c_str());
+    std::exit(2);
+  }
+  return out;
+}
+
+bool ReportRatio(const char* name, double subject, double reference, const char* unit,
+                 double limit) {
+  const double ratio = reference > 0 ? subject / reference : 0;
+  const bool ok = ratio <= limit;
+  std::printf("%-58s %9.1f %s vs %9.1f %s  ratio %.3f (limit %.2f)  %s\n", name, subject, unit,
+              reference, unit, ratio, limit, ok ? "ok" : "OVER");
+  return ok;
+}
+
+const char* const kModeNames[] = {"",         "StretchFull", "DefaultSize",
+                                  "PicInPic", "Tiled",       "CustomSize"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--child" && std::string(argv[2]) == "cycle") {
+    return CycleChild(std::atoi(argv[3]), argc > 4 ? std::atoi(argv[4]) : 2000);
+  }
+  if (argc == 4 && std::string(argv[1]) == "--child") {
+    return PeakChild(argv[2], argv[3]);
+  }
+  const std::string ticks = argc > 1 ? argv[1] : "2000";
+  const std::string dir = bench::BenchFolder("orvalo-bench-show-memory");
+  bool ok = true;
+  for (int mode = 1; mode <= 5; ++mode) {
+    long rssFirst = 0;
+    long rssLast = 0;
+    int filesFirst = 0;
+    int filesLast = 0;
+    const std::string out = RunChild({"--child", "cycle", std::to_string(mode), ticks});
+    if (std::sscanf(out.c_str(), "%ld %ld %d %d", &rssFirst, &rssLast, &filesFirst, &filesLast) !=
+        4) {
+      std::fprintf(stderr, "unreadable child output: %s\n", out.c_str());
+      return 2;
+    }
+    const std::string name =
+        std::string(kModeNames[mode]) + ": RSS after " + ticks + " ticks / after the first 10";
+    ok = ReportRatio(name.c_str(), rssLast / 1024.0, rssFirst / 1024.0, "MiB", 1.05) && ok;
+    const bool filesOk = filesLast == filesFirst;
+    std::printf("%-58s %9d vs %9d  %s\n",
+                (std::string(kModeNames[mode]) + ": open files after / after the first 10").c_str(),
+                filesLast, filesFirst, filesOk ? "ok" : "CHANGED");
+    ok = filesOk && ok;
+  }
+
+  {
+    QImage big = bench::PhotoLike(kBigWidthPx, kBigHeightPx, 7);
+    const std::string jpeg = dir + "/photo-6000x4000.jpg";
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);  // the JPEG writer needs Qt's image plugins
+    if (!big.save(QString::fromStdString(jpeg), "JPG", 90)) {
+      std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
+      return 2;
+    }
+    big = QImage();
+    const double oneKb = std::atof(RunChild({"--child", "decode-one", jpeg}).c_str());
+    const double tiledKb = std::atof(RunChild({"--child", "tiled", jpeg}).c_str());
+    const double limitKb = (5.0 * kDecodedBytes + 64.0 * 1024 * 1024) / 1024;
+    std::printf("%-58s %9.1f MiB\n", "peak RSS of one 24-megapixel decode alone", oneKb / 1024);
+    ok = ReportRatio("Tiled 1920x1080, 24 MP JPEGs: peak RSS / (5 pictures + 64 MiB)",
+                     tiledKb / 1024, limitKb / 1024, "MiB", 1.0) &&
+         ok;
+  }
+  std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}
