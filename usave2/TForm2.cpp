@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
@@ -59,6 +62,28 @@ const QString kListCaption = QStringLiteral("Listed below is your pictures.") +
                              QString(31, QLatin1Char(' ')) +
                              QStringLiteral("Listed below is your sound files.");
 
+// Group boxes as the design drew them: an etched line round the box, its inside in
+// the window's colour (the desktop style shades it).
+class EtchedGroupStyle final : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameGroupBox) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const QColor window = option->palette.color(QPalette::Window);
+    const QRect frame = option->rect.adjusted(0, 0, -2, -2);
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(window.darker(150));
+    painter->drawRect(frame);
+    painter->setPen(window.lighter(140));
+    painter->drawRect(frame.translated(1, 1));
+    painter->restore();
+  }
+};
+
 std::string ToFileText(const QString& text) {
   return QFile::encodeName(text).toStdString();
 }
@@ -89,8 +114,10 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, 
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y,
                      int width, int height) {
+  static EtchedGroupStyle* const style = new EtchedGroupStyle;
   auto* group = Place(new QGroupBox(QString::fromLatin1(caption), parent), x, y, width, height);
   group->setObjectName(QString::fromLatin1(name));
+  group->setStyle(style);
   return group;
 }
 
@@ -225,8 +252,24 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   ScrollBarH->OnScroll = [this] { ScrollBarHScroll(); };
   ScrollBarW->OnScroll = [this] { ScrollBarWScroll(); };
 
+  CentreOnScreen();
+}
+
+void TForm2::CentreOnScreen() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->geometry().center() - rect().center());
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
+  }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame's size is known once the window is shown: centre the whole window.
+  if (!event->spontaneous() && !centred_) {
+    centred_ = true;
+    CentreOnScreen();
   }
 }
 

@@ -130,6 +130,10 @@ class TForm2 final : public QWidget {
   std::array<QRadioButton*, 5> DisplayButtons() const;
   std::array<QRadioButton*, 4> DelayButtons() const;
   std::array<QRadioButton*, 4> ColorButtons() const;
+
+  void CentreOnScreen();
+  void showEvent(QShowEvent* event) override;
+  bool centred_ = false;
 };
 
 // The settings dialog of this process, once created.
