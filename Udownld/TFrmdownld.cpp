@@ -208,12 +208,41 @@ int TFrmdownld::ShowModal() {
 }
 
 void TFrmdownld::PlaceAtDesignedFrame() {
-  // The designed place and size are those of the outer frame. The frame's extent
-  // is known only once a window manager has framed the window (none frames it
-  // under a bare X server), so the client size is what remains of the design.
-  const QSize frameExtra = frameGeometry().size() - geometry().size();
-  resize(kDesignedFrame.size() - frameExtra);
+  // The designed place and size are those of the outer frame: move() of a window
+  // places its frame, resize() sets its client area. The frame's extent is known
+  // only once the window is shown and framed, so FitFrameToDesign() makes up the
+  // client size whenever that extent changes during the first showing.
+  resize(kDesignedFrame.size());
   move(kDesignedFrame.topLeft());
+  fittingFrame_ = true;
+  fittedFrameExtra_ = QSize(0, 0);
+}
+
+void TFrmdownld::FitFrameToDesign() {
+  if (!fittingFrame_ || !isVisible()) {
+    return;
+  }
+  const QSize frameExtra = frameGeometry().size() - geometry().size();
+  if (frameExtra != fittedFrameExtra_) {
+    fittedFrameExtra_ = frameExtra;
+    resize(kDesignedFrame.size() - frameExtra);
+    move(kDesignedFrame.topLeft());
+  }
+}
+
+void TFrmdownld::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FitFrameToDesign();
+}
+
+void TFrmdownld::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  FitFrameToDesign();
+}
+
+void TFrmdownld::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  fittingFrame_ = false;
 }
 
 void TFrmdownld::Timer1Timer() {

@@ -2,9 +2,13 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <array>
 
 class QKeyEvent;
+class QShowEvent;
+class QMoveEvent;
+class QHideEvent;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -79,12 +83,18 @@ class TFrmdownld final : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void OpenEntry(int index);
   void PlaceAtDesignedFrame();
+  void FitFrameToDesign();
 
   bool placed_ = false;
+  bool fittingFrame_ = false;
+  QSize fittedFrameExtra_;
 };
 
 // The More Software window of the settings run, created by the entry.
