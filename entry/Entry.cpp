@@ -2,6 +2,7 @@
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
+#include "entry/icons/ApplicationIcon.h"
 #include "platform/app/Application.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/SingleInstance.h"
@@ -53,6 +54,7 @@ int RunProgram(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   TApplication application(qtArgc, qtArgv);
   application.SetTitle(QStringLiteral("Orvalo Screensaver"));
+  application.setWindowIcon(ApplicationIcon());
   if (*role == Role::Saver) {
     // Hosts end their savers with a signal: that ends the run as a key press does.
     const TerminationSignals onSignal([] {
