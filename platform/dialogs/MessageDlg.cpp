@@ -105,9 +105,13 @@ class MessageForm final : public QDialog {
   }
 
  protected:
+  // Centred with its frame, whose size is known once the box is shown.
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
-    move(PrimaryScreenGeometry().center() - rect().center());
+    const QRect screen = PrimaryScreenGeometry();
+    const QSize outer = frameGeometry().size();
+    move(screen.x() + (screen.width() - outer.width()) / 2,
+         screen.y() + (screen.height() - outer.height()) / 2);
   }
 
  private:
@@ -143,8 +147,6 @@ ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons butto
     return answerer->AnswerMessage({text, kind, buttons});
   }
   MessageForm box(text, kind, buttons);
-  box.adjustSize();
-  box.move(PrimaryScreenGeometry().center() - box.rect().center());
   const int result = box.exec();
   return result == static_cast<int>(ModalResult::mrCancel) ? ModalResult::mrCancel
                                                            : ModalResult::mrOk;

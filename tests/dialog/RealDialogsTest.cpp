@@ -1,0 +1,326 @@
+// The real message boxes and file-open dialogs, answered from the event loop as a
+// person would answer them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+#include "platform/dialogs/MessageDlg.h"
+#include "platform/dialogs/OpenDialog.h"
+#include "tests/dialog/ModalAnswer.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+using test::TempDir;
+using test::WhenModal;
+using test::WriteFile;
+using ::testing::UnorderedElementsAre;
+
+enum class Answer { Escape, Enter, ClickOk, ClickCancel, CloseControl };
+
+struct Shown {
+  QString title;
+  int icon = -1;
+  QStringList buttons;
+  QString defaultButton;
+  QRect frame;
+  int textWidthPx = 0;
+};
+
+Shown Inspect(QWidget* box) {
+  Shown shown;
+  shown.title = box->windowTitle();
+  if (auto* icon = box->findChild<QLabel*>(QStringLiteral("iconLabel"))) {
+    shown.icon = icon->property("standardPixmap").toInt();
+    EXPECT_FALSE(icon->pixmap().isNull());
+  }
+  for (QPushButton* button : box->findChildren<QPushButton*>()) {
+    shown.buttons << button->text();
+    if (button->isDefault()) {
+      shown.defaultButton = button->text();
+    }
+  }
+  shown.frame = box->frameGeometry();
+  if (auto* text = box->findChild<QLabel*>(QStringLiteral("textLabel"))) {
+    shown.textWidthPx = text->width();
+  }
+  return shown;
+}
+
+void Give(QWidget* box, Answer answer) {
+  const auto button = [box](const char* text) {
+    for (QPushButton* b : box->findChildren<QPushButton*>()) {
+      if (b->text() == QLatin1String(text)) {
+        return b;
+      }
+    }
+    ADD_FAILURE() << "no button " << text;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  switch (answer) {
+    case Answer::Escape:
+      QTest::keyClick(box, Qt::Key_Escape);
+      break;
+    case Answer::Enter:
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
+      break;
+    case Answer::ClickOk:
+      QTest::mouseClick(button("OK"), Qt::LeftButton);
+      break;
+    case Answer::ClickCancel:
+      QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+      break;
+    case Answer::CloseControl:
+      box->close();
+      break;
+  }
+}
+
+TEST(MessageBox, ShowsItsKindAndAnswersWithTheButtonThatClosedIt) {
+  struct Case {
+    const char* name;
+    MsgDlgType kind;
+    MsgDlgButtons buttons;
+    Answer answer;
+    const char* title;
+    QStyle::StandardPixmap icon;
+    QStringList shownButtons;
+    ModalResult expected;
+  };
+  const MsgDlgButtons ok = MsgDlgBtn::mbOK;
+  const MsgDlgButtons okCancel = MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel;
+  const Case cases[] = {
+      {"warning, Esc with Cancel offered",
+       MsgDlgType::mtWarning,
+       okCancel,
+       Answer::Escape,
+       "Warning",
+       QStyle::SP_MessageBoxWarning,
+       {"OK", "Cancel"},
+       ModalResult::mrCancel},
+      {"warning, Enter takes the default OK",
+       MsgDlgType::mtWarning,
+       okCancel,
+       Answer::Enter,
+       "Warning",
+       QStyle::SP_MessageBoxWarning,
+       {"OK", "Cancel"},
+       ModalResult::mrOk},
+      {"warning, Cancel clicked",
+       MsgDlgType::mtWarning,
+       okCancel,
+       Answer::ClickCancel,
+       "Warning",
+       QStyle::SP_MessageBoxWarning,
+       {"OK", "Cancel"},
+       ModalResult::mrCancel},
+      {"warning, OK clicked",
+       MsgDlgType::mtWarning,
+       okCancel,
+       Answer::ClickOk,
+       "Warning",
+       QStyle::SP_MessageBoxWarning,
+       {"OK", "Cancel"},
+       ModalResult::mrOk},
+      {"warning, closed by its close control",
+       MsgDlgType::mtWarning,
+       okCancel,
+       Answer::CloseControl,
+       "Warning",
+       QStyle::SP_MessageBoxWarning,
+       {"OK", "Cancel"},
+       ModalResult::mrCancel},
+      {"error, Esc without Cancel answers OK",
+       MsgDlgType::mtError,
+       ok,
+       Answer::Escape,
+       "Error",
+       QStyle::SP_MessageBoxCritical,
+       {"OK"},
+       ModalResult::mrOk},
+      {"information, OK clicked",
+       MsgDlgType::mtInformation,
+       ok,
+       Answer::ClickOk,
+       "Information",
+       QStyle::SP_MessageBoxInformation,
+       {"OK"},
+       ModalResult::mrOk},
+      {"confirmation, Esc answers OK",
+       MsgDlgType::mtConfirmation,
+       ok,
+       Answer::Escape,
+       "Confirm",
+       QStyle::SP_MessageBoxQuestion,
+       {"OK"},
+       ModalResult::mrOk},
+      {"confirmation, closed answers OK",
+       MsgDlgType::mtConfirmation,
+       ok,
+       Answer::CloseControl,
+       "Confirm",
+       QStyle::SP_MessageBoxQuestion,
+       {"OK"},
+       ModalResult::mrOk},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QString longText = QStringLiteral(
+      "An error occurred while looking for the string to delete. You may need to "
+      "delete your file and run the screen saver settings again which will "
+      "re-create the file. If this continues contact technical support.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown shown;
+    WhenModal([&](QWidget* box) {
+      shown = Inspect(box);
+      Give(box, c.answer);
+    });
+    EXPECT_EQ(MessageDlg(longText, c.kind, c.buttons), c.expected);
+    EXPECT_EQ(shown.title.toStdString(), c.title);
+    EXPECT_EQ(shown.icon, static_cast<int>(c.icon));
+    EXPECT_EQ(shown.buttons, c.shownButtons);
+    EXPECT_EQ(shown.defaultButton, QStringLiteral("OK"));
+    EXPECT_LE((shown.frame.center() - screen.center()).manhattanLength(), 2) << "centred";
+    EXPECT_LE(shown.textWidthPx, screen.width() / 2) << "wrapped at half the screen";
+    EXPECT_GT(shown.textWidthPx, screen.width() / 4) << "a long text uses the width";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// The names a file dialog lists in its folder now, once its model has read it.
+QStringList Listed(QFileDialog* dialog) {
+  auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  EXPECT_NE(view, nullptr);
+  QStringList names;
+  if (view == nullptr) {
+    return names;
+  }
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 3000));
+  for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+    names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+  }
+  return names;
+}
+
+QStringList FilterTexts(QFileDialog* dialog) {
+  QStringList texts;
+  if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    for (int i = 0; i < combo->count(); ++i) {
+      texts << combo->itemText(i);
+    }
+  }
+  return texts;
+}
+
+void Confirm(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
+
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name :
+         {"a.jpg", "b.bmp", "C.BMP", "song.WAV", "tune.mid", "notes.txt", "clip.Jpg"}) {
+      WriteFile(dir_.File(name), "not a picture");
+    }
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.File("IMG_0001.JPG")), "JPEG"));
+  }
+  QString Folder() const { return QString::fromStdString(dir_.Path()); }
+  TempDir dir_;
+};
+
+TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReaders) {
+  TOpenPictureDialog dialog;
+  dialog.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp");
+  dialog.InitialDir = Folder();
+  QStringList jpegs, bitmaps, filters;
+  QString selectedFilter, previewSize, brokenPreview;
+  bool previewShown = false;
+  WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    filters = FilterTexts(files);
+    selectedFilter = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+    jpegs = Listed(files);
+    auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
+    const auto select = [&](const QString& name) {
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (index.data().toString() == name) {
+          view->setCurrentIndex(index);
+        }
+      }
+    };
+    select(QStringLiteral("IMG_0001.JPG"));
+    auto* image = files->findChild<QLabel*>(QStringLiteral("previewImage"));
+    auto* size = files->findChild<QLabel*>(QStringLiteral("previewSize"));
+    ASSERT_NE(image, nullptr);
+    previewShown = !image->pixmap().isNull();
+    previewSize = size->text();
+    select(QStringLiteral("a.jpg"));
+    brokenPreview = image->text();
+    files->selectNameFilter(files->nameFilters().value(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Listed(files).contains("a.jpg"); }, 3000));
+    bitmaps = Listed(files);
+    files->selectNameFilter(files->nameFilters().value(0));
+    Confirm(files, QStringLiteral("IMG_0001.JPG"));
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, Folder() + QStringLiteral("/IMG_0001.JPG"));
+  EXPECT_EQ(filters, QStringList({"jpeg (*.jpg)", "bitmap (*.bmp)"}));
+  EXPECT_EQ(selectedFilter, QStringLiteral("jpeg (*.jpg)"));
+  EXPECT_THAT(jpegs, UnorderedElementsAre("a.jpg", "IMG_0001.JPG", "clip.Jpg"));
+  EXPECT_THAT(bitmaps, UnorderedElementsAre("b.bmp", "C.BMP"));
+  EXPECT_TRUE(previewShown);
+  EXPECT_EQ(previewSize, QStringLiteral("(40x30)"));
+  EXPECT_EQ(brokenPreview, QStringLiteral("(None)")) << "a file our readers refuse";
+}
+
+TEST_F(FileDialogTest, TheSoundDialogIsPlainAndCancelConfirmsNothing) {
+  TOpenDialog dialog;
+  dialog.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+  dialog.InitialDir = Folder();
+  QStringList sounds, filters;
+  bool hasPreview = true;
+  WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    filters = FilterTexts(files);
+    sounds = Listed(files);
+    hasPreview = files->findChild<QWidget*>(QStringLiteral("picturePreview")) != nullptr;
+    files->reject();
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(filters, QStringList({"wav (*.wav);midi (*.mid)"}));
+  EXPECT_THAT(sounds, UnorderedElementsAre("song.WAV", "tune.mid"));
+  EXPECT_FALSE(hasPreview);
+
+  WhenModal([&](QWidget* modal) {
+    Confirm(qobject_cast<QFileDialog*>(modal), QStringLiteral("tune.mid"));
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, Folder() + QStringLiteral("/tune.mid"));
+}
+
+}  // namespace
+}  // namespace orvalo
