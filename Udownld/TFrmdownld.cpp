@@ -1,7 +1,5 @@
 #include "Udownld/TFrmdownld.h"
 
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,20 +55,9 @@ constexpr const char* kIntroduction =
     "below.  If your browser does not open, start it yourself and go to "
     "https://www.example.org/orvalo/ where you will find every program listed here.";
 
-// FIXME: the bitmap stand-in for "MS Sans Serif" renders one size only and
-// neither bold nor italic; where a caption needs more, the system's scalable
-// sans-serif face takes its place at the designed height.
 QFont SansFont(int pixelHeight, bool bold = false, bool italic = false) {
   QFont font = DesignFont(QStringLiteral("MS Sans Serif"), pixelHeight, bold);
   font.setItalic(italic);
-  const QFontInfo resolved(font);
-  if (!QFontDatabase::isScalable(resolved.family()) &&
-      (bold || italic || resolved.pixelSize() < pixelHeight)) {
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    font.setItalic(italic);
-  }
   return font;
 }
 

@@ -1,0 +1,153 @@
+# From the settings dialog, "About" and "More Software" open their windows
+# modally; "Return" and "OK" bring the dialog back, and only the dialog's own OK
+# ends the program.
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_under_xvfb 1024x768 "$@"
+
+# Prints "X Y W H" of window $1 on the screen.
+window_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Waits up to $2 seconds (default 5) until no visible window is titled exactly $1.
+wait_for_no_window() {
+  local title=$1 timeout=${2:-5}
+  local deadline=$((SECONDS + timeout))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks at ($2, $3) within window $1.
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Asserts that the program is still running.
+expect_running() {
+  kill -0 "$ORVALO_PID" 2>/dev/null || e2e_fail "the program ended: $*"
+}
+
+# Prints how many pixels of colour $2 (hex) the area W x H at (X, Y) of image $1 has.
+count_colour() {
+  convert "$1" -crop "$3x$4+$5+$6" +repage -fill black +opaque "#$2" -fill white -opaque "#$2" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Copies screenshot $1 into $ORVALO_E2E_SHOTS, when set, for a person to look at.
+keep_shot() {
+  if [ -n "${ORVALO_E2E_SHOTS:-}" ]; then
+    mkdir -p "$ORVALO_E2E_SHOTS"
+    cp "$1" "$ORVALO_E2E_SHOTS/$(basename "$1" .png)${2:+-$2}.png"
+  fi
+}
+
+start_orvalo /C
+dialog=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog"
+sleep 0.5
+
+# Shows the About window from the dialog, checks it and closes it with "Return".
+about_round() {
+  local round=$1 shot="$E2E_TMP/about-$1.png"
+  click_in "$dialog" 557 404
+  local about
+  about=$(wait_for_window "Orvalo") || e2e_fail "no About window (round $round)"
+  sleep 0.3
+  read -r x y w h < <(window_geometry "$about")
+  [ "$w x $h" = "514 x 336" ] || e2e_fail "About window is $w x $h"
+  [ "$x,$y" = "255,216" ] || e2e_fail "About window at $x,$y, not centred"
+  screenshot "$shot"
+  keep_shot "$shot"
+  expect_pixel "$shot" $((x + 3)) $((y + 3)) 808080
+  expect_pixel "$shot" $((x + 500)) $((y + 290)) 808080
+  # The version line and the three disclaimer labels carry text.
+  [ "$(colours_in "$shot" 281 33 $((x + 8 + 24)) $((y + 16 + 24)))" -gt 1 ] ||
+    e2e_fail "no version line"
+  local label
+  for label in "16 49" "64 40" "104 41"; do
+    read -r top height <<<"$label"
+    [ "$(colours_in "$shot" 400 "$height" $((x + 8 + 28 + 12)) $((y + 16 + 80 + top)))" -gt 1 ] ||
+      e2e_fail "disclaimer label at $top is empty"
+  done
+
+  # The dialog behind takes no input: its "More Software" button does nothing.
+  click_in "$dialog" 454 404
+  sleep 0.3
+  ! xdotool search --onlyvisible --name "^More Software\$" >/dev/null 2>&1 ||
+    e2e_fail "the dialog took a click while About was shown"
+  # Escape does nothing.
+  xdotool key --window "$about" Escape
+  sleep 0.3
+  xdotool search --onlyvisible --name "^Orvalo\$" >/dev/null || e2e_fail "Escape closed About"
+
+  click_in "$about" $((412 + 37)) $((300 + 12))
+  wait_for_no_window "Orvalo" || e2e_fail "Return did not close About"
+  expect_running "after Return"
+  e2e_log "About round $round ok"
+}
+
+# Shows the More Software window, checks it and closes it with OK.
+more_round() {
+  local round=$1 shot="$E2E_TMP/more-$1.png" blink_seconds=$2
+  click_in "$dialog" 454 404
+  local more
+  more=$(wait_for_window "More Software") || e2e_fail "no More Software window (round $round)"
+  sleep 0.3
+  read -r x y w h < <(window_geometry "$more")
+  [ "$x,$y,$w,$h" = "94,-9,458,459" ] || e2e_fail "More Software window at $x,$y size $w x $h"
+  # The window keeps its scroll position while hidden: back to the top.
+  xdotool mousemove --window "$more" 200 200
+  xdotool click --repeat 60 --delay 5 4
+  sleep 0.3
+  screenshot "$shot"
+  keep_shot "$shot"
+  expect_pixel "$shot" $((x + 5)) 20 5F73AF
+  # The first "Download Here" caption blinks between maroon and red every 2.5 s:
+  # watched for 8 s, it changes colour at least twice (in the first round; later
+  # ones look only for one of the two colours).
+  local bx=$((x + 250)) by=$((y + 90)) phases="" phase i maroon red
+  local deadline=$((SECONDS + blink_seconds))
+  while [ $SECONDS -lt $deadline ]; do
+    screenshot "$shot"
+    maroon=$(count_colour "$shot" 800000 119 25 "$bx" "$by")
+    red=$(count_colour "$shot" FF0000 119 25 "$bx" "$by")
+    if [ "$maroon" -gt 10 ] && [ "$red" -eq 0 ]; then
+      phase=m
+    elif [ "$red" -gt 10 ] && [ "$maroon" -eq 0 ]; then
+      phase=r
+    else
+      e2e_fail "caption neither maroon nor red ($maroon maroon, $red red pixels)"
+    fi
+    [ "${phases: -1}" = "$phase" ] || phases+=$phase
+    sleep 0.3
+  done
+  [ "$blink_seconds" -lt 8 ] || [ ${#phases} -ge 3 ] || e2e_fail "the captions did not blink: $phases"
+
+  # Down to the bottom of the catalogue, where OK is.
+  xdotool mousemove --window "$more" 200 200
+  xdotool click --repeat 60 --delay 5 5
+  sleep 0.3
+  screenshot "$shot"
+  keep_shot "$shot" bottom
+  # OK sits at 1263 in the 1300-pixel content: at 1263 - (1300 - 459) in the window.
+  local oky=$((1263 - (1300 - h)))
+  [ "$(colours_in "$shot" 75 26 $((x + 336)) $((y + oky)))" -gt 2 ] || e2e_fail "no OK button"
+  click_in "$more" $((336 + 37)) $((oky + 13))
+  wait_for_no_window "More Software" || e2e_fail "OK did not close More Software"
+  expect_running "after OK"
+  e2e_log "More Software round $round ok"
+}
+
+about_round 1
+more_round 1 8
+about_round 2
+more_round 2 1
+
+# The dialog's own OK ends the program.
+click_in "$dialog" 557 428
+expect_exit_zero "$ORVALO_PID" 5
+echo "ok"
