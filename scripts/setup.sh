@@ -14,7 +14,7 @@ build_dir=${ORVALO_BUILD_DIR:-$here/build}
 
 run_packages=(
   g++ cmake pkg-config make
-  qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev
+  qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
   fonts-wine fonts-liberation2
 )
 test_packages=(

@@ -42,6 +42,7 @@ SaverServices SystemSaverServices() {
 
 TForm1::TForm1(SaverServices services)
     : services_(std::move(services)),
+      marker_(services_.hostWindow ? std::to_string(*services_.hostWindow) : std::string()),
       lblinfo_(new QLabel(this)),
       MediaPlayer1_(services_.makePlayer()) {
   // The caption and class the single-instance look-up of the old platform knew.
@@ -139,19 +140,22 @@ void TForm1::CreationDone() {
 }
 
 bool TForm1::EmbedInHost(unsigned long windowId) {
+  const std::optional<ScreenSize> area = HostWindowSize(windowId);
+  if (!area) {
+    return false;
+  }
   // The host's window is not ours: it is only borrowed as the parent of this one.
   host_ = QWindow::fromWinId(static_cast<WId>(windowId));
-  const QRect area = host_->geometry();
-  if (area.isEmpty()) {
-    delete host_;
-    host_ = nullptr;
+  if (host_ == nullptr) {
     return false;
   }
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();
   windowHandle()->setParent(host_);
-  setGeometry(0, 0, area.width(), area.height());
+  const qreal ratio = devicePixelRatioF();
+  setGeometry(0, 0, static_cast<int>(area->widthPx / ratio),
+              static_cast<int>(area->heightPx / ratio));
   show();
   return true;
 }

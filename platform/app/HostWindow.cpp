@@ -1,12 +1,10 @@
 #include "platform/app/HostWindow.h"
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
 
 namespace orvalo {
 
@@ -32,12 +30,28 @@ std::optional<unsigned long> HostWindowFromEnvironment() {
   return value == nullptr ? std::nullopt : ParseWindowId(value);
 }
 
+std::optional<ScreenSize> HostWindowSize(unsigned long windowId) {
+  // Qt does not read a foreign window's geometry: the X server is asked directly.
+  const auto* x11 =
+      qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) {
+    return std::nullopt;
+  }
+  xcb_connection_t* connection = x11->connection();
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(
+      connection, xcb_get_geometry(connection, static_cast<xcb_drawable_t>(windowId)), &error);
+  std::optional<ScreenSize> size;
+  if (reply != nullptr && reply->width > 0 && reply->height > 0) {
+    size = ScreenSize{reply->width, reply->height};
+  }
+  std::free(reply);
+  std::free(error);
+  return size;
+}
+
 ScreenSize HostWindowScreen::PrimaryScreenSize() const {
-  const std::unique_ptr<QWindow> host(QWindow::fromWinId(static_cast<WId>(windowId_)));
-  const QSize logical = host->geometry().size();
-  const qreal ratio = host->devicePixelRatio();
-  return {static_cast<int>(std::lround(logical.width() * ratio)),
-          static_cast<int>(std::lround(logical.height() * ratio))};
+  return HostWindowSize(windowId_).value_or(ScreenSize{});
 }
 
 }  // namespace orvalo

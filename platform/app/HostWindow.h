@@ -15,6 +15,10 @@ std::optional<unsigned long> HostWindowFromEnvironment();
 // The number as it stands in the text, under the same rules.
 std::optional<unsigned long> ParseWindowId(const std::string& text);
 
+// The size of X11 window `windowId` in device pixels; empty when it does not exist
+// or the program does not run on X11.
+std::optional<ScreenSize> HostWindowSize(unsigned long windowId);
+
 // The host window's size in device pixels, read afresh at every call.
 class HostWindowScreen final : public Screen {
  public:

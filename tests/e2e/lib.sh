@@ -167,3 +167,33 @@ wait_for_pixel() {
   done
   e2e_fail "pixel ($x,$y) never became $colour within ${timeout}s (last $(pixel "$shot" "$x" "$y"))"
 }
+
+# Writes a settings file listing the arrays PICTURES and SOUNDS from slot 1 on,
+# every other slot "Null", with the Options lines given in $OPTIONS (default: no
+# sound, in order, Black Only, DefaultSize, 15 s).
+#   PICTURES=(a.jpg b.bmp); SOUNDS=(c.wav); write_listing
+PICTURES=()
+SOUNDS=()
+write_listing() {
+  local options=${OPTIONS:-$'Sound=0\nSeq=1\nColor=4\nPicdis=2\nTime=1\nHeight=25\nWidth=25'}
+  local i
+  {
+    echo "[Options]"
+    echo "$options"
+    echo "[JpegConfig]"
+    for i in $(seq 1 200); do
+      echo "Name$i=${PICTURES[$((i - 1))]:-Null}"
+    done
+    echo "[WavConfig]"
+    for i in $(seq 1 200); do
+      echo "Name$i=${SOUNDS[$((i - 1))]:-Null}"
+    done
+  } | write_settings
+}
+
+# Prints "WxH+X+Y" of the area of image $1 whose colour is near $2 (hex, e.g.
+# 0000FF; within a few steps, as JPEG gives it).
+area_of() {
+  convert "$1" -fuzz 4% -fill black +opaque "#$2" -fill white -opaque "#$2" -trim \
+    -format '%wx%h%O' info: 2>/dev/null
+}

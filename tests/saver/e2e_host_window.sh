@@ -1,0 +1,44 @@
+# A screen-saver host names its own window in XSCREENSAVER_WINDOW: the slide show
+# draws into it at its size, a second saver for the same window is refused while one
+# for another window runs, and SIGTERM ends it at once with status 0.
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_under_xvfb 1024x768 "$@"
+
+convert -size 100x80 xc:'#0000FF' "$E2E_TMP/blue.jpg"
+PICTURES=("$E2E_TMP/blue.jpg")
+write_listing
+
+# Opens a window for the host with geometry $1 and name $2.
+open_host_window() {
+  xmessage -geometry "$1" -name "$2" "$2" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+}
+
+open_host_window 400x300+100+150 hostone
+open_host_window 300x200+600+400 hosttwo
+first=$(wait_for_window hostone) || e2e_fail "no host window"
+second=$(wait_for_window hosttwo) || e2e_fail "no second host window"
+
+XSCREENSAVER_WINDOW=$first start_orvalo /S
+saver=$ORVALO_PID
+sleep 1.8
+screenshot "$E2E_TMP/shot.png"
+# DefaultSize centres the picture in the host's 400 x 300 (inside its 1-pixel
+# border at 100, 150), not on the screen.
+[ "$(area_of "$E2E_TMP/shot.png" 0000FF)" = "100x80+251+261" ] ||
+  e2e_fail "picture at $(area_of "$E2E_TMP/shot.png" 0000FF)"
+expect_pixel "$E2E_TMP/shot.png" 106 156 000000
+[ "$(xdotool search --name '^tessivar$' | wc -l)" -eq 1 ] || e2e_fail "a window of its own"
+
+# One saver per host window; the hexadecimal spelling names the same window.
+XSCREENSAVER_WINDOW=$(printf '0x%x' "$first") start_orvalo /S
+expect_exit_zero "$ORVALO_PID" 3
+XSCREENSAVER_WINDOW=$second start_orvalo /S
+other=$ORVALO_PID
+sleep 1.8
+kill -0 "$other" || e2e_fail "the saver for another host window was refused"
+
+kill -TERM "$saver" "$other"
+expect_exit_zero "$saver" 1
+expect_exit_zero "$other" 1
+echo "ok"
