@@ -55,9 +55,11 @@ constexpr const char* kIntroduction =
     "below.  If your browser does not open, start it yourself and go to "
     "https://www.example.org/orvalo/ where you will find every program listed here.";
 
-QFont SansFont(int pixelHeight, bool bold = false, bool italic = false) {
-  QFont font = DesignFont(QStringLiteral("MS Sans Serif"), pixelHeight, bold);
-  font.setItalic(italic);
+enum class FontStyle { Regular, Bold, Italic };
+
+QFont SansFont(int pixelHeight, FontStyle style = FontStyle::Regular) {
+  QFont font = DesignFont(QStringLiteral("MS Sans Serif"), pixelHeight, style == FontStyle::Bold);
+  font.setItalic(style == FontStyle::Italic);
   return font;
 }
 
@@ -127,14 +129,14 @@ TFrmdownld::TFrmdownld(QWidget* parent)
     title->setObjectName(QStringLiteral("Label%1").arg(i + 2));
     title->setGeometry(place.title);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    title->setFont(SansFont(19, false, true));
+    title->setFont(SansFont(19, FontStyle::Italic));
     SetTextColor(title, QPalette::WindowText, kNavy);
     *titles[i] = title;
 
     BitButton* button = new BitButton(QStringLiteral("Download Here"), Content);
     button->setObjectName(QString::fromLatin1(buttonNames[i]));
     button->setGeometry(QRect(place.button, QSize(119, 25)));
-    button->setFont(SansFont(11, true));
+    button->setFont(SansFont(11, FontStyle::Bold));
     button->setIcon(downloadGlyph);
     button->SetMarginPx(place.glyphMarginPx);
     SetTextColor(button, QPalette::ButtonText, kMaroon);
@@ -165,7 +167,8 @@ TFrmdownld::TFrmdownld(QWidget* parent)
   BitBtn1->setGeometry(336, 1263, 75, 26);
   BitBtn1->setIcon(CheckMarkGlyph());
   BitBtn1->setDefault(true);
-  SetTextColor(BitBtn1, QPalette::ButtonText, Qt::black);
+  // OK has no font of its own: it takes the window's maroon.
+  SetTextColor(BitBtn1, QPalette::ButtonText, kMaroon);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
   ScrollBox->setWidget(Content);
@@ -268,7 +271,7 @@ void TFrmdownld::cmdonecClick() {
 
 void TFrmdownld::keyPressEvent(QKeyEvent* event) {
   // There is no cancel button: Escape does nothing; OK and the close box end the showing.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+  if (event->key() == Qt::Key_Escape) {
     event->accept();
     return;
   }

@@ -76,7 +76,8 @@ class TFrmdownld final : public QDialog {
   BitButton* BitBtn1 = nullptr;
   QTimer* Timer1 = nullptr;
 
-  // The seven "Download Here" buttons in catalogue order.
+  // The seven "Download Here" buttons, description boxes and title labels, in
+  // catalogue order.
   std::array<BitButton*, 7> DownloadButtons() const;
   std::array<QPlainTextEdit*, 7> DescriptionBoxes() const;
   std::array<QLabel*, 7> TitleLabels() const;
