@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -300,6 +301,30 @@ TEST_F(MoreSoftwareWindowTest, EntriesSitAtTheirDesignedPlaces) {
   EXPECT_TRUE(window.Label1->text().startsWith(
       "Click any button to go directly to the download page to download any software below."));
   EXPECT_EQ(window.BitBtn1->geometry(), QRect(336, 1263, 75, 26));
+}
+
+// A description line wider than its box wraps, and the wrapped part loses the
+// indentation that marks it as a continuation; the introduction must fit its
+// fixed box and stop short of the content's right edge.
+TEST_F(MoreSoftwareWindowTest, TextsFitTheirBoxesAtTheFacesInUse) {
+  window.FormCreate();
+  WhileShown([&] {
+    for (QPlainTextEdit* memo : window.DescriptionBoxes()) {
+      SCOPED_TRACE(memo->objectName().toStdString());
+      const QFontMetrics metrics(memo->font());
+      const int usablePx =
+          memo->viewport()->width() - 2 * static_cast<int>(memo->document()->documentMargin());
+      for (const QString& line : memo->toPlainText().split('\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line), usablePx) << line.toStdString();
+      }
+    }
+    const QFontMetrics metrics(window.Label1->font());
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, window.Label1->contentsRect().width(), 10000),
+                             Qt::TextWordWrap | Qt::AlignLeft, window.Label1->text());
+    EXPECT_LE(needed.height(), window.Label1->height());
+    EXPECT_LE(window.Label1->x() + window.Label1->contentsRect().right(), 419);
+  });
 }
 
 // The captions of the first two buttons follow a picture 3 pixels from the left
