@@ -95,7 +95,7 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   waited.start();
   while (form->windowHandle() == nullptr || !form->windowHandle()->isExposed()) {
     if (waited.elapsed() > 5000) {
-      std::fprintf(stderr, "the saver window was never exposed\n");
+      (void)std::fprintf(stderr, "the saver window was never exposed\n");
       std::exit(2);
     }
     QApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -141,7 +141,7 @@ std::string RunChild(const std::vector<std::string>& args) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "child %s failed\n", args[1].c_str());
+    (void)std::fprintf(stderr, "child %s failed\n", args[1].c_str());
     std::exit(2);
   }
   return out;
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     const std::string out = RunChild({"--child", "cycle", std::to_string(mode), ticks});
     if (std::sscanf(out.c_str(), "%ld %ld %d %d", &rssFirst, &rssLast, &filesFirst, &filesLast) !=
         4) {
-      std::fprintf(stderr, "unreadable child output: %s\n", out.c_str());
+      (void)std::fprintf(stderr, "unreadable child output: %s\n", out.c_str());
       return 2;
     }
     const std::string name =
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);  // the JPEG writer needs Qt's image plugins
     if (!big.save(QString::fromStdString(jpeg), "JPG", 90)) {
-      std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
+      (void)std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
       return 2;
     }
     big = QImage();

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
 
   const std::string jpeg = dir + "/photo-6000x4000.jpg";
   if (!bench::PhotoLike(6000, 4000, 1).save(QString::fromStdString(jpeg), "JPG", 90)) {
-    std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
+    (void)std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
     return 2;
   }
   std::printf("picture: 6000 x 4000 JPEG, %.1f MB\n",

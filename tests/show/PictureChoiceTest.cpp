@@ -16,7 +16,6 @@ namespace orvalo {
 namespace {
 
 using test::FixedClock;
-using test::PictureOf;
 using test::SolidImage;
 using test::TempDir;
 using test::WriteFile;

@@ -92,7 +92,7 @@ class SaverShowWindowTest : public testing::Test {
     return Shot();
   }
   QImage Shot() const {
-    const QImage shot = form_->grab().toImage();
+    QImage shot = form_->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(world_.screen->PrimaryScreenSize().widthPx,
                                  world_.screen->PrimaryScreenSize().heightPx));
     return shot;
