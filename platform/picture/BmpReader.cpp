@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/FileBytes.h"
+#include "platform/picture/PictureImage.h"
 
 namespace orvalo {
 namespace {
@@ -76,10 +78,26 @@ struct Header {
   std::int64_t pixelOffset = 0;
 };
 
-Header ReadHeader(std::span<const std::uint8_t> file) {
-  const auto fileBytes = static_cast<std::int64_t>(file.size());
-  const std::uint8_t* const d = file.data();
-  if (fileBytes < kFileHeaderBytes + 4) Fail("file too short");
+// The first bytes of a file that ReadHeader needs: the headers, the masks and the
+// palette, up to the pixel data. `start` holds the first kStartBytes of the file.
+constexpr std::int64_t kStartBytes = kFileHeaderBytes + 4;
+std::int64_t HeadBytes(std::span<const std::uint8_t> start, std::int64_t fileBytes) {
+  if (static_cast<std::int64_t>(start.size()) < kStartBytes) return fileBytes;
+  const std::int64_t pixelOffset = U32(start.data() + 10);
+  const std::int64_t headersEnd = kFileHeaderBytes + U32(start.data() + 14) + 12;
+  return std::min(fileBytes, std::max(pixelOffset, headersEnd));
+}
+
+// Reads the headers from `head`, the first HeadBytes() bytes of a file of
+// `fileBytes` bytes, and checks everything they state against the file's size.
+Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
+  const std::uint8_t* const d = head.data();
+  // Every read below lies within the head; this states it once more, defensively.
+  auto need = [&head](std::int64_t end) {
+    if (end > static_cast<std::int64_t>(head.size())) Fail("headers cut short");
+  };
+  if (fileBytes < kStartBytes) Fail("file too short");
+  need(kStartBytes);
   if (d[0] != 'B' || d[1] != 'M') Fail("no BM signature");
 
   Header h;
@@ -87,6 +105,7 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
   const std::int64_t headerBytes = U32(d + 14);
   if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) Fail("unknown header");
   if (kFileHeaderBytes + headerBytes > fileBytes) Fail("header past the end of the file");
+  need(kFileHeaderBytes + headerBytes);
 
   const std::uint8_t* const info = d + kFileHeaderBytes;
   int planes = 0;
@@ -145,6 +164,7 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
       if (headerBytes < kMasksInHeaderBytes) {
         // The masks follow the header.
         if (headersEnd + 12 > fileBytes) Fail("colour masks past the end of the file");
+        need(headersEnd + 12);
         m = d + headersEnd;
         headersEnd += 12;
       }
@@ -156,6 +176,7 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
   if (h.pixelOffset < headersEnd || h.pixelOffset > fileBytes) Fail("bad pixel data offset");
 
   if (bits <= 8) {
+    need(h.pixelOffset);
     const std::int64_t declared =
         (colorsUsed == 0 || colorsUsed > (1 << bits)) ? (1 << bits) : colorsUsed;
     const std::int64_t fits = (h.pixelOffset - headersEnd) / paletteEntryBytes;
@@ -223,8 +244,18 @@ void DecodeRow(const Header& h, const std::uint8_t* src, std::uint8_t* dst) {
   }
 }
 
+// Bytes per stored row of uncompressed pixels, padding included.
+std::int64_t RowStride(const Header& h) {
+  return (h.width * h.bitsPerPixel + 31) / 32 * 4;
+}
+
+// Bytes of uncompressed pixel data: the last row may lack its padding.
+std::int64_t UncompressedBytes(const Header& h) {
+  return RowStride(h) * (h.height - 1) + (h.width * h.bitsPerPixel + 7) / 8;
+}
+
 void DecodeUncompressed(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
-  const std::int64_t stride = (h.width * h.bitsPerPixel + 31) / 32 * 4;
+  const std::int64_t stride = RowStride(h);
   std::uint8_t* const bits = image.bits();
   const qsizetype bytesPerLine = image.bytesPerLine();
   for (std::int64_t row = 0; row < h.height; ++row) {
@@ -307,30 +338,84 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
   }
 }
 
-}  // namespace
-
-QImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-  const Header h = ReadHeader(file);
+// Checks the size of the picture and of its pixel data against the limits and the
+// file, before anything is allocated for it.
+void CheckSizes(const Header& h, std::int64_t dataBytes, const DecodeLimits& limits) {
   if (h.width * h.height > limits.maxPixels) Fail("too many pixels");
-
-  const std::span<const std::uint8_t> data = file.subspan(static_cast<std::size_t>(h.pixelOffset));
-  const auto dataBytes = static_cast<std::int64_t>(data.size());
   if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
     if (h.width * h.height > 255 * (dataBytes / 2)) Fail("too little run-length data");
-  } else {
-    // The last row may lack its padding.
-    const std::int64_t stride = (h.width * h.bitsPerPixel + 31) / 32 * 4;
-    const std::int64_t lastRow = (h.width * h.bitsPerPixel + 7) / 8;
-    if (stride * (h.height - 1) + lastRow > dataBytes) Fail("pixel data past the end of the file");
+  } else if (UncompressedBytes(h) > dataBytes) {
+    Fail("pixel data past the end of the file");
   }
+}
 
-  QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_RGB888);
+QImage NewImage(const Header& h) {
+  QImage image = NewPictureImage(static_cast<int>(h.width), static_cast<int>(h.height));
   if (image.isNull()) Fail("not enough memory");
+  return image;
+}
+
+void DecodePixels(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
   if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
     DecodeRunLength(h, data, image);
   } else {
     DecodeUncompressed(h, data, image);
   }
+}
+
+// Uncompressed 24-bit rows are read straight into the image's rows, each then turned
+// from blue-green-red into red-green-blue while it is still in the cache.
+bool ReadsInPlace(const Header& h) {
+  return h.compression == kCompressionNone && h.bitsPerPixel == 24;
+}
+
+void SwapRedBlue(std::uint8_t* row, std::int64_t width) {
+  for (std::int64_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+}
+
+}  // namespace
+
+QImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+  const auto fileBytes = static_cast<std::int64_t>(file.size());
+  const Header h = ReadHeader(file, fileBytes);
+  const std::span<const std::uint8_t> data = file.subspan(static_cast<std::size_t>(h.pixelOffset));
+  CheckSizes(h, static_cast<std::int64_t>(data.size()), limits);
+  QImage image = NewImage(h);
+  DecodePixels(h, data, image);
+  return image;
+}
+
+QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
+  const std::int64_t fileBytes = file.Size();
+  std::uint8_t start[kStartBytes] = {};
+  const std::int64_t started = file.ReadAt(0, start, kStartBytes);
+  const std::int64_t headBytes = HeadBytes({start, static_cast<std::size_t>(started)}, fileBytes);
+  FileBytes head(static_cast<std::size_t>(headBytes));
+  head.SetSize(static_cast<std::size_t>(file.ReadAt(0, head.Data(), headBytes)));
+  const Header h = ReadHeader(head.Bytes(), fileBytes);
+  CheckSizes(h, fileBytes - h.pixelOffset, limits);
+
+  // A file that shrinks while it is read fails as one cut short would.
+  QImage image = NewImage(h);
+  if (ReadsInPlace(h)) {
+    std::uint8_t* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const std::int64_t stride = RowStride(h);
+    const std::int64_t rowBytes = 3 * h.width;
+    for (std::int64_t row = 0; row < h.height; ++row) {
+      std::uint8_t* const into = bits + (h.topDown ? row : h.height - 1 - row) * bytesPerLine;
+      if (file.ReadAt(h.pixelOffset + row * stride, into, rowBytes) != rowBytes) {
+        Fail("file cut short");
+      }
+      SwapRedBlue(into, h.width);
+    }
+    return image;
+  }
+  FileBytes data(static_cast<std::size_t>(fileBytes - h.pixelOffset));
+  data.SetSize(
+      static_cast<std::size_t>(file.ReadAt(h.pixelOffset, data.Data(), fileBytes - h.pixelOffset)));
+  CheckSizes(h, static_cast<std::int64_t>(data.Bytes().size()), limits);
+  DecodePixels(h, data.Bytes(), image);
   return image;
 }
 

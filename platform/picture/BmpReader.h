@@ -26,4 +26,11 @@ namespace orvalo {
 // image may not have more than 255 pixels per two bytes of its data.
 QImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
 
+class PictureFile;
+
+// The same from an open file: the headers are read first, then uncompressed 24-bit
+// pixel data straight into the image's rows, and any other pixel data into memory.
+// A read that fails throws orvalo::Exception.
+QImage ReadBmp(PictureFile& file, const DecodeLimits& limits = {});
+
 }  // namespace orvalo

@@ -7,19 +7,48 @@
 
 namespace orvalo {
 
-// The whole contents of one file, read at once.
+// Bytes read from a picture file.
 class FileBytes {
  public:
-  std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
+  FileBytes() = default;
+  explicit FileBytes(std::size_t capacity);
 
-  // Reads the regular file at `path` whole. A missing, unreadable or special file
-  // (a folder, a pipe, a device) or one above kMaxPictureFileBytes throws
-  // orvalo::Exception. Never blocks on anything but the file's own reads.
+  std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
+  std::uint8_t* Data() { return data_.get(); }
+  void SetSize(std::size_t size) { size_ = size; }
+
+  // Reads the file at `path` whole (see PictureFile).
   static FileBytes Read(const std::string& path);
 
  private:
   std::unique_ptr<std::uint8_t[]> data_;
   std::size_t size_ = 0;
+};
+
+// A picture file open for reading. Opening a missing, unreadable or special file
+// (a folder, a pipe, a device) or one above kMaxPictureFileBytes throws
+// orvalo::Exception; nothing waits for anything but the file's own reads.
+class PictureFile {
+ public:
+  explicit PictureFile(const std::string& path);
+  ~PictureFile();
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+
+  // The size when opened.
+  std::int64_t Size() const { return size_; }
+  // Reads up to `bytes` bytes at `offset` into `into`; gives how many it read, fewer
+  // only at the end of the file. Throws orvalo::Exception when the read fails.
+  std::int64_t ReadAt(std::int64_t offset, std::uint8_t* into, std::int64_t bytes);
+  // The whole file, as much as it holds now.
+  FileBytes ReadAll();
+
+ private:
+  [[noreturn]] void FailOpen(const char* why);
+
+  std::string path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
 };
 
 }  // namespace orvalo

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/app/Exception.h"
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
+#include "platform/picture/Jpeglib.h"
+#include "platform/picture/PictureImage.h"
 
 namespace orvalo {
 namespace {
@@ -160,7 +159,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
 
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
-  QImage image(width, height, QImage::Format_RGB888);
+  QImage image = NewPictureImage(width, height);
   if (image.isNull()) Fail("not enough memory");
   std::unique_ptr<JSAMPLE[]> cmykRow;
   if (s.cmyk) cmykRow = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{4} * width);

@@ -38,11 +38,15 @@ void TPicture::LoadFromFile(const std::string& path) {
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
     throw Exception("Unknown picture file extension (." + ext + ")");
   }
-  const FileBytes file = FileBytes::Read(path);
+  PictureFile source(path);
   if (bitmap) {
-    LoadBitmap(file.Bytes());
+    QImage image = ReadBmp(source);
+    kind_ = GraphicKind::Bitmap;
+    image_ = std::move(image);
+    generation_ = NewGeneration();
     return;
   }
+  const FileBytes file = source.ReadAll();
   // An empty file is an empty JPEG picture: there is no header to fail on.
   QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes());
   kind_ = GraphicKind::Jpeg;

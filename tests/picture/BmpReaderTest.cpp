@@ -11,7 +11,9 @@
 
 #include "platform/app/Exception.h"
 #include "platform/picture/BmpReader.h"
+#include "platform/picture/FileBytes.h"
 #include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {

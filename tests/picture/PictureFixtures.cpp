@@ -1,11 +1,11 @@
 #include "tests/picture/PictureFixtures.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "platform/picture/Jpeglib.h"
 
 namespace orvalo::test {
 

@@ -1,0 +1,147 @@
+// Writes the seed inputs of the fuzz targets: small bitmaps of every layout the
+// reader accepts and JPEG files of every colour kind and coding.
+//
+//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/* and FOLDER/jpeg/*
+
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/picture/Jpeglib.h"
+#include "tests/picture/PictureFixtures.h"
+
+namespace {
+
+using orvalo::test::BmpFile;
+using orvalo::test::Bytes;
+using orvalo::test::JpegColor;
+
+constexpr int kWidth = 7;
+constexpr int kHeight = 5;
+
+void Write(const std::filesystem::path& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fclose(f);
+}
+
+std::vector<std::vector<std::uint32_t>> Rows(std::uint32_t modulo) {
+  std::vector<std::vector<std::uint32_t>> rows(kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      rows[y].push_back(static_cast<std::uint32_t>((x < 3 ? y : x * 5 + y * 3) * 2654435761u) %
+                        modulo);
+    }
+  }
+  return rows;
+}
+
+BmpFile Base(std::uint32_t header, int bits, bool topDown) {
+  BmpFile bmp;
+  bmp.headerBytes = header;
+  bmp.width = kWidth;
+  bmp.height = topDown ? -kHeight : kHeight;
+  bmp.bitsPerPixel = static_cast<std::uint16_t>(bits);
+  if (bits <= 8) {
+    for (std::uint32_t i = 0; i < (1u << bits); ++i) bmp.palette.push_back(i * 0x010305u);
+  }
+  return bmp;
+}
+
+void WriteBitmaps(const std::filesystem::path& dir) {
+  int n = 0;
+  auto put = [&](const std::string& name, const BmpFile& bmp) {
+    Write(dir / (std::to_string(n++) + "-" + name + ".bmp"), bmp.Build());
+  };
+  for (std::uint32_t header : {12u, 40u, 108u, 124u}) {
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+      for (bool topDown : {false, true}) {
+        if (header == 12 && topDown) continue;
+        BmpFile bmp = Base(header, bits, topDown);
+        bmp.pixels = orvalo::test::PackRows(Rows(bits >= 24 ? 0xFFFFFF : (1u << bits)), bits);
+        put("h" + std::to_string(header) + "-" + std::to_string(bits) + (topDown ? "-td" : ""),
+            bmp);
+      }
+    }
+  }
+  for (int bits : {4, 8}) {
+    BmpFile bmp = Base(40, bits, false);
+    bmp.compression = bits == 8 ? 1 : 2;
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (const auto& r : Rows(1u << bits)) rows.emplace_back(r.begin(), r.end());
+    bmp.pixels = orvalo::test::EncodeRunLength(rows, bits);
+    put("rle" + std::to_string(bits), bmp);
+    // Delta and end-of-bitmap escapes.
+    bmp.pixels = {2, 0x21, 0, 2, 3, 1, 0, 3, 0x45, 0x67, 0x89, 0, 0, 0, 3, 1, 0, 1};
+    put("rle" + std::to_string(bits) + "-escapes", bmp);
+  }
+  struct Masks {
+    const char* name;
+    int bits;
+    std::uint32_t header;
+    std::uint32_t r, g, b;
+  };
+  for (const Masks& m :
+       {Masks{"565", 16, 40, 0xF800, 0x07E0, 0x001F}, Masks{"444", 16, 56, 0x0F00, 0x00F0, 0x000F},
+        Masks{"10-10-10", 32, 108, 0x3FF00000, 0x000FFC00, 0x000003FF},
+        Masks{"bgr", 32, 124, 0x000000FF, 0x0000FF00, 0x00FF0000}}) {
+    BmpFile bmp = Base(m.header, m.bits, false);
+    bmp.compression = 3;
+    bmp.masks[0] = m.r;
+    bmp.masks[1] = m.g;
+    bmp.masks[2] = m.b;
+    bmp.writeMasksAfterHeader = m.header < 52;
+    bmp.pixels = orvalo::test::PackRows(Rows(0xFFFFFFFF), m.bits);
+    put(std::string("fields-") + m.name, bmp);
+  }
+}
+
+void WriteJpegs(const std::filesystem::path& dir) {
+  const QImage image = orvalo::test::PhotoLikeImage(33, 17, 3);
+  std::vector<std::uint8_t> cmyk;
+  for (int i = 0; i < 33 * 17 * 4; ++i) cmyk.push_back(static_cast<std::uint8_t>(i * 37));
+  struct Seed {
+    const char* name;
+    orvalo::test::JpegOptions options;
+  };
+  const Seed seeds[] = {
+      {"baseline", {75, JpegColor::Rgb, false, false}},
+      {"baseline-q100", {100, JpegColor::Rgb, false, false}},
+      {"progressive", {75, JpegColor::Rgb, true, false}},
+      {"grey", {75, JpegColor::Grey, false, false}},
+      {"grey-progressive", {75, JpegColor::Grey, true, false}},
+      {"grey-scan-per-coefficient", {75, JpegColor::Grey, true, true}},
+      {"cmyk", {75, JpegColor::Cmyk, false, false}},
+      {"adobe-cmyk", {75, JpegColor::AdobeCmyk, false, false}},
+      {"adobe-ycck", {75, JpegColor::AdobeYcck, true, false}},
+  };
+  int n = 0;
+  for (const Seed& s : seeds) {
+    const Bytes jpeg = orvalo::test::EncodeJpeg(image, s.options, cmyk);
+    Write(dir / (std::to_string(n++) + "-" + s.name + ".jpg"), jpeg);
+    if (std::string(s.name) == "baseline") {
+      Write(dir / (std::to_string(n++) + "-cut.jpg"),
+            Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  std::filesystem::create_directories(root / "bmp");
+  std::filesystem::create_directories(root / "jpeg");
+  WriteBitmaps(root / "bmp");
+  WriteJpegs(root / "jpeg");
+  return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+namespace orvalo {
+
+// A new, uninitialised 24-bit image (QImage::Format_RGB888) for a reader to decode
+// into; a null image when there is no memory for it.
+QImage NewPictureImage(int width, int height);
+
+}  // namespace orvalo

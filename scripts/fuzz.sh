@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the picture readers' fuzz targets with clang, replays their seeds, and
+# fuzzes each target for a while. Fails on any crash, leak, sanitizer report or
+# timeout; the input that caused it is kept in the build folder's fuzz-artifacts/.
+#
+#   ORVALO_FUZZ_SECONDS    seconds of fuzzing per target (default 60; 0: replay only)
+#   ORVALO_FUZZ_BUILD_DIR  build folder (default: build-fuzz beside the sources)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${ORVALO_FUZZ_BUILD_DIR:-$here/build-fuzz}
+seconds=${ORVALO_FUZZ_SECONDS:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DORVALO_FUZZ=ON >/dev/null
+cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_make_seeds
+
+seeds=$build_dir/fuzz-seeds
+rm -rf "$seeds"
+"$build_dir/fuzz/fuzz_make_seeds" "$seeds"
+mkdir -p "$build_dir/fuzz-artifacts"
+
+# Runs one fuzzer invocation with its log in $log; on failure shows the log's end.
+run() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "FAILED: $*" >&2
+    exit 1
+  fi
+}
+
+for target in bmp jpeg; do
+  fuzzer=$build_dir/fuzz/fuzz_$target
+  artifacts=$build_dir/fuzz-artifacts/$target-
+  log=$build_dir/fuzz-artifacts/$target.log
+  echo "== fuzz_$target: replaying $(find "$seeds/$target" -type f | wc -l) seeds"
+  run "$log" "$fuzzer" -runs=0 -artifact_prefix="$artifacts" "$seeds/$target"
+  grep -E '^#[0-9]+ +(INITED|DONE)' "$log" | tail -n 1
+  if [ "$seconds" -gt 0 ]; then
+    # The corpus grows across runs; the seeds are read alongside it.
+    corpus=$build_dir/fuzz-corpus/$target
+    mkdir -p "$corpus"
+    echo "== fuzz_$target: fuzzing for $seconds s"
+    run "$log" "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds/$target"
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added)' "$log"
+  fi
+done
