@@ -272,6 +272,19 @@ TEST_F(SaverShowWindowTest, TheBackgroundFollowsTheColourSetInTheCentredModesOnl
   }
 }
 
+TEST_F(SaverShowWindowTest, RepaintsOfAnyPartDrawWhatTheBoxKeptWithoutScalingAgain) {
+  Start("Picdis=1\n", {{kRed, 40, 30}, {kBlue, 40, 30}});
+  Tick();
+  const QRect screen(0, 0, 1024, 768);
+  const qint64 drawn = form_->Images().Image1.Rendered(screen).cacheKey();
+  form_->repaint(QRect(10, 10, 50, 50));
+  form_->repaint();
+  ExpectPixels(Shot(), {{{0, 0}, kRed}, {{1023, 767}, kRed}});
+  EXPECT_EQ(form_->Images().Image1.Rendered(screen).cacheKey(), drawn);
+  ExpectPixels(Tick(), {{{0, 0}, kBlue}, {{1023, 767}, kBlue}});
+  EXPECT_NE(form_->Images().Image1.Rendered(screen).cacheKey(), drawn);
+}
+
 TEST_F(SaverShowWindowTest, ABrokenFileShowsTheFallbackPictureAndTheShowGoesOn) {
   Start("Picdis=2\nColor=3\n", {{kRed, 0, 0, "broken"}, {kBlue, 20, 20, "JPG"}});
   const QImage shot = Tick();
