@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -154,7 +155,12 @@ enum class SoundKind { Wave, Midi, ByContent };
 // The device chosen from the file's extension, as the old platform's automatic
 // choice did; other extensions are left to SDL_mixer.
 SoundKind KindFromName(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return SoundKind::ByContent;
+  }
+  std::string extension = path.substr(dot);
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
@@ -169,8 +175,7 @@ SoundKind KindFromName(const std::string& path) {
   return SoundKind::ByContent;
 }
 
-// SDL_mixer loads any bytes named .mid and plays them as a sound that ends at once,
-// so the kind is checked by the file's first bytes here.
+// Whether the file's first bytes are those of `kind`.
 bool HeaderFits(SoundKind kind, const char (&head)[12], std::size_t length) {
   const bool riff = length >= 12 && std::memcmp(head, "RIFF", 4) == 0;
   switch (kind) {
@@ -183,6 +188,22 @@ bool HeaderFits(SoundKind kind, const char (&head)[12], std::size_t length) {
       return true;
   }
   return false;
+}
+
+// The reason a file that opened could not be loaded as `kind`, for the error text.
+std::string WhyNot(const std::string& path, SoundKind kind, const std::string& loaderError) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return "The sound file " + path + " is a folder";
+  }
+  char head[12] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(head, sizeof head);
+  if (!HeaderFits(kind, head, static_cast<std::size_t>(in.gcount()))) {
+    return "The sound file " + path +
+           (kind == SoundKind::Wave ? " is not a WAV file" : " is not a MIDI file");
+  }
+  return "The sound file " + path + " cannot be played: " + loaderError;
 }
 
 }  // namespace
@@ -267,27 +288,27 @@ void TMediaPlayer::Open() {
   if (path.empty()) {
     throw Exception("No sound file name given");
   }
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) {
-    throw Exception("The sound file " + path + " does not exist");
-  }
-  if (std::filesystem::is_directory(status)) {
-    throw Exception("The sound file " + path + " is a folder");
-  }
+  const SoundKind kind =
+      deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
   // Owned here until SDL_mixer takes it, even when it fails.
   std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> source(SDL_RWFromFile(path.c_str(), "rb"),
                                                          &SDL_RWclose);
   if (source == nullptr) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+      throw Exception("The sound file " + path + " does not exist");
+    }
     throw Exception("The sound file " + path + " cannot be read: " + SdlError());
   }
-  char head[12] = {};
-  const std::size_t length = SDL_RWread(source.get(), head, 1, sizeof head);
-  const SoundKind kind =
-      deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
-  if (!HeaderFits(kind, head, length) || SDL_RWseek(source.get(), 0, RW_SEEK_SET) != 0) {
-    throw Exception("The sound file " + path +
-                    (kind == SoundKind::Wave ? " is not a WAV file" : " is not a MIDI file"));
+  // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,
+  // so a MIDI file's header is checked here. Every other kind is checked by its
+  // loader, and only a failed load asks the file why.
+  if (kind == SoundKind::Midi) {
+    char head[12] = {};
+    const std::size_t length = SDL_RWread(source.get(), head, 1, sizeof head);
+    if (!HeaderFits(kind, head, length) || SDL_RWseek(source.get(), 0, RW_SEEK_SET) != 0) {
+      throw Exception(WhyNot(path, kind, ""));
+    }
   }
 
   OpenDevice(&TMediaPlayer::MusicFinished);
@@ -312,7 +333,7 @@ void TMediaPlayer::Open() {
   Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
                                       : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
   if (music == nullptr) {
-    throw Exception("The sound file " + path + " cannot be played: " + SdlError());
+    throw Exception(WhyNot(path, kind, SdlError()));
   }
   music_ = music;
   SetOwner(this);
