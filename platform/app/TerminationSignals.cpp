@@ -42,7 +42,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* 
 
 TerminationSignals::~TerminationSignals() {
   for (const int signal : kSignals) {
-    std::signal(signal, SIG_DFL);
+    static_cast<void>(std::signal(signal, SIG_DFL));
   }
   if (pipeFds[0] >= 0) {
     close(pipeFds[0]);
