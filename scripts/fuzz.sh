@@ -38,7 +38,7 @@ for target in bmp jpeg; do
   log=$build_dir/fuzz-artifacts/$target.log
   echo "== fuzz_$target: replaying $(find "$seeds/$target" -type f | wc -l) seeds"
   run "$log" "$fuzzer" -runs=0 -artifact_prefix="$artifacts" "$seeds/$target"
-  grep -E '^#[0-9]+ +(INITED|DONE)' "$log" | tail -n 1
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 1 || true
   if [ "$seconds" -gt 0 ]; then
     # The corpus grows across runs; the seeds are read alongside it.
     corpus=$build_dir/fuzz-corpus/$target
@@ -46,6 +46,6 @@ for target in bmp jpeg; do
     echo "== fuzz_$target: fuzzing for $seconds s"
     run "$log" "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds/$target"
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added)' "$log"
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
   fi
 done

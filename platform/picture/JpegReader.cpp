@@ -1,5 +1,7 @@
 #include "platform/picture/JpegReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,9 @@ void ProgressMonitor(j_common_ptr cinfo) {
   }
 }
 
+constexpr std::int64_t kMaxJpegBytesPerPixel = 8;
+constexpr std::int64_t kJpegWorkBytes = std::int64_t{64} << 20;
+
 enum class Phase { Ok, Failed, TooManyPixels };
 
 // Creates the decompressor, reads the header and starts decompression (which reads
@@ -62,6 +67,11 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   if (setjmp(s.jump) != 0) return Phase::Failed;
 
   jpeg_create_decompress(&s.cinfo);
+  // A progressive picture keeps all its coefficients while its scans are read: up to
+  // 8 bytes a pixel (four full-size components). Beyond that the library fails rather
+  // than allocate, so a small file cannot claim more memory than its pixels allow.
+  s.cinfo.mem->max_memory_to_use = static_cast<long>(
+      std::min<std::int64_t>(kMaxJpegBytesPerPixel * limits.maxPixels + kJpegWorkBytes, LONG_MAX));
   s.progress.progress_monitor = ProgressMonitor;
   s.cinfo.progress = &s.progress;
   jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
