@@ -239,6 +239,22 @@ TEST_F(DialogTest, OkOnAReadOnlyFileShowsTheErrorAndStaysOpen) {
   EXPECT_FALSE(form.isVisible());
 }
 
+TEST_F(DialogTest, ClosingOtherThanByOkKeepsTheListChangesAndDropsTheOptions) {
+  WriteFile(Path(), SettingsText("Sound=1\nSeq=1\nColor=2\nPicdis=3\nTime=1\n", {}, {}));
+  TForm2& form = Open();
+  answers.ExpectOpenFile(QStringLiteral("/p/kept.jpg"));
+  Click(form.Button2);
+  form.radtime3->setChecked(true);
+  form.Radran->setChecked(true);
+  // The window system's close control, where one is offered.
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Slot(kJpegConfig, 1), "/p/kept.jpg");
+  EXPECT_EQ(WrittenOptions(Path()),
+            "Sound=1 Seq=1 Color=2 Picdis=3 Time=1 Height=<missing> "
+            "Width=<missing>");
+}
+
 TEST_F(DialogTest, TheSizeLabelsFollowTheBarsOnlyWhenTheUserScrolls) {
   const ScreenSize screen = QtScreen().PrimaryScreenSize();
   WriteFile(Path(), SettingsText("Height=5000\nWidth=30\n", {}, {}));
