@@ -1,0 +1,126 @@
+// The application object's promises: the general error box for errors that escape
+// a handler, creation that survives a failing creation handler, the input hook
+// that sees every input event once and consumes none, and closing MainForm.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/app/Application.h"
+#include "platform/app/ErrorBox.h"
+#include "platform/app/Exception.h"
+
+namespace orvalo {
+namespace {
+
+class ErrorBoxRecorder {
+ public:
+  ErrorBoxRecorder() {
+    SetErrorBoxPresenter([this](const QString& title, const QString& text) {
+      shown.push_back(title.toStdString() + "|" + text.toStdString());
+    });
+  }
+  ~ErrorBoxRecorder() { SetErrorBoxPresenter({}); }
+  std::vector<std::string> shown;
+};
+
+TEST(ErrorBoxTest, AFullStopIsAppendedOnlyAfterCharactersThatSortAfterIt) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Unable to write to /home/u/.config/orvalo23.ini",
+       "Unable to write to /home/u/.config/orvalo23.ini."},
+      {"Ends with a digit 7", "Ends with a digit 7."},
+      {"Ends with a slash/", "Ends with a slash/."},
+      {"Already ends.", "Already ends."},
+      {"Exclaims!", "Exclaims!"},
+      {"Ends with a dash-", "Ends with a dash-"},
+      {"Ends with a comma,", "Ends with a comma,"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.text)).toStdString(), c.shown);
+  }
+}
+
+TEST(ApplicationTest, AnErrorEscapingAnEventHandlerIsShownAndTheProgramCarriesOn) {
+  ErrorBoxRecorder boxes;
+  Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
+  QPushButton button;
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    ++clicks;
+    throw Exception("Unable to write to /x/orvalo23.ini");
+  });
+  button.show();
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(boxes.shown, (std::vector<std::string>(
+                             2, "Orvalo Screensaver|Unable to write to /x/orvalo23.ini.")));
+
+  bool later = false;
+  QTimer::singleShot(0, [] { throw std::runtime_error("timer failed"); });
+  QTimer::singleShot(0, [&] { later = true; });
+  QTest::qWait(20);
+  EXPECT_TRUE(later);
+  EXPECT_EQ(boxes.shown.back(), "Orvalo Screensaver|timer failed.");
+}
+
+struct FailingForm : QWidget {
+  void FormCreate() {
+    steps.push_back("create");
+    throw Exception("creation failed");
+  }
+  void CreationDone() { steps.push_back("done"); }
+  std::vector<std::string> steps;
+};
+
+TEST(ApplicationTest, AWindowWhoseCreationFailsIsStillCreatedAndShowsTheError) {
+  ErrorBoxRecorder boxes;
+  FailingForm* form = nullptr;
+  Application()->CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->steps, (std::vector<std::string>{"create", "done"}));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Application()->MainForm(), form);
+  // Closing MainForm ends the loop.
+  QTimer::singleShot(0, form, [form] { form->close(); });
+  form->show();
+  EXPECT_EQ(Application()->exec(), 0);
+}
+
+TEST(ApplicationTest, TheInputHookSeesEachInputEventOnceAndConsumesNone) {
+  QWidget window;
+  QPushButton* button = new QPushButton(QStringLiteral("x"), &window);
+  button->setGeometry(10, 10, 80, 30);
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  std::vector<std::pair<QWidget*, QEvent::Type>> seen;
+  Application()->OnMessage = [&](QWidget* receiver, const QEvent& event) {
+    seen.emplace_back(receiver, event.type());
+  };
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::keyClick(&window, Qt::Key_A);
+  Application()->OnMessage = nullptr;
+
+  EXPECT_EQ(clicks, 1);
+  const auto count = [&](QWidget* receiver, QEvent::Type type) {
+    return std::count(seen.begin(), seen.end(), std::make_pair(receiver, type));
+  };
+  EXPECT_EQ(count(button, QEvent::MouseButtonPress), 1);
+  EXPECT_EQ(count(button, QEvent::MouseButtonRelease), 1);
+  EXPECT_EQ(count(&window, QEvent::KeyPress) + count(button, QEvent::KeyPress), 1);
+}
+
+}  // namespace
+}  // namespace orvalo

@@ -1,0 +1,110 @@
+// The small platform pieces: the host window id, the configuration folder, and
+// the single-instance look-up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/app/HostWindow.h"
+#include "platform/app/Paths.h"
+#include "platform/app/SingleInstance.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+TEST(HostWindowTest, TheIdIsDecimalOrHexadecimalAndNothingElse) {
+  const struct {
+    const char* text;
+    std::optional<unsigned long> id;
+  } cases[] = {
+      {"2097196", 2097196},
+      {"0x200006", 0x200006},
+      {"0X1f", 0x1f},
+      {"0", std::nullopt},
+      {"0x0", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"-12", std::nullopt},
+      {"12abc", std::nullopt},
+      {"0x12g", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseWindowId(c.text), c.id);
+  }
+}
+
+class EnvironmentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(EnvironmentTest, TheConfigurationFolderFollowsXdgThenHome) {
+  setenv("HOME", "/home/someone", 1);
+  setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+  EXPECT_EQ(ConfigDirectory(), "/elsewhere/config");
+  // A relative XDG_CONFIG_HOME is ignored, as the base directory rules say.
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(ConfigDirectory(), "/home/someone/.config");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(ConfigDirectory(), "/home/someone/.config");
+  unsetenv("HOME");
+  EXPECT_FALSE(ConfigDirectory().empty());
+}
+
+TEST_F(EnvironmentTest, MissingFoldersAreMadePrivate) {
+  test::TempDir dir;
+  const std::string folder = dir.File("a/b/c");
+  ASSERT_TRUE(EnsureDirectory(folder));
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  test::WriteFile(dir.File("file"), "");
+  EXPECT_FALSE(EnsureDirectory(dir.File("file/below")));
+}
+
+TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
+  test::TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  EXPECT_FALSE(SaverWindowExists());
+  {
+    SaverWindowMarker marker;
+    EXPECT_TRUE(marker.Held());
+    EXPECT_TRUE(SaverWindowExists());
+    // A saver for a host's window is another saver.
+    EXPECT_FALSE(SaverWindowExists("2097196"));
+    SaverWindowMarker hosted("2097196");
+    EXPECT_TRUE(SaverWindowExists("2097196"));
+    SaverWindowMarker second;
+    EXPECT_FALSE(second.Held());
+    marker.Release();
+    EXPECT_FALSE(SaverWindowExists());
+  }
+  EXPECT_FALSE(SaverWindowExists("2097196"));
+  // Names built from what a host passes hold only the characters of an id.
+  EXPECT_EQ(SaverLockPath("../../x y"), dir.Path() + "/orvalo-saver-xy.lock");
+}
+
+}  // namespace
+}  // namespace orvalo
