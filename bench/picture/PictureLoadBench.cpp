@@ -25,7 +25,7 @@ using orvalo::test::Bytes;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 
 struct JumpError {
   jpeg_error_mgr pub;

@@ -14,9 +14,13 @@ enum class GraphicKind { None, Bitmap, Jpeg };
 // copy (the pixels are shared until either side is loaded or replaced).
 class TPicture {
  public:
-  // Loads a file by its extension (any case): "bmp" through the bitmap reader,
-  // "jpg"/"jpeg" through the JPEG reader. Any other extension, a missing file or
-  // a bad one throws orvalo::Exception and leaves the picture as it was.
+  // Loads a file by its extension (any case; the text after the last "." that no
+  // "/", "\" or ":" follows): "bmp" through the bitmap reader (BmpReader.h),
+  // "jpg"/"jpeg" through the JPEG reader (JpegReader.h), reading the file once and
+  // decoding it whole. An empty JPEG file gives an empty JPEG picture; a JPEG file
+  // damaged after its header gives the picture as far as it decodes. Any other
+  // extension, a missing, unreadable or special file (a folder, a pipe) or a bad
+  // one throws orvalo::Exception and leaves the picture as it was.
   void LoadFromFile(const std::string& path);
 
   // Loads the bitmap file held in `file` (as a .bmp file would load).
@@ -28,7 +32,8 @@ class TPicture {
   void Clear();
 
   GraphicKind Kind() const { return kind_; }
-  // The decoded pixels; a null image for nothing or an empty JPEG picture.
+  // The decoded pixels, always 24-bit (QImage::Format_RGB888); a null image for
+  // nothing or an empty JPEG picture. Never written in place: a copy stays valid.
   const QImage& Image() const { return image_; }
   int Width() const { return image_.width(); }
   int Height() const { return image_.height(); }
