@@ -15,13 +15,15 @@ config_value() {
   sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$config" | tail -n 1
 }
 version=$(config_value CPACK_PACKAGE_VERSION)
-prefix=$(config_value CPACK_PACKAGING_INSTALL_PREFIX)
 arch=$(dpkg --print-architecture)
+# The DEB generator's prefix, unless the configuration names another.
+prefix=$(config_value CPACK_PACKAGING_INSTALL_PREFIX)
+prefix=${prefix:-/usr}
 [ "$prefix" = /usr ] || desktop_fail "the package installs under '$prefix', not /usr"
 
 # cpack's usual run builds the whole tree first (its preinstall step), which is
 # not a test's business: the same install script runs here on the tree as built,
-# with the prefix the package configuration names. Stripping is all that differs.
+# with the package's prefix. Stripping is all that differs.
 if ! cpack --config "$config" -G DEB -B "$tmp/out" \
   -D CPACK_INSTALL_CMAKE_PROJECTS= \
   -D CPACK_INSTALL_SCRIPTS="$ORVALO_BUILD_DIR/cmake_install.cmake" \
