@@ -22,6 +22,7 @@ expected_files="755 bin/orvalo
 check_saver_script() {
   local top=$1 script=$1/libexec/orvalo/orvalo-saver got
   sh -n "$script" || desktop_fail "the host script is no valid sh"
+  # shellcheck disable=SC2016  # the stub's own text, expanded when it runs
   printf '#!/bin/sh\necho "$(readlink -f "$0")" "$@"\n' >"$top/bin/orvalo"
   ln -s "$script" "$tmp/linked-saver"
   for start in "$script" "$tmp/linked-saver"; do
@@ -81,6 +82,7 @@ warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || desktop_fail "groff warns: $warnings"
 # Wide enough that no word is broken at a line's end.
 text=$(MANWIDTH=400 man -l "$page" 2>/dev/null)
+# shellcheck disable=SC2088  # the page's text, tildes and all
 for phrase in "orvalo /S" "orvalo /C" "exit status 0" orvalo23.ini XDG_CONFIG_HOME "~/.config" \
   Picdis JpegConfig WavConfig xss-lock xautolock xidlehook swayidle XSCREENSAVER_WINDOW \
   "~/.xscreensaver" "XSECURELOCK_SAVER=" SIGTERM SIGINT SIGHUP SDL_SOUNDFONTS default-GM.sf3; do
@@ -88,6 +90,7 @@ for phrase in "orvalo /S" "orvalo /C" "exit status 0" orvalo23.ini XDG_CONFIG_HO
 done
 # The host script that the page names is the one installed.
 named=$(grep -o 'XSECURELOCK_SAVER=[^ ]*' <<<"$text" | head -n 1 | cut -d= -f2)
-[ "$named" = /usr/libexec/orvalo/orvalo-saver ] && [ -x "$tmp/root-_usr$named" ] ||
+if [ "$named" != /usr/libexec/orvalo/orvalo-saver ] || [ ! -x "$tmp/root-_usr$named" ]; then
   desktop_fail "the page names $named, which is not installed"
+fi
 echo ok

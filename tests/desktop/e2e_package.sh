@@ -47,7 +47,7 @@ description=$(field Description)
 
 # Depends as a set of package names, alternatives included.
 depends=$(field Depends)
-names=" $(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *$//' | tr '\n' ' ') "
+names=" $(sed 's/(.*)//; s/^ *//; s/ *$//' <<<"${depends//[,|]/$'\n'}" | tr '\n' ' ') "
 for name in libqt6widgets6 libsdl2-mixer-2.0-0 libjpeg62-turbo libc6 \
   timgm6mb-soundfont fonts-liberation2 fonts-wine; do
   [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
