@@ -55,6 +55,8 @@ int RunProgram(int argc, char** argv) {
   TApplication application(qtArgc, qtArgv);
   application.SetTitle(QStringLiteral("Orvalo Screensaver"));
   application.setWindowIcon(ApplicationIcon());
+  // Docks match the windows to the installed menu entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("orvalo"));
   if (*role == Role::Saver) {
     // Hosts end their savers with a signal: that ends the run as a key press does.
     const TerminationSignals onSignal([] {
