@@ -190,8 +190,32 @@ Fixture TrueColor(std::uint32_t headerBytes, bool topDown) {
   return {bmp.Build(), expected};
 }
 
+// Decodes from memory and, through a file, with the reader that reads rows straight
+// into the image; both must agree, in their pixels or in failing.
 QImage Decode(const Bytes& file) {
-  return DecodeBmp(std::span<const std::uint8_t>(file));
+  bool fileFailed = false;
+  QImage fromFile;
+  {
+    test::TempDir dir;
+    const std::string path = dir.File("picture.bmp");
+    test::WriteFile(path, std::string(file.begin(), file.end()));
+    try {
+      PictureFile source(path);
+      fromFile = ReadBmp(source);
+    } catch (const Exception&) {
+      fileFailed = true;
+    }
+  }
+  QImage fromMemory;
+  try {
+    fromMemory = DecodeBmp(std::span<const std::uint8_t>(file));
+  } catch (const Exception&) {
+    EXPECT_TRUE(fileFailed) << "read from a file, the picture loads";
+    throw;
+  }
+  EXPECT_FALSE(fileFailed) << "read from a file, the picture fails";
+  EXPECT_EQ(fromFile, fromMemory) << "read from a file, the picture differs";
+  return fromMemory;
 }
 
 const std::uint32_t kHeaderSizes[] = {12, 40, 56, 108, 124};

@@ -151,9 +151,12 @@ TEST(Picture, FailedLoadLeavesThePictureAsItWas) {
   std::filesystem::create_directory(dir.File("folder.jpg"));
   ASSERT_EQ(mkfifo(dir.File("pipe.jpg").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
+  // Sparse, so it costs no disk: a file above the size cap fails before it is read.
+  test::WriteFile(dir.File("huge.jpg"), Text(JpegOf(4, 4)));
+  std::filesystem::resize_file(dir.File("huge.jpg"), std::uintmax_t{700} << 20);
 
   const char* failing[] = {"missing.jpg", "missing.bmp", "garbage.jpg", "bitmap.jpg", "cut.bmp",
-                           "photo.gif",   "folder.jpg",  "pipe.jpg",    "pipe.bmp"};
+                           "photo.gif",   "folder.jpg",  "pipe.jpg",    "pipe.bmp",   "huge.jpg"};
   TPicture picture;
   picture.LoadFromFile(good);
   const QImage before = picture.Image();
