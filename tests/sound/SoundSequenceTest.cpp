@@ -150,6 +150,17 @@ std::vector<Row> Rows() {
   };
 }
 
+// The row whose name starts with `prefix`.
+Row RowNamed(const std::string& prefix) {
+  for (const Row& row : Rows()) {
+    if (std::string(row.name).starts_with(prefix)) {
+      return row;
+    }
+  }
+  ADD_FAILURE() << "no row " << prefix;
+  return {};
+}
+
 class SoundSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -276,7 +287,7 @@ TEST_F(SoundSequenceTest, SoundsStartAtTheRightTicks) {
 }
 
 TEST_F(SoundSequenceTest, EveryEndedSoundIsStoppedByItsNotification) {
-  Run(Rows()[1]);
+  Run(RowNamed("a 3 s first sound"));
   // Four sounds played out; each notification stopped the player, which the
   // next tick then found stopped.
   EXPECT_EQ(record_->Count(Kind::End), 3);
@@ -328,7 +339,7 @@ TEST_F(SoundSequenceTest, TheEndingsStopTheSound) {
        {Case{Ending::MouseButton, Kind::Stop, true}, Case{Ending::Key, Kind::Cut, false}}) {
     SCOPED_TRACE(c.ending == Ending::Key ? "key" : "mouse button");
     record_ = std::make_shared<PlayerRecord>();
-    Row row = Rows()[11];
+    Row row = RowNamed("a mouse button stops");
     row.ending = c.ending;
     Run(row);
     EXPECT_FALSE(form_->isVisible());

@@ -363,15 +363,15 @@ TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
     }
     SpinFor(50);
     notifyTimes_.clear();
-    const long rssBefore = ResidentKiB();
+    [[maybe_unused]] const long rssBefore = ResidentKiB();
     const long filesBefore = OpenFileCount();
     for (int i = 0; i < c.cycles; ++i) {
       cycle();
     }
     SpinFor(50);
     EXPECT_EQ(Notified(), static_cast<std::size_t>(c.cycles));
-#if !defined(__SANITIZE_ADDRESS__)
-    // (AddressSanitizer's allocator keeps freed memory, so the figure means nothing there.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (The sanitizers' allocators keep freed memory, so the figure means nothing there.)
     EXPECT_LT(ResidentKiB() - rssBefore, 4 * 1024) << "KiB resident before: " << rssBefore;
 #endif
     EXPECT_EQ(OpenFileCount(), filesBefore);
