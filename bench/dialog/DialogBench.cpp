@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   app.SetTitle(QStringLiteral("Orvalo Screensaver"));
   SetErrorBoxPresenter([](const QString&, const QString& text) {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    (void)std::fprintf(stderr, "error: %s\n", qPrintable(text));
     std::exit(2);
   });
   const std::string path = SettingsPath();

@@ -79,7 +79,7 @@ QStringList NameFiltersFromFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList result;
   for (qsizetype i = 0; i < parts.size(); i += 2) {
-    const QString description = parts[i];
+    const QString& description = parts[i];
     QStringList patterns;
     if (i + 1 < parts.size()) {
       for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

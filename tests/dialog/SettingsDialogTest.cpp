@@ -14,7 +14,6 @@ using test::DialogTest;
 using test::ReadFile;
 using test::SettingsText;
 using test::WriteFile;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* kOnePictureNote =
