@@ -52,4 +52,8 @@ namespace orvalo {
 // The system's player: SDL2_mixer, opening the audio device at the first Open.
 std::unique_ptr<MediaPlayer> CreateSystemMediaPlayer();
 
+// Whether dtAutoSelect plays `path` as MIDI: it ends in .mid, .midi, .kar or .rmi,
+// in any letter case.
+bool IsMidiFileName(const std::string& path);
+
 }  // namespace orvalo

@@ -152,13 +152,12 @@ bool SetSoundFonts() {
 
 enum class SoundKind { Wave, Midi, ByContent };
 
-// The device chosen from the file's extension, as the old platform's automatic
-// choice did; other extensions are left to SDL_mixer.
-SoundKind KindFromName(const std::string& path) {
+// The extension of the file name, ASCII letters in lower case; empty when none.
+std::string LowerExtension(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   const std::size_t slash = path.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return SoundKind::ByContent;
+    return {};
   }
   std::string extension = path.substr(dot);
   for (char& c : extension) {
@@ -166,13 +165,16 @@ SoundKind KindFromName(const std::string& path) {
       c = static_cast<char>(c - 'A' + 'a');
     }
   }
-  if (extension == ".wav") {
-    return SoundKind::Wave;
-  }
-  if (extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi") {
+  return extension;
+}
+
+// The device chosen from the file's extension, as the old platform's automatic
+// choice did; other extensions are left to SDL_mixer.
+SoundKind KindFromName(const std::string& path) {
+  if (IsMidiFileName(path)) {
     return SoundKind::Midi;
   }
-  return SoundKind::ByContent;
+  return LowerExtension(path) == ".wav" ? SoundKind::Wave : SoundKind::ByContent;
 }
 
 // Whether the file's first bytes are those of `kind`.
@@ -207,6 +209,11 @@ std::string WhyNot(const std::string& path, SoundKind kind, const std::string& l
 }
 
 }  // namespace
+
+bool IsMidiFileName(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi";
+}
 
 std::string SoundFontPaths() {
   if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen != nullptr && *chosen != '\0') {

@@ -44,7 +44,7 @@ class PlayerTest : public ::testing::Test {
   }
 
   std::string Make(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_.File(name);
+    std::string path = dir_.File(name);
     WriteFile(path, bytes);
     return path;
   }
@@ -375,6 +375,19 @@ TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
     EXPECT_LT(ResidentKiB() - rssBefore, 4 * 1024) << "KiB resident before: " << rssBefore;
 #endif
     EXPECT_EQ(OpenFileCount(), filesBefore);
+  }
+}
+
+TEST(IsMidiFileNameTest, TheExtensionChoosesTheMidiBackEnd) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/music/a.mid", true},      {"/music/A.MID", true},
+      {"/music/a.Midi", true},     {"/music/karaoke.kar", true},
+      {"/music/a.rmi", true},      {"/music/a.wav", false},
+      {"/music/a.mid.wav", false}, {"/music.mid/readme", false},
+      {"/music/mid", false},       {"", false},
+  };
+  for (const auto& [path, midi] : cases) {
+    EXPECT_EQ(IsMidiFileName(path), midi) << path;
   }
 }
 
