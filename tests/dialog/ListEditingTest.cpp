@@ -117,6 +117,36 @@ TEST_F(ListEditingTest, AnAddTakesTheLowestFreeSlotAndARemovalFreesIt) {
   }
 }
 
+TEST_F(ListEditingTest, AnAddedPathReadsBackUnchanged) {
+  const QString paths[] = {
+      QStringLiteral("/home/u/Holiday photos/\u00c9t\u00e9 2026/IMG 0001.JPG"),
+      QStringLiteral("/home/u/a=b;c #1/\"quoted\" name.bmp"),
+      QStringLiteral("  /home/u/leading and trailing blanks.wav  "),
+      QStringLiteral("/home/u/\u65e5\u672c/\u97f3.mid"),
+  };
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    ::unlink(Path().c_str());
+    Open();
+    for (const QString& path : paths) {
+      Add(side, path.toStdString());
+    }
+    Open();
+    std::vector<std::string> expected;
+    for (const QString& path : paths) {
+      expected.push_back(path.toStdString());
+    }
+    EXPECT_EQ(Listed(side), expected);
+    // The removal search finds each as the file now holds it.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      Remove(side, 0);
+    }
+    EXPECT_THAT(Listed(side), IsEmpty());
+    EXPECT_THAT(errors, IsEmpty());
+    answers.messages.clear();
+  }
+}
+
 TEST_F(ListEditingTest, AFullListRefusesAnAddUntilAnEntryGoes) {
   for (const Side& side : kSides) {
     SCOPED_TRACE(side.name);
