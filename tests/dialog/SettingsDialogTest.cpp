@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Udownld/BitButton.h"
+#include "Udownld/TFrmdownld.h"
+#include "Usave5/Tfrmdisc.h"
 #include "platform/app/Screen.h"
 #include "tests/dialog/DialogFixture.h"
+#include "tests/dialog/ModalAnswer.h"
 
 namespace orvalo {
 namespace {
@@ -281,6 +285,38 @@ TEST_F(DialogTest, TheSizeLabelsFollowTheBarsOnlyWhenTheUserScrolls) {
   Click(form.cmdclose);
   EXPECT_EQ(Option(kHeight), std::to_string(screen.heightPx - 1));
   EXPECT_EQ(Option(kWidth), "31");
+}
+
+TEST_F(DialogTest, AboutAndMoreSoftwareShowTheirWindowsModallyAndComeBack) {
+  TForm2& form = Open();
+  Application()->CreateForm(Frmdownld);
+  Application()->CreateForm(frmdisc);
+  struct Case {
+    const char* name;
+    QPushButton* button;
+    QWidget* window;
+    QWidget* close;
+  };
+  const Case cases[] = {
+      {"About", form.cmdhelp, frmdisc, frmdisc->Button1},
+      {"More Software", form.cmdmore, Frmdownld, Frmdownld->BitBtn1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* shown = nullptr;
+    test::WhenModal([&](QWidget* modal) {
+      shown = modal;
+      QTest::mouseClick(c.close, Qt::LeftButton);
+    });
+    Click(c.button);
+    EXPECT_EQ(shown, c.window);
+    EXPECT_FALSE(c.window->isVisible());
+    EXPECT_TRUE(form.isVisible()) << "back to the dialog";
+  }
+  delete frmdisc;
+  frmdisc = nullptr;
+  delete Frmdownld;
+  Frmdownld = nullptr;
 }
 
 }  // namespace
