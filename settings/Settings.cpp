@@ -54,11 +54,7 @@ constexpr std::array<OptionDefault, 8> kDialogOptions{{{kSound, "0"},
 
 void WriteDefaults(const std::string& path, const std::array<OptionDefault, 8>& options,
                    const std::function<void(int slot)>& slotWritten) {
-  std::vector<std::string> slotKeys;
-  slotKeys.reserve(kSlotCount);
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
-    slotKeys.push_back(SlotKey(slot));
-  }
+  const std::vector<std::string>& slotKeys = SlotKeys();
   std::vector<IniWrite> writes;
   writes.reserve(options.size() + 2 * slotKeys.size());
   for (const OptionDefault& option : options) {
@@ -81,6 +77,18 @@ void WriteDefaults(const std::string& path, const std::array<OptionDefault, 8>& 
 
 std::string SlotKey(int slot) {
   return "Name" + std::to_string(slot);
+}
+
+const std::vector<std::string>& SlotKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> made;
+    made.reserve(kSlotCount);
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+      made.push_back(SlotKey(slot));
+    }
+    return made;
+  }();
+  return keys;
 }
 
 std::string SettingsPath() {

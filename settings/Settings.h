@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvalo {
 
@@ -49,6 +50,8 @@ enum class ColorSet {
 
 // "Name" followed by the slot number (1..200).
 std::string SlotKey(int slot);
+// The keys of slots 1 to 200, in slot order.
+const std::vector<std::string>& SlotKeys();
 
 // The settings file's full path: the configuration folder + "/orvalo23.ini".
 std::string SettingsPath();

@@ -6,13 +6,6 @@
 
 namespace orvalo {
 
-namespace {
-
-// Both lists ask with one blank as the default, which reads back as empty text.
-constexpr const char* kMissingSlot = " ";
-
-}  // namespace
-
 std::string MissingPictureText(const std::string& listedValue) {
   return "File " + listedValue +
          " no longer exists on your system!  Please go into your screensaver settings for "
@@ -38,9 +31,11 @@ std::optional<std::string> ReadSaverSettings(SaverState& state, const std::strin
 
   state.PicCount = 0;
   state.WavCount = 0;
+  const std::vector<std::string> pictures =
+      ini.ReadStrings(kJpegConfig, SlotKeys(), kSlotReadDefault);
+  const std::vector<std::string> sounds = ini.ReadStrings(kWavConfig, SlotKeys(), kSlotReadDefault);
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    const std::string key = SlotKey(slot);
-    const std::string picture = ini.ReadString(kJpegConfig, key, kMissingSlot);
+    const std::string& picture = pictures[static_cast<std::size_t>(slot - 1)];
     if (picture != kNullSlot) {
       if (!ListedFileExists(picture)) {
         // The sound slot of the same number is not examined: the show does not run.
@@ -49,7 +44,7 @@ std::optional<std::string> ReadSaverSettings(SaverState& state, const std::strin
       }
       state.PicList[++state.PicCount] = picture;
     }
-    const std::string sound = ini.ReadString(kWavConfig, key, kMissingSlot);
+    const std::string& sound = sounds[static_cast<std::size_t>(slot - 1)];
     if (sound != kNullSlot) {
       if (!ListedFileExists(sound)) {
         state.WavCount = 0;

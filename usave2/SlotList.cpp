@@ -15,8 +15,9 @@ std::optional<int> LowestFreeSlot(const SlotCopy& copy) {
 
 std::optional<int> FindSlotInFile(const TIniFile& ini, std::string_view section,
                                   std::string_view text) {
+  const std::vector<std::string> values = ini.ReadStrings(section, SlotKeys(), kSlotReadDefault);
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (ini.ReadString(section, SlotKey(slot), kSlotReadDefault) == text) {
+    if (values[static_cast<std::size_t>(slot - 1)] == text) {
       return slot;
     }
   }

@@ -326,9 +326,12 @@ void TForm2::FormCreate() {
 void TForm2::LoadDialogSettings() {
   const TIniFile ini(usave2::SettingsPath);
   ShowOptions(ReadDialogOptions(ini));
+  const std::vector<std::string> pictures =
+      ini.ReadStrings(kJpegConfig, SlotKeys(), kSlotReadDefault);
+  const std::vector<std::string> sounds = ini.ReadStrings(kWavConfig, SlotKeys(), kSlotReadDefault);
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    usave2::PicSlots[slot] = ini.ReadString(kJpegConfig, SlotKey(slot), kSlotReadDefault);
-    usave2::WavSlots[slot] = ini.ReadString(kWavConfig, SlotKey(slot), kSlotReadDefault);
+    usave2::PicSlots[slot] = pictures[static_cast<std::size_t>(slot - 1)];
+    usave2::WavSlots[slot] = sounds[static_cast<std::size_t>(slot - 1)];
   }
 }
 

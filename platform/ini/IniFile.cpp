@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/app/Exception.h"
@@ -90,11 +91,13 @@ struct Location {
   std::size_t valueEnd = 0;
 };
 
-// One pass over the lines, ending at the first key of that name in the first
-// section of that name, or at the section after it.
-Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+// One pass over the lines of the first section named `section`: calls
+// onKey(name, valueBegin, valueEnd) for each of its key lines, in file order,
+// until it returns true. The Location tells whether the section was found, where a
+// new key would go, and, when onKey stopped the walk, the raw value it stopped at.
+template <class OnKey>
+Location WalkSection(std::string_view text, std::string_view section, OnKey&& onKey) {
   section = TrimBlanks(section);
-  key = TrimBlanks(key);
   Location found;
   bool inSection = false;
   const char* const data = text.data();
@@ -145,11 +148,11 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
     }
     const std::size_t equalsAt = static_cast<std::size_t>(static_cast<const char*>(equals) - data);
     found.insertAt = next;
-    if (EqualsNoCase(TrimBlanks(text.substr(start, equalsAt - start)), key)) {
-      std::size_t valueBegin = equalsAt + 1;
-      while (valueBegin < end && IsBlank(data[valueBegin])) {
-        ++valueBegin;
-      }
+    std::size_t valueBegin = equalsAt + 1;
+    while (valueBegin < end && IsBlank(data[valueBegin])) {
+      ++valueBegin;
+    }
+    if (onKey(TrimBlanks(text.substr(start, equalsAt - start)), valueBegin, end)) {
       found.keyFound = true;
       found.valueBegin = valueBegin;
       found.valueEnd = end;
@@ -157,6 +160,31 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
     }
   }
   return found;
+}
+
+// The first key of that name in the first section of that name, or where it
+// would go.
+Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+  key = TrimBlanks(key);
+  return WalkSection(text, section, [key](std::string_view name, std::size_t, std::size_t) {
+    return EqualsNoCase(name, key);
+  });
+}
+
+// The decoded value of every key of the first section named `section`, by its
+// name in lower case; the first of duplicate keys wins.
+std::unordered_map<std::string, std::string_view> SectionValues(std::string_view text,
+                                                                std::string_view section) {
+  std::unordered_map<std::string, std::string_view> values;
+  WalkSection(text, section, [&](std::string_view name, std::size_t begin, std::size_t end) {
+    std::string lower(name);
+    for (char& c : lower) {
+      c = AsciiLower(c);
+    }
+    values.try_emplace(std::move(lower), DecodeValue(text.substr(begin, end - begin)));
+    return false;
+  });
+  return values;
 }
 
 // The whole file into `out`. False, with `out` empty, when it is missing, not a
@@ -386,21 +414,54 @@ bool RewriteInPlace(const std::string& target, std::string_view text) {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const {
-  // Reads come in hundreds at start-up; one buffer per thread spares an allocation each.
-  thread_local std::string text;
-  if (ReadWholeFile(fileName_, text)) {
+namespace {
+
+// The value of `key` in `text` as ReadString gives it.
+std::string ValueIn(std::string_view text, bool fileRead, std::string_view section,
+                    std::string_view key, std::string_view def) {
+  if (fileRead) {
     const Location at = Locate(text, section, key);
     if (at.keyFound) {
-      return std::string(
-          DecodeValue(std::string_view(text).substr(at.valueBegin, at.valueEnd - at.valueBegin)));
+      return std::string(DecodeValue(text.substr(at.valueBegin, at.valueEnd - at.valueBegin)));
     }
   }
   while (!def.empty() && IsBlank(def.back())) {
     def.remove_suffix(1);
   }
   return std::string(def);
+}
+
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+  // Reads come in hundreds at start-up; one buffer per thread spares an allocation each.
+  thread_local std::string text;
+  const bool fileRead = ReadWholeFile(fileName_, text);
+  return ValueIn(text, fileRead, section, key, def);
+}
+
+std::vector<std::string> TIniFile::ReadStrings(std::string_view section,
+                                               std::span<const std::string> keys,
+                                               std::string_view def) const {
+  thread_local std::string text;
+  const bool fileRead = ReadWholeFile(fileName_, text);
+  const auto found =
+      fileRead ? SectionValues(text, section) : std::unordered_map<std::string, std::string_view>();
+  while (!def.empty() && IsBlank(def.back())) {
+    def.remove_suffix(1);
+  }
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (const std::string& key : keys) {
+    std::string lower(TrimBlanks(key));
+    for (char& c : lower) {
+      c = AsciiLower(c);
+    }
+    const auto value = found.find(lower);
+    values.emplace_back(value != found.end() ? value->second : def);
+  }
+  return values;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalo {
 
@@ -60,6 +61,10 @@ class TIniFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // The values of `keys` in `section`, each exactly as ReadString would give it,
+  // from one read of the file: the slot lists read 200 keys at a time.
+  std::vector<std::string> ReadStrings(std::string_view section, std::span<const std::string> keys,
+                                       std::string_view def) const;
 
   // The value read with ReadString (empty default). Converts when, after optional
   // leading blanks, it is an optional "+" or "-" and decimal digits within the

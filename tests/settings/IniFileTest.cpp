@@ -276,6 +276,13 @@ TEST_F(IniFileTest, ReadsHandEditedFiles) {
     SCOPED_TRACE(c.name);
     WriteFile(path_, c.file);
     EXPECT_EQ(ini_.ReadString("Options", "Color", "missing"), c.expected);
+    // A group read of several keys gives each what its own read would.
+    const std::string keys[] = {"Color", " COLOR ", "Sound", "Nowhere"};
+    const std::vector<std::string> group = ini_.ReadStrings("Options", keys, "missing");
+    ASSERT_EQ(group.size(), std::size(keys));
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      EXPECT_EQ(group[i], ini_.ReadString("Options", keys[i], "missing")) << keys[i];
+    }
   }
 }
 
@@ -290,6 +297,9 @@ TEST_F(IniFileTest, TheDefaultLosesOnlyItsTrailingBlanks) {
     EXPECT_EQ(ini_.ReadString("JpegConfig", "Name1", def), expected) << "missing section";
     WriteFile(path_, "[JpegConfig]\nName2=x\n");
     EXPECT_EQ(ini_.ReadString("JpegConfig", "Name1", def), expected) << "missing key";
+    const std::string keys[] = {"Name1", "Name2"};
+    EXPECT_EQ(ini_.ReadStrings("JpegConfig", keys, def), (std::vector<std::string>{expected, "x"}))
+        << "group read";
   }
 }
 
