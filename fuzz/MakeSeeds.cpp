@@ -119,6 +119,9 @@ void WriteJpegs(const std::filesystem::path& dir) {
       {"cmyk", {75, JpegColor::Cmyk, false, false}},
       {"adobe-cmyk", {75, JpegColor::AdobeCmyk, false, false}},
       {"adobe-ycck", {75, JpegColor::AdobeYcck, true, false}},
+      {"arithmetic", {75, JpegColor::Rgb, false, false, true}},
+      {"arithmetic-progressive", {75, JpegColor::Rgb, true, false, true}},
+      {"restarts", {75, JpegColor::Rgb, false, false, false, 1}},
   };
   int n = 0;
   for (const Seed& s : seeds) {

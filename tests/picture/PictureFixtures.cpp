@@ -198,6 +198,8 @@ Bytes EncodeJpeg(const QImage& source, const JpegOptions& options,
   if (options.color == JpegColor::AdobeYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
   if (isCmyk) cinfo.write_Adobe_marker = options.color != JpegColor::Cmyk;
   jpeg_set_quality(&cinfo, options.quality, TRUE);
+  cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = options.restartRows;
 
   std::vector<jpeg_scan_info> scans;
   if (options.progressive && options.oneScanPerCoefficient) {

@@ -64,6 +64,8 @@ struct JpegOptions {
   // With progressive: one scan for the DC of all components, then one scan per AC
   // coefficient per component (1 + 63 x components scans).
   bool oneScanPerCoefficient = false;
+  bool arithmetic = false;  // arithmetic instead of Huffman coding
+  int restartRows = 0;      // restart markers every so many MCU rows (0: none)
 };
 
 // Encodes `rgb` (any format). For the CMYK kinds the samples come from `cmyk`
