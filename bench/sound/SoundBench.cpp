@@ -157,34 +157,46 @@ bool TickBench(const std::string& name, const std::string& folder, const std::st
   orvalo::MediaPlayer& player = form.MediaPlayer1();
   form.Timer1Timer();  // the first tick changes the interval once
 
-  std::vector<double> startTicks;
-  std::vector<double> plainTicks;
-  std::vector<double> raws;
-  bool started = true;
-  for (int i = 0; i < rounds + 1; ++i) {
+  auto stopPlayer = [&] {
     if (player.Mode() == orvalo::PlayerMode::Playing) {
       player.Stop();
     }
     QCoreApplication::processEvents();
-
-    // SDL_mixer's own close of the sound before, load and play: what a start
-    // tick's Open and Play must do.
-    // Its sound before was played and stopped, as the player's was.
+  };
+  // SDL_mixer's own close of the sound before, load and play: what a start tick's
+  // Open and Play must do. Its sound before was played and stopped, as the
+  // player's was. The player's stopped file stays open meanwhile, so this load
+  // finds the sound font in FluidSynth's cache, as the player's own Open does.
+  auto rawStart = [&] {
+    stopPlayer();
     Mix_Music* previous = Mix_LoadMUS(sound.c_str());
     Mix_PlayMusic(previous, 1);
     Mix_HaltMusic();
     Mix_Music* raw = nullptr;
-    const double rawSeconds = TimeOnce([&] {
+    const double seconds = TimeOnce([&] {
       Mix_FreeMusic(previous);
       raw = Mix_LoadMUS(sound.c_str());
       Mix_PlayMusic(raw, 1);
     });
     Mix_HaltMusic();
     Mix_FreeMusic(raw);
+    return seconds;
+  };
 
+  std::vector<double> startTicks;
+  std::vector<double> plainTicks;
+  std::vector<double> raws;
+  bool started = true;
+  for (int i = 0; i < rounds + 1; ++i) {
+    // The order alternates, so that neither side always runs on warmer caches.
+    double rawSeconds = i % 2 == 0 ? rawStart() : 0;
+    stopPlayer();
     const double startSeconds = TimeOnce([&] { form.Timer1Timer(); });
     started = started && player.Mode() == orvalo::PlayerMode::Playing;
     const double plainSeconds = TimeOnce([&] { form.Timer1Timer(); });
+    if (i % 2 == 1) {
+      rawSeconds = rawStart();
+    }
     if (i > 0) {  // the first round warms the caches
       raws.push_back(rawSeconds);
       startTicks.push_back(startSeconds);
@@ -219,7 +231,7 @@ void SetDefault(const char* variable, const std::string& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+  const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
   std::string folder = (std::filesystem::temp_directory_path() / "orvalo-bench-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     std::perror("mkdtemp");
@@ -248,7 +260,7 @@ int main(int argc, char** argv) {
 
   // A WAV start costs microseconds, so it takes more rounds to steady its median.
   bool ok = TickBench("wav", folder, folder + "/s.wav", rounds * 8);
-  ok = TickBench("midi", folder, folder + "/s.mid", rounds) && ok;
+  ok = TickBench("midi", folder, folder + "/s.mid", rounds * 3 / 2) && ok;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return ok ? 0 : 1;

@@ -279,18 +279,25 @@ void TMediaPlayer::EndPlay() {
 }
 
 void TMediaPlayer::Close() {
-  EndPlay();
-  if (music_ != nullptr) {
-    Mix_FreeMusic(music_);
-    music_ = nullptr;
-  }
-  if (Owner() == this) {
-    SetOwner(nullptr);
+  if (Mix_Music* music = Detach(); music != nullptr) {
+    Mix_FreeMusic(music);
   }
 }
 
+_Mix_Music* TMediaPlayer::Detach() {
+  EndPlay();
+  if (Owner() == this) {
+    SetOwner(nullptr);
+  }
+  return std::exchange(music_, nullptr);
+}
+
 void TMediaPlayer::Open() {
-  Close();
+  // The file before is closed at once (its play ends, with its notification) but
+  // freed only after the next is loaded: while one synthesiser holds the sound font,
+  // FluidSynth takes its samples from its cache, which makes a MIDI load about an
+  // eighth faster.
+  const std::unique_ptr<Mix_Music, void (*)(Mix_Music*)> previous(Detach(), &Mix_FreeMusic);
   const std::string& path = fileName_;
   if (path.empty()) {
     throw Exception("No sound file name given");

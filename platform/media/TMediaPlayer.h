@@ -39,8 +39,10 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   void Play() override;
   void Stop() override;
   PlayerMode Mode() const override;
-  // Opens the audio device and keeps the sound font loaded, so that opening a MIDI
-  // file later only reads the file itself.
+  // Opens the audio device and sets up the MIDI synthesiser once, and keeps one
+  // synthesiser holding the sound font until the device closes (about the sound
+  // font's size in memory), so that every MIDI Open takes the font's samples from
+  // FluidSynth's cache.
   void PrepareMidi() override;
 
  private:
@@ -48,6 +50,9 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   static void MusicFinished();
 
   void Close();
+  // Ends the play request in progress and gives up the open file's music without
+  // freeing it; nullptr when nothing was open.
+  _Mix_Music* Detach();
   // Ends the play request in progress (stop, supersede, close) with its
   // notification.
   void EndPlay();
