@@ -5,15 +5,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleOption>
 #include <algorithm>
 
 #include "platform/app/Fonts.h"
+#include "platform/dialogs/GroupBoxStyle.h"
 
 namespace orvalo {
 
@@ -37,37 +35,6 @@ constexpr const char* kDisclaimer2 =
     "the pictures and sounds you list in it, and for your right to show and play them.";
 constexpr const char* kDisclaimer3 =
     "In no event will the author be liable for any damage, lost data or other loss from its use.";
-
-// Group boxes as the design drew them: an etched line round the box, level with
-// the middle of the caption, which interrupts it 8 pixels from the left; the
-// inside in the window's colour.
-class EtchedGroupStyle final : public QProxyStyle {
- public:
-  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                          QPainter* painter, const QWidget* widget) const override {
-    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    if (control != CC_GroupBox || box == nullptr) {
-      QProxyStyle::drawComplexControl(control, option, painter, widget);
-      return;
-    }
-    const QFontMetrics metrics = widget != nullptr ? widget->fontMetrics() : box->fontMetrics;
-    const QColor window = box->palette.color(QPalette::Window);
-    const QRect frame = box->rect.adjusted(0, metrics.height() / 2, -2, -2);
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(window.darker(150));
-    painter->drawRect(frame);
-    painter->setPen(window.lighter(140));
-    painter->drawRect(frame.translated(1, 1));
-    if (!box->text.isEmpty()) {
-      const QRect caption(8, 0, metrics.horizontalAdvance(box->text) + 2, metrics.height());
-      painter->fillRect(caption, window);
-      painter->setPen(box->palette.color(QPalette::WindowText));
-      painter->drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, box->text);
-    }
-    painter->restore();
-  }
-};
 
 QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -95,9 +62,7 @@ Tfrmdisc::Tfrmdisc(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
 
   const QFont terminal = DesignFont(QStringLiteral("Terminal"), 12);
 
-  // Owned by the window; shared by its two group boxes.
-  auto* etched = new EtchedGroupStyle;
-  etched->setParent(this);
+  QStyle* const etched = EtchedGroupBoxStyle();
 
   GroupBox1 = new QGroupBox(this);
   GroupBox1->setStyle(etched);

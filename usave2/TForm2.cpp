@@ -3,9 +3,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -16,6 +14,7 @@
 #include "platform/app/Fonts.h"
 #include "platform/app/Screen.h"
 #include "platform/dialogs/Controls.h"
+#include "platform/dialogs/GroupBoxStyle.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
@@ -62,28 +61,6 @@ const QString kListCaption = QStringLiteral("Listed below is your pictures.") +
                              QString(31, QLatin1Char(' ')) +
                              QStringLiteral("Listed below is your sound files.");
 
-// Group boxes as the design drew them: an etched line round the box, its inside in
-// the window's colour (the desktop style shades it).
-class EtchedGroupStyle final : public QProxyStyle {
- public:
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    if (element != PE_FrameGroupBox) {
-      QProxyStyle::drawPrimitive(element, option, painter, widget);
-      return;
-    }
-    const QColor window = option->palette.color(QPalette::Window);
-    const QRect frame = option->rect.adjusted(0, 0, -2, -2);
-    painter->save();
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(window.darker(150));
-    painter->drawRect(frame);
-    painter->setPen(window.lighter(140));
-    painter->drawRect(frame.translated(1, 1));
-    painter->restore();
-  }
-};
-
 std::string ToFileText(const QString& text) {
   return QFile::encodeName(text).toStdString();
 }
@@ -114,10 +91,9 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, 
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y,
                      int width, int height) {
-  static EtchedGroupStyle* const style = new EtchedGroupStyle;
   auto* group = Place(new QGroupBox(QString::fromLatin1(caption), parent), x, y, width, height);
   group->setObjectName(QString::fromLatin1(name));
-  group->setStyle(style);
+  group->setStyle(EtchedGroupBoxStyle());
   return group;
 }
 
