@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QGuiApplication>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -10,9 +9,8 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/app/Cursor.h"
-#include "platform/app/ErrorBox.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/SaverSettings.h"
 #include "usave1/TForm1.h"
@@ -24,37 +22,11 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-bool PointerHidden() {
-  const QCursor* cursor = QGuiApplication::overrideCursor();
-  return cursor != nullptr && cursor->shape() == Qt::BlankCursor;
-}
-
-// Brings the pointer's display count back to 0 whatever a test left.
-void ResetPointer() {
-  int count = ShowCursor(true);
-  while (count < 0) {
-    count = ShowCursor(true);
-  }
-  while (count > 0) {
-    count = ShowCursor(false);
-  }
-}
-
 class SaverWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
-    SetErrorBoxPresenter(
-        [this](const QString&, const QString& text) { errors_.push_back(text.toStdString()); });
-  }
+  void TearDown() override { form_.reset(); }
 
-  void TearDown() override {
-    form_.reset();
-    SetErrorBoxPresenter({});
-    ResetPointer();
-  }
-
-  std::string Settings() const { return config_.File("orvalo23.ini"); }
+  std::string Settings() const { return env_.SettingsFile(); }
 
   // Creates the window as the application does: creation errors reach the error box.
   TForm1& Create() {
@@ -71,27 +43,23 @@ class SaverWindowTest : public testing::Test {
   // A settings file listing `pictures` existing files and `sounds` existing sound
   // files in the first slots, every other slot "Null".
   void WriteListing(int pictures, int sounds, const std::string& options = "Sound=1\n") {
-    std::string text = "[Options]\n" + options;
-    const auto list = [&](const char* section, const char* prefix, const char* ext, int count) {
-      text += std::string("[") + section + "]\n";
-      for (int i = 1; i <= 200; ++i) {
-        std::string value = "Null";
-        if (i <= count) {
-          value = config_.File(prefix + std::to_string(i) + ext);
-          WriteFile(value, "");
-        }
-        text += "Name" + std::to_string(i) + "=" + value + "\n";
+    const auto files = [&](const char* prefix, const char* ext, int count) {
+      std::vector<std::string> paths;
+      for (int i = 1; i <= count; ++i) {
+        paths.push_back(config_.File(prefix + std::to_string(i) + ext));
+        WriteFile(paths.back(), "");
       }
+      return paths;
     };
-    list("JpegConfig", "p", ".bmp", pictures);
-    list("WavConfig", "s", ".wav", sounds);
-    WriteFile(Settings(), text);
+    WriteFile(Settings(), test::SettingsText(options, files("p", ".bmp", pictures),
+                                             files("s", ".wav", sounds)));
   }
 
-  TempDir config_;
+  test::SaverTestEnvironment env_;
+  const TempDir& config_ = env_.Folder();
+  std::vector<std::string>& errors_ = env_.errors;
   test::FakeSaverWorld world_;
   std::unique_ptr<TForm1> form_;
-  std::vector<std::string> errors_;
 };
 
 TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhite) {
@@ -104,7 +72,7 @@ TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhit
   EXPECT_TRUE(form.lblinfo().font().bold());
   EXPECT_EQ(form.lblinfo().font().pixelSize(), 16);
   EXPECT_FALSE(form.Timer1().isActive());
-  EXPECT_TRUE(PointerHidden());
+  EXPECT_TRUE(test::PointerHidden());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("tessivar"));
 
   const std::string text = ReadFile(Settings());
@@ -245,7 +213,7 @@ TEST_F(SaverWindowTest, AFailedStatusWriteLeavesABlackWindowThatTheMouseEnds) {
   EXPECT_EQ(WindowColor(), QColor(0, 0, 0));
   EXPECT_FALSE(form.lblinfo().isVisible());
   EXPECT_FALSE(form.Timer1().isActive());
-  EXPECT_TRUE(PointerHidden());
+  EXPECT_TRUE(test::PointerHidden());
   QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_FALSE(form.isVisible());
 }
@@ -258,7 +226,7 @@ TEST_F(SaverWindowTest, AFailedDefaultSetLeavesThePurpleWindowThatOnlyAKeyEnds) 
   TForm1& form = Create();
   EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to write to " + folder + "/orvalo23.ini."}));
   EXPECT_EQ(WindowColor(), QColor(128, 0, 128));
-  EXPECT_FALSE(PointerHidden());
+  EXPECT_FALSE(test::PointerHidden());
   QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_TRUE(form.isVisible());
   QTest::keyClick(&form, Qt::Key_Space);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/ErrorBox.h"
 #include "platform/picture/Picture.h"
 #include "tests/show/ShowPictures.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/TForm1.h"
 
@@ -42,42 +42,28 @@ struct Listed {
 
 class SaverShowWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
-    SetErrorBoxPresenter(
-        [this](const QString&, const QString& text) { errors_.push_back(text.toStdString()); });
-  }
   void TearDown() override {
     form_.reset();
-    SetErrorBoxPresenter({});
-    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_TRUE(env_.errors.empty()) << env_.errors.front();
   }
 
   // Writes the settings file with `options` and the pictures, creates the window
   // on a screen of the given size and shows it at that size.
   TForm1& Start(const std::string& options, const std::vector<Listed>& pictures, int screenW = 1024,
                 int screenH = 768) {
-    std::string text = "[Options]\nSound=0\nSeq=1\nTime=1\n" + options + "[JpegConfig]\n";
-    std::string sounds = "[WavConfig]\n";
+    std::vector<std::string> paths;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const Listed& p = pictures[i];
       const std::string ext = std::string(p.format) == "BMP" ? ".bmp" : ".jpg";
-      const std::string path = config_.File("p" + std::to_string(i + 1) + ext);
+      paths.push_back(config_.File("p" + std::to_string(i + 1) + ext));
       if (std::string(p.format) == "broken") {
-        WriteFile(path, "not a picture at all");
+        WriteFile(paths.back(), "not a picture at all");
       } else {
-        WriteImageFile(path, SolidImage(p.widthPx, p.heightPx, p.color), p.format);
+        WriteImageFile(paths.back(), SolidImage(p.widthPx, p.heightPx, p.color), p.format);
       }
-      text += "Name" + std::to_string(i + 1) + "=" + path + "\n";
     }
-    // A slot missing from the file counts as a missing file: the rest say "Null".
-    for (std::size_t slot = 1; slot <= kSlotCount; ++slot) {
-      if (slot > pictures.size()) {
-        text += "Name" + std::to_string(slot) + "=Null\n";
-      }
-      sounds += "Name" + std::to_string(slot) + "=Null\n";
-    }
-    WriteFile(config_.File("orvalo23.ini"), text + sounds);
+    WriteFile(env_.SettingsFile(),
+              test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options, paths, {}));
     world_.screen->Set(screenW, screenH);
     form_ = std::make_unique<TForm1>(world_.Services());
     form_->FormCreate();
@@ -98,10 +84,10 @@ class SaverShowWindowTest : public testing::Test {
     return shot;
   }
 
-  TempDir config_;
+  test::SaverTestEnvironment env_;
+  const TempDir& config_ = env_.Folder();
   test::FakeSaverWorld world_;
   std::unique_ptr<TForm1> form_;
-  std::vector<std::string> errors_;
 };
 
 struct Probe {
