@@ -135,6 +135,7 @@ void CloseDevice() {
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device.open = false;
+  device.fontsSet = false;  // the next device reads the user's choice again
 }
 
 // Hands SDL_mixer the sound fonts once; false when there are none.
@@ -347,7 +348,12 @@ void TMediaPlayer::Open() {
   Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
                                       : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
   if (music == nullptr) {
-    throw Exception(WhyNot(path, kind, SdlError()));
+    std::string reason = SdlError();
+    if (kind == SoundKind::Midi) {
+      // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
+      reason += " (sound font " + Device().fonts + ")";
+    }
+    throw Exception(WhyNot(path, kind, reason));
   }
   music_ = music;
   SetOwner(this);

@@ -1,5 +1,6 @@
 // The system player against SDL's disk driver, which plays in real time and writes
 // every sample mixed to a file, so that a test can hear whether a sound played.
+#include <SDL_mixer.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -402,6 +403,32 @@ TEST(SoundFontPathsTest, TheUsersChoiceComesFirstThenTheSystemsFont) {
   EXPECT_FALSE(system.empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(system)) << system;
   if (!restore.empty()) {
+    setenv("SDL_SOUNDFONTS", restore.c_str(), 1);
+  }
+}
+
+TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
+  const char* saved = std::getenv("SDL_SOUNDFONTS");
+  const std::string restore = saved != nullptr ? saved : "";
+  unsetenv("SDL_SOUNDFONTS");
+  const std::string systemFont = SoundFontPaths();
+  ASSERT_FALSE(systemFont.empty());
+  // The user's own font: the system's under another name.
+  const std::string chosen = dir_.File("mine.sf2");
+  std::filesystem::create_symlink(systemFont, chosen);
+  // The choice is read when the device opens, that is with the first player.
+  player_.reset();
+  setenv("SDL_SOUNDFONTS", chosen.c_str(), 1);
+  player_ = MakePlayer(notifyTimes_);
+  OpenFile(Make("n.mid", OneNoteMidi(300)));
+  EXPECT_STREQ(Mix_GetSoundFonts(), chosen.c_str());
+  player_->Play();
+  EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+  player_.reset();
+  if (restore.empty()) {
+    unsetenv("SDL_SOUNDFONTS");
+  } else {
     setenv("SDL_SOUNDFONTS", restore.c_str(), 1);
   }
 }
