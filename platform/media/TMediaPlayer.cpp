@@ -29,8 +29,8 @@ constexpr std::array<const char*, 7> kSoundFontCandidates = {
     "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
 };
 
-// The shortest standard MIDI file: one track holding only its end. Loading it
-// loads the sound font, which is what PrepareMidi is for.
+// The shortest standard MIDI file: one track holding only its end. Loading it sets
+// up the synthesiser and reads the sound font, which is what PrepareMidi is for.
 constexpr unsigned char kEmptyMidi[] = {
     'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0,    0,    1, 0, 96,  // format 0, one track, 96 ticks
     'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,         // end of track
@@ -90,7 +90,7 @@ struct AudioDevice {
   bool open = false;
   bool fontsSet = false;
   std::string fonts;
-  Mix_Music* warmMidi = nullptr;
+  bool midiPrepared = false;
 };
 
 AudioDevice& Device() {
@@ -127,15 +127,12 @@ void CloseDevice() {
   if (!device.open) {
     return;
   }
-  if (device.warmMidi != nullptr) {
-    Mix_FreeMusic(device.warmMidi);
-    device.warmMidi = nullptr;
-  }
   Mix_HookMusicFinished(nullptr);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device.open = false;
   device.fontsSet = false;  // the next device reads the user's choice again
+  device.midiPrepared = false;
 }
 
 // Hands SDL_mixer the sound fonts once; false when there are none.
@@ -400,11 +397,16 @@ void TMediaPlayer::PrepareMidi() {
     return;  // the Open that needs the device reports it
   }
   AudioDevice& device = Device();
-  if (device.warmMidi != nullptr || !SetSoundFonts()) {
+  if (device.midiPrepared || !SetSoundFonts()) {
     return;
   }
-  device.warmMidi =
-      Mix_LoadMUSType_RW(SDL_RWFromConstMem(kEmptyMidi, sizeof kEmptyMidi), MUS_MID, SDL_TRUE);
+  device.midiPrepared = true;
+  // Keeping this synthesiser made later loads no faster, so it goes at once.
+  if (Mix_Music* empty =
+          Mix_LoadMUSType_RW(SDL_RWFromConstMem(kEmptyMidi, sizeof kEmptyMidi), MUS_MID, SDL_TRUE);
+      empty != nullptr) {
+    Mix_FreeMusic(empty);
+  }
 }
 
 std::unique_ptr<MediaPlayer> CreateSystemMediaPlayer() {

@@ -39,10 +39,9 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   void Play() override;
   void Stop() override;
   PlayerMode Mode() const override;
-  // Opens the audio device and sets up the MIDI synthesiser once, and keeps one
-  // synthesiser holding the sound font until the device closes (about the sound
-  // font's size in memory), so that every MIDI Open takes the font's samples from
-  // FluidSynth's cache.
+  // Opens the audio device and loads an empty MIDI file once, which sets up the
+  // synthesiser and reads the sound font: the first MIDI Open after it takes about
+  // half as long.
   void PrepareMidi() override;
 
  private:
