@@ -5,8 +5,9 @@
 //
 // 1. For a WAV and a MIDI file, a tick that starts the sound against a tick that
 //    does not (the sound already plays), and SDL_mixer's own close of the sound
-//    before, load and play of the same file, all measured in this run, alternating. The player may
-//    add no waiting of its own: start tick <= 1.1 x plain tick + raw load-and-play.
+//    before, load and play of the same file, all measured in this run, alternating.
+//    The player may add no waiting of its own: start tick <= 1.1 x plain tick +
+//    raw close-load-play, with 3% more for MIDI (see main).
 // 2. The first MIDI sound of a process, from Open to the first sample SDL's disk
 //    driver writes, with and without PrepareMidi beforehand (sound font load
 //    included). Each is measured in a fresh child process, since only the first
@@ -261,11 +262,12 @@ int main(int argc, char** argv) {
 
   // A WAV start costs microseconds, so it takes more rounds to steady its median.
   bool ok = TickBench("wav", folder, folder + "/s.wav", rounds * 8, 1.0);
-  // A MIDI start has two costs of its own beside SDL_mixer's load: about 2% between
-  // the two halves of one run, and about 3% for loading the next file before the
-  // one before is freed (fresh memory; freeing first costs some 15% instead, since
-  // FluidSynth then reads the sound font's samples again). Both are far above the
-  // tenth of a 1 ms tick the rule leaves, so the MIDI row allows 3%.
+  // Two things beside the player's own work move a MIDI start by a few percent,
+  // far more than the tenth of a 1 ms tick the rule leaves: SDL_mixer's load
+  // varies by about 2% between the two halves of one run, and the player loads the
+  // next file before it frees the one before, which costs about 3% in fresh memory
+  // (freeing first would cost some 15%, since FluidSynth then reads the sound
+  // font's samples again). So the MIDI row allows 3%.
   ok = TickBench("midi", folder, folder + "/s.mid", rounds * 3 / 2, 1.03) && ok;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
