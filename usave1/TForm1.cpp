@@ -110,12 +110,27 @@ void TForm1::FormCreate() {
     SaverState_.CurWav = SaverState_.WavList[1];
     StartSound(SaverState_, *MediaPlayer1_);
   }
+  PrepareMidiIfListed();
   if (SaverState_.PicCount > 0) {
     SaverState_.TileStep = 1;
     Timer1_.start();
   } else {
     lblinfo_->show();
     SetColor(kWhite);
+  }
+}
+
+void TForm1::PrepareMidiIfListed() {
+  if (!SaverState_.SoundOn) {
+    return;
+  }
+  for (int i = 1; i <= SaverState_.WavCount; ++i) {
+    if (IsMidiFileName(SaverState_.WavList[i])) {
+      // After the first frame and long before the first tick: the sound font is
+      // loaded once, outside every tick.
+      QTimer::singleShot(0, this, [this] { MediaPlayer1_->PrepareMidi(); });
+      return;
+    }
   }
 }
 

@@ -60,6 +60,8 @@ class TForm1 final : public QWidget {
 
  private:
   void LoadSaverSettings();
+  // Loads the MIDI sound font ahead of the ticks when a listed sound needs it.
+  void PrepareMidiIfListed();
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);

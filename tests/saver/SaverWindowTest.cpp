@@ -120,6 +120,33 @@ TEST_F(SaverWindowTest, TheFirstSoundStartsAtCreationEvenWithoutPictures) {
             (std::vector<std::string>{"open " + config_.File("s1.wav"), "play"}));
 }
 
+TEST_F(SaverWindowTest, TheMidiSoundFontIsLoadedAheadOfTheTicksOnlyWhenAMidiFileIsListed) {
+  const struct {
+    const char* name;
+    std::vector<std::string> sounds;
+    const char* options;
+    bool prepared;
+  } cases[] = {
+      {"wave files only", {"a.wav", "b.wav"}, "Sound=1\n", false},
+      {"a MIDI file second", {"a.wav", "b.MID"}, "Sound=1\n", true},
+      {"sound off", {"b.mid"}, "Sound=0\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> paths;
+    for (const std::string& name : c.sounds) {
+      paths.push_back(config_.File(name));
+      WriteFile(paths.back(), "");
+    }
+    WriteFile(Settings(), test::SettingsText(c.options, {}, paths));
+    Create();
+    QCoreApplication::processEvents();
+    const auto& log = world_.player->log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "prepare midi"), c.prepared ? 1 : 0);
+    form_.reset();
+  }
+}
+
 enum class Input { Move, Left, Right, Middle, Back, Release, LeftOnLabel, Key };
 
 struct EndingCase {

@@ -65,6 +65,7 @@ class RecordingPlayer final : public MediaPlayer {
     mode_ = PlayerMode::Stopped;
   }
   PlayerMode Mode() const override { return mode_; }
+  void PrepareMidi() override { log.push_back("prepare midi"); }
 
   // The sound plays to its end.
   void Finish() {
