@@ -113,7 +113,11 @@ void OpenDevice(void (*hook)()) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     throw Exception("No sound output device: " + SdlError());
   }
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0) {
+  // 1024 frames (23 ms) a buffer: closing the device waits for about two of them,
+  // and a host that ends the saver with a signal wants it gone within 100 ms.
+  constexpr int kChunkFrames = 1024;
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                    kChunkFrames) != 0) {
     const std::string reason = SdlError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     throw Exception("No sound output device: " + reason);
