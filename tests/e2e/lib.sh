@@ -13,10 +13,17 @@ set -euo pipefail
 
 e2e_fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${ORVALO_LOG:-}" ] && [ -s "$ORVALO_LOG" ]; then
+    echo "--- output of the last orvalo started:" >&2
+    cat "$ORVALO_LOG" >&2
+  fi
   exit 1
 }
 
 e2e_log() { echo "# $*" >&2; }
+
+# Milliseconds on a monotonic-enough clock, for deadlines finer than $SECONDS.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Runs the calling script again under xvfb-run with a screen of $1 (WxH), unless
 # it already runs there.
@@ -67,8 +74,8 @@ start_orvalo() {
 # prints its id.
 wait_for_window() {
   local title=$1 timeout=${2:-10} id
-  local deadline=$((SECONDS + timeout))
-  while [ $SECONDS -lt $deadline ]; do
+  local deadline=$(($(now_ms) + timeout * 1000))
+  while [ "$(now_ms)" -lt $deadline ]; do
     id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then
       echo "$id"
@@ -83,9 +90,9 @@ wait_for_window() {
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
   local pid=$1 timeout=${2:-5}
-  local deadline=$((SECONDS + timeout))
+  local deadline=$(($(now_ms) + timeout * 1000))
   while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
-    if [ $SECONDS -ge $deadline ]; then
+    if [ "$(now_ms)" -ge $deadline ]; then
       return 1
     fi
     sleep 0.05
@@ -159,8 +166,8 @@ expect_pixel_near() {
 # to $6 seconds (default 5); fails when it never is.
 wait_for_pixel() {
   local shot=$1 x=$2 y=$3 colour=$4 tolerance=$5 timeout=${6:-5}
-  local deadline=$((SECONDS + timeout))
-  while [ $SECONDS -lt $deadline ]; do
+  local deadline=$(($(now_ms) + timeout * 1000))
+  while [ "$(now_ms)" -lt $deadline ]; do
     screenshot "$shot"
     colour_near "$(pixel "$shot" "$x" "$y")" "$colour" "$tolerance" && return 0
     sleep 0.1

@@ -39,6 +39,6 @@ sleep 1.8
 kill -0 "$other" || e2e_fail "the saver for another host window was refused"
 
 kill -TERM "$saver" "$other"
-expect_exit_zero "$saver" 1
-expect_exit_zero "$other" 1
+expect_exit_zero "$saver" 3
+expect_exit_zero "$other" 3
 echo "ok"

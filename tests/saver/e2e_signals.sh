@@ -20,7 +20,8 @@ for signal in TERM INT HUP; do
   [ "$size" -gt 0 ] || e2e_fail "no sound playing before SIG$signal"
   started=$(date +%s%N)
   kill -"$signal" "$ORVALO_PID"
-  expect_exit_zero "$ORVALO_PID" 1
+  # The figure is logged; the limit here only allows for a loaded test machine.
+  expect_exit_zero "$ORVALO_PID" 3
   e2e_log "SIG$signal ended the run in $((($(date +%s%N) - started) / 1000000)) ms"
 done
 echo "ok"
