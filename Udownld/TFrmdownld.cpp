@@ -11,6 +11,7 @@
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "entry/icons/ApplicationIcon.h"
+#include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/shell/Shell.h"
 
@@ -20,9 +21,6 @@ TFrmdownld* Frmdownld = nullptr;
 
 namespace {
 
-const QColor kMaroon(128, 0, 0);
-const QColor kRed(255, 0, 0);
-const QColor kNavy(0, 0, 128);
 const QColor kWindowColor(95, 115, 175);
 
 constexpr int kBlinkIntervalMs = 2500;
@@ -72,7 +70,7 @@ void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
 }  // namespace
 
 QColor NextBlinkColor(const QColor& current) {
-  return current.rgb() == kMaroon.rgb() && current.alpha() == 255 ? kRed : kMaroon;
+  return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
 TFrmdownld::TFrmdownld(QWidget* parent)
@@ -83,7 +81,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
   setWindowIcon(ApplicationIcon());
   setSizeGripEnabled(false);
   setFont(SansFont(11));
-  SetTextColor(this, QPalette::WindowText, kMaroon);
+  SetTextColor(this, QPalette::WindowText, clMaroon);
 
   // The form itself scrolls over a fixed content extent; the controls keep their
   // designed places whatever the window's size.
@@ -109,7 +107,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label1->setFont(SansFont(13));
-  SetTextColor(Label1, QPalette::WindowText, kNavy);
+  SetTextColor(Label1, QPalette::WindowText, clNavy);
   // The label reaches 14 pixels past the content's right edge, where it would be
   // cut off; its text wraps short of that edge instead.
   Label1->setContentsMargins(0, 0, 13 + 420 - kContentWidthPx, 0);
@@ -130,7 +128,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
     title->setGeometry(place.title);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     title->setFont(SansFont(19, FontStyle::Italic));
-    SetTextColor(title, QPalette::WindowText, kNavy);
+    SetTextColor(title, QPalette::WindowText, clNavy);
     *titles[i] = title;
 
     BitButton* button = new BitButton(QStringLiteral("Download Here"), Content);
@@ -139,7 +137,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
     button->setFont(SansFont(11, FontStyle::Bold));
     button->setIcon(downloadGlyph);
     button->SetMarginPx(place.glyphMarginPx);
-    SetTextColor(button, QPalette::ButtonText, kMaroon);
+    SetTextColor(button, QPalette::ButtonText, clMaroon);
     *buttons[i] = button;
 
     QPlainTextEdit* memo = new QPlainTextEdit(QString::fromLatin1(entry.description), Content);
@@ -151,7 +149,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
     memo->setVerticalScrollBarPolicy(place.scrollBar ? Qt::ScrollBarAlwaysOn
                                                      : Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
-    SetTextColor(memo, QPalette::Text, kNavy);
+    SetTextColor(memo, QPalette::Text, clNavy);
     *memos[i] = memo;
   }
   connect(cmddown1, &QPushButton::clicked, this, &TFrmdownld::cmddown1Click);
@@ -168,7 +166,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
   BitBtn1->setIcon(CheckMarkGlyph());
   BitBtn1->setDefault(true);
   // OK has no font of its own: it takes the window's maroon.
-  SetTextColor(BitBtn1, QPalette::ButtonText, kMaroon);
+  SetTextColor(BitBtn1, QPalette::ButtonText, clMaroon);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
   ScrollBox->setWidget(Content);

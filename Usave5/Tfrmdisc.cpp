@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/dialogs/GroupBoxStyle.h"
 
@@ -55,7 +56,7 @@ Tfrmdisc::Tfrmdisc(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   setFixedSize(kClientWidthPx, kClientHeightPx);
   setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
   QPalette grey = palette();
-  grey.setColor(QPalette::Window, QColor(128, 128, 128));
+  grey.setColor(QPalette::Window, clGray);
   grey.setColor(QPalette::WindowText, Qt::black);
   setPalette(grey);
   setAutoFillBackground(true);

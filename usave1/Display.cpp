@@ -2,23 +2,12 @@
 
 #include <cmath>
 
+#include "platform/app/Colors.h"
 #include "platform/picture/Picture.h"
 
 namespace orvalo {
 
 namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kGray(128, 128, 128);
-const QColor kSilver(192, 192, 192);
-const QColor kWhite(255, 255, 255);
-const QColor kNavy(0, 0, 128);
-const QColor kPurple(128, 0, 128);
-const QColor kMaroon(128, 0, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kAqua(0, 255, 255);
-const QColor kFuchsia(255, 0, 255);
-const QColor kYellow(255, 255, 0);
 
 // The box about to be refilled is hidden, so its old picture can go before the
 // next one is decoded: a full-size picture is never held longer than it shows.
@@ -92,10 +81,10 @@ SaverImages::SaverImages() {
 }
 
 const BackColors& ColorsOfSet(orvalo::ColorSet set) {
-  static const BackColors kBlackGraySilverWhite{kBlack, kGray, kSilver, kWhite};
-  static const BackColors kNavyBlackPurpleMaroon{kNavy, kBlack, kPurple, kMaroon};
-  static const BackColors kGreenAquaFuchsiaYellow{kGreen, kAqua, kFuchsia, kYellow};
-  static const BackColors kBlackOnly{kBlack, kBlack, kBlack, kBlack};
+  static const BackColors kBlackGraySilverWhite{clBlack, clGray, clSilver, clWhite};
+  static const BackColors kNavyBlackPurpleMaroon{clNavy, clBlack, clPurple, clMaroon};
+  static const BackColors kGreenAquaFuchsiaYellow{clGreen, clAqua, clFuchsia, clYellow};
+  static const BackColors kBlackOnly{clBlack, clBlack, clBlack, clBlack};
   switch (set) {
     case orvalo::ColorSet::BlackGraySilverWhite:
       return kBlackGraySilverWhite;

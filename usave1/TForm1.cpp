@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "platform/app/Application.h"
+#include "platform/app/Colors.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/HostWindow.h"
@@ -20,14 +21,6 @@
 namespace orvalo {
 
 TForm1* Form1 = nullptr;
-
-namespace {
-
-const QColor kPurple(128, 0, 128);
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
-
-}  // namespace
 
 SaverServices SystemSaverServices() {
   const std::optional<unsigned long> host = HostWindowFromEnvironment();
@@ -51,7 +44,7 @@ TForm1::TForm1(SaverServices services)
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
-  SetColor(kPurple);
+  SetColor(clPurple);
 
   lblinfo_->setObjectName(QStringLiteral("lblinfo"));
   lblinfo_->setGeometry(60, 223, 469, 106);
@@ -98,7 +91,7 @@ void TForm1::FormCreate() {
   SaverState_.ColorSet = ColorSet::BlackOnly;
   SaverState_.LastPicPos = 0;
   SaverState_.ColorTick = 0;
-  SetColor(kBlack);
+  SetColor(clBlack);
   if (Application() != nullptr) {
     Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
       deactivate(receiver, event);
@@ -116,7 +109,7 @@ void TForm1::FormCreate() {
     Timer1_.start();
   } else {
     lblinfo_->show();
-    SetColor(kWhite);
+    SetColor(clWhite);
   }
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+
+namespace orvalo {
+
+// The named colours of the old form library, by their names there.
+inline const QColor clBlack(0, 0, 0);
+inline const QColor clMaroon(128, 0, 0);
+inline const QColor clGreen(0, 128, 0);
+inline const QColor clNavy(0, 0, 128);
+inline const QColor clPurple(128, 0, 128);
+inline const QColor clGray(128, 128, 128);
+inline const QColor clSilver(192, 192, 192);
+inline const QColor clRed(255, 0, 0);
+inline const QColor clYellow(255, 255, 0);
+inline const QColor clAqua(0, 255, 255);
+inline const QColor clFuchsia(255, 0, 255);
+inline const QColor clWhite(255, 255, 255);
+
+}  // namespace orvalo
