@@ -59,11 +59,17 @@ struct Channel {
 
 // A mask must be non-zero, one run of bits, and within the pixel.
 Channel ChannelOf(std::uint32_t mask, int bitsPerPixel) {
-  if (mask == 0) Fail("empty colour mask");
-  if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) Fail("colour mask outside the pixel");
+  if (mask == 0) {
+    Fail("empty colour mask");
+  }
+  if (bitsPerPixel < 32 && (mask >> bitsPerPixel) != 0) {
+    Fail("colour mask outside the pixel");
+  }
   const int shift = std::countr_zero(mask);
   const std::uint32_t max = mask >> shift;
-  if ((max & (max + 1)) != 0) Fail("colour mask not contiguous");
+  if ((max & (max + 1)) != 0) {
+    Fail("colour mask not contiguous");
+  }
   return {shift, max};
 }
 
@@ -82,7 +88,9 @@ struct Header {
 // palette, up to the pixel data. `start` holds the first kStartBytes of the file.
 constexpr std::int64_t kStartBytes = kFileHeaderBytes + 4;
 std::int64_t HeadBytes(std::span<const std::uint8_t> start, std::int64_t fileBytes) {
-  if (static_cast<std::int64_t>(start.size()) < kStartBytes) return fileBytes;
+  if (static_cast<std::int64_t>(start.size()) < kStartBytes) {
+    return fileBytes;
+  }
   const std::int64_t pixelOffset = U32(start.data() + 10);
   const std::int64_t headersEnd = kFileHeaderBytes + U32(start.data() + 14) + 12;
   return std::min(fileBytes, std::max(pixelOffset, headersEnd));
@@ -94,17 +102,27 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
   const std::uint8_t* const d = head.data();
   // Every read below lies within the head; this states it once more, defensively.
   auto need = [&head](std::int64_t end) {
-    if (end > static_cast<std::int64_t>(head.size())) Fail("headers cut short");
+    if (end > static_cast<std::int64_t>(head.size())) {
+      Fail("headers cut short");
+    }
   };
-  if (fileBytes < kStartBytes) Fail("file too short");
+  if (fileBytes < kStartBytes) {
+    Fail("file too short");
+  }
   need(kStartBytes);
-  if (d[0] != 'B' || d[1] != 'M') Fail("no BM signature");
+  if (d[0] != 'B' || d[1] != 'M') {
+    Fail("no BM signature");
+  }
 
   Header h;
   h.pixelOffset = U32(d + 10);
   const std::int64_t headerBytes = U32(d + 14);
-  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) Fail("unknown header");
-  if (kFileHeaderBytes + headerBytes > fileBytes) Fail("header past the end of the file");
+  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) {
+    Fail("unknown header");
+  }
+  if (kFileHeaderBytes + headerBytes > fileBytes) {
+    Fail("header past the end of the file");
+  }
   need(kFileHeaderBytes + headerBytes);
 
   const std::uint8_t* const info = d + kFileHeaderBytes;
@@ -120,7 +138,9 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
   } else {
     h.width = static_cast<std::int32_t>(U32(info + 4));
     const auto height = static_cast<std::int32_t>(U32(info + 8));
-    if (height == INT32_MIN) Fail("bad height");
+    if (height == INT32_MIN) {
+      Fail("bad height");
+    }
     h.topDown = height < 0;
     h.height = height < 0 ? -std::int64_t{height} : height;
     planes = U16(info + 12);
@@ -128,8 +148,12 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
     h.compression = U32(info + 16);
     colorsUsed = U32(info + 32);
   }
-  if (h.width <= 0 || h.height <= 0) Fail("bad size");
-  if (planes != 1) Fail("not one plane");
+  if (h.width <= 0 || h.height <= 0) {
+    Fail("bad size");
+  }
+  if (planes != 1) {
+    Fail("not one plane");
+  }
 
   const int bits = h.bitsPerPixel;
   switch (h.compression) {
@@ -139,13 +163,19 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
       }
       break;
     case kCompressionRle8:
-      if (bits != 8) Fail("RLE8 needs 8 bits per pixel");
+      if (bits != 8) {
+        Fail("RLE8 needs 8 bits per pixel");
+      }
       break;
     case kCompressionRle4:
-      if (bits != 4) Fail("RLE4 needs 4 bits per pixel");
+      if (bits != 4) {
+        Fail("RLE4 needs 4 bits per pixel");
+      }
       break;
     case kCompressionBitFields:
-      if (bits != 16 && bits != 32) Fail("bit fields need 16 or 32 bits per pixel");
+      if (bits != 16 && bits != 32) {
+        Fail("bit fields need 16 or 32 bits per pixel");
+      }
       break;
     default:
       Fail("unsupported compression");
@@ -163,17 +193,25 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
       const std::uint8_t* m = info + kInfoHeaderBytes;
       if (headerBytes < kMasksInHeaderBytes) {
         // The masks follow the header.
-        if (headersEnd + 12 > fileBytes) Fail("colour masks past the end of the file");
+        if (headersEnd + 12 > fileBytes) {
+          Fail("colour masks past the end of the file");
+        }
         need(headersEnd + 12);
         m = d + headersEnd;
         headersEnd += 12;
       }
-      for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
+      for (int i = 0; i < 3; ++i) {
+        masks[i] = U32(m + 4 * i);
+      }
     }
-    for (int i = 0; i < 3; ++i) h.channels[i] = ChannelOf(masks[i], bits);
+    for (int i = 0; i < 3; ++i) {
+      h.channels[i] = ChannelOf(masks[i], bits);
+    }
   }
 
-  if (h.pixelOffset < headersEnd || h.pixelOffset > fileBytes) Fail("bad pixel data offset");
+  if (h.pixelOffset < headersEnd || h.pixelOffset > fileBytes) {
+    Fail("bad pixel data offset");
+  }
 
   if (bits <= 8) {
     need(h.pixelOffset);
@@ -290,7 +328,9 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
   std::int64_t row = 0;
   // Writes `count` pixels, the i-th taking the palette entry index(i).
   auto put = [&](std::int64_t count, auto index) {
-    if (row >= h.height || x + count > h.width) Fail("run outside the bitmap");
+    if (row >= h.height || x + count > h.width) {
+      Fail("run outside the bitmap");
+    }
     const std::int64_t y = h.topDown ? row : h.height - 1 - row;
     std::uint8_t* p = bits + y * bytesPerLine + x * 3;
     for (std::int64_t i = 0; i < count; ++i, p += 3) {
@@ -318,14 +358,20 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
     } else if (value == 1) {
       return;
     } else if (value == 2) {
-      if (pos + 2 > size) Fail("delta cut short");
+      if (pos + 2 > size) {
+        Fail("delta cut short");
+      }
       x += d[pos];
       row += d[pos + 1];
       pos += 2;
-      if (x > h.width || row > h.height) Fail("delta outside the bitmap");
+      if (x > h.width || row > h.height) {
+        Fail("delta outside the bitmap");
+      }
     } else {
       const std::int64_t bytes = rle4 ? (value + 1) / 2 : value;
-      if (pos + bytes > size) Fail("absolute run cut short");
+      if (pos + bytes > size) {
+        Fail("absolute run cut short");
+      }
       const std::uint8_t* src = d + pos;
       if (rle4) {
         put(value,
@@ -341,9 +387,13 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
 // Checks the size of the picture and of its pixel data against the limits and the
 // file, before anything is allocated for it.
 void CheckSizes(const Header& h, std::int64_t dataBytes, const DecodeLimits& limits) {
-  if (h.width * h.height > limits.maxPixels) Fail("too many pixels");
+  if (h.width * h.height > limits.maxPixels) {
+    Fail("too many pixels");
+  }
   if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
-    if (h.width * h.height > 255 * (dataBytes / 2)) Fail("too little run-length data");
+    if (h.width * h.height > 255 * (dataBytes / 2)) {
+      Fail("too little run-length data");
+    }
   } else if (UncompressedBytes(h) > dataBytes) {
     Fail("pixel data past the end of the file");
   }
@@ -351,7 +401,9 @@ void CheckSizes(const Header& h, std::int64_t dataBytes, const DecodeLimits& lim
 
 QImage NewImage(const Header& h) {
   QImage image = NewPictureImage(static_cast<int>(h.width), static_cast<int>(h.height));
-  if (image.isNull()) Fail("not enough memory");
+  if (image.isNull()) {
+    Fail("not enough memory");
+  }
   return image;
 }
 
@@ -370,7 +422,9 @@ bool ReadsInPlace(const Header& h) {
 }
 
 void SwapRedBlue(std::uint8_t* row, std::int64_t width) {
-  for (std::int64_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+  for (std::int64_t x = 0; x < width; ++x, row += 3) {
+    std::swap(row[0], row[2]);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ constexpr int kFileBytes = kPixelOffset + kRowBytes * kFallbackHeightPx;
 
 constexpr const Glyph& GlyphOf(char letter) {
   for (const Glyph& g : kFont) {
-    if (g.letter == letter) return g;
+    if (g.letter == letter) {
+      return g;
+    }
   }
   return kFont[0];
 }
@@ -40,18 +42,24 @@ constexpr int LineWidthPx(std::string_view text) {
 
 constexpr bool InkAt(std::string_view text, int topPx, int x, int y) {
   const int left = (kFallbackWidthPx - LineWidthPx(text)) / 2;
-  if (y < topPx || y >= topPx + kFallbackGlyphHeightPx || x < left) return false;
+  if (y < topPx || y >= topPx + kFallbackGlyphHeightPx || x < left) {
+    return false;
+  }
   const int pitch = kFallbackGlyphWidthPx + kFallbackGlyphGapPx;
   const int index = (x - left) / pitch;
   const int inGlyph = (x - left) % pitch;
-  if (index >= static_cast<int>(text.size()) || inGlyph >= kFallbackGlyphWidthPx) return false;
+  if (index >= static_cast<int>(text.size()) || inGlyph >= kFallbackGlyphWidthPx) {
+    return false;
+  }
   const Glyph& g = GlyphOf(text[static_cast<std::size_t>(index)]);
   return g.rows[static_cast<std::size_t>((y - topPx) / kFallbackBlockPx)]
                [static_cast<std::size_t>(inGlyph / kFallbackBlockPx)] == '#';
 }
 
 constexpr void Put32(std::array<std::uint8_t, kFileBytes>& file, int at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) file[static_cast<std::size_t>(at + i)] = (value >> (8 * i)) & 0xFF;
+  for (int i = 0; i < 4; ++i) {
+    file[static_cast<std::size_t>(at + i)] = (value >> (8 * i)) & 0xFF;
+  }
 }
 
 constexpr std::array<std::uint8_t, kFileBytes> MakeFallbackBitmap() {

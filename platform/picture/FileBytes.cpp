@@ -22,21 +22,33 @@ FileBytes FileBytes::Read(const std::string& path) {
 PictureFile::PictureFile(const std::string& path) : path_(path) {
   // Non-blocking, so that opening a pipe named like a picture cannot hang the caller.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) FailOpen(std::strerror(errno));
+  if (fd_ < 0) {
+    FailOpen(std::strerror(errno));
+  }
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) FailOpen(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) FailOpen("Not a regular file");
-  if (info.st_size > kMaxPictureFileBytes) FailOpen("File too large");
+  if (::fstat(fd_, &info) != 0) {
+    FailOpen(std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    FailOpen("Not a regular file");
+  }
+  if (info.st_size > kMaxPictureFileBytes) {
+    FailOpen("File too large");
+  }
   size_ = info.st_size;
 }
 
 PictureFile::~PictureFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
 }
 
 void PictureFile::FailOpen(const char* why) {
   // The destructor does not run for a constructor that throws.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
   fd_ = -1;
   throw Exception("Cannot open file \"" + path_ + "\". " + why);
 }
@@ -46,11 +58,15 @@ std::int64_t PictureFile::ReadAt(std::int64_t offset, std::uint8_t* into, std::i
   while (done < bytes) {
     const ssize_t got = ::pread(fd_, into + done, static_cast<std::size_t>(bytes - done),
                                 static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
     if (got < 0) {
       throw Exception("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
     }
-    if (got == 0) break;
+    if (got == 0) {
+      break;
+    }
     done += got;
   }
   return done;

@@ -64,7 +64,9 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   s.err.emit_message = EmitMessage;
   s.err.output_message = OutputMessage;
   s.maxScans = limits.maxScans;
-  if (setjmp(s.jump) != 0) return Phase::Failed;
+  if (setjmp(s.jump) != 0) {
+    return Phase::Failed;
+  }
 
   jpeg_create_decompress(&s.cinfo);
   // A progressive picture keeps all its coefficients while its scans are read: up to
@@ -75,7 +77,9 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   s.progress.progress_monitor = ProgressMonitor;
   s.cinfo.progress = &s.progress;
   jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return Phase::Failed;
+  if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) {
+    return Phase::Failed;
+  }
 
   s.cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.inverted = s.cmyk && s.cinfo.saw_Adobe_marker;
@@ -86,7 +90,9 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   jpeg_calc_output_dimensions(&s.cinfo);
   const std::int64_t pixels =
       std::int64_t{s.cinfo.output_width} * std::int64_t{s.cinfo.output_height};
-  if (pixels > limits.maxPixels) return Phase::TooManyPixels;
+  if (pixels > limits.maxPixels) {
+    return Phase::TooManyPixels;
+  }
 
   jpeg_start_decompress(&s.cinfo);
   return Phase::Ok;
@@ -113,20 +119,28 @@ void CmykToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inv
 // 4-byte samples). Returns false when the decoder stopped early; output_scanline then
 // tells how many rows are complete.
 bool ReadRows(Session& s, std::uint8_t* bits, qsizetype bytesPerLine, JSAMPLE* cmykRow) {
-  if (setjmp(s.jump) != 0) return false;
+  if (setjmp(s.jump) != 0) {
+    return false;
+  }
   constexpr int kRowsPerCall = 16;
   JSAMPROW rows[kRowsPerCall];
   while (s.cinfo.output_scanline < s.cinfo.output_height) {
     const JDIMENSION first = s.cinfo.output_scanline;
     if (s.cmyk) {
       rows[0] = cmykRow;
-      if (jpeg_read_scanlines(&s.cinfo, rows, 1) != 1) return false;
+      if (jpeg_read_scanlines(&s.cinfo, rows, 1) != 1) {
+        return false;
+      }
       CmykToRgb(cmykRow, bits + first * bytesPerLine, s.cinfo.output_width, s.inverted);
     } else {
       const JDIMENSION left = s.cinfo.output_height - first;
       const int count = left < kRowsPerCall ? static_cast<int>(left) : kRowsPerCall;
-      for (int i = 0; i < count; ++i) rows[i] = bits + (first + i) * bytesPerLine;
-      if (jpeg_read_scanlines(&s.cinfo, rows, count) == 0) return false;
+      for (int i = 0; i < count; ++i) {
+        rows[i] = bits + (first + i) * bytesPerLine;
+      }
+      if (jpeg_read_scanlines(&s.cinfo, rows, count) == 0) {
+        return false;
+      }
     }
   }
   return true;
@@ -135,7 +149,9 @@ bool ReadRows(Session& s, std::uint8_t* bits, qsizetype bytesPerLine, JSAMPLE* c
 // Finishes decompression; an error met reading what follows the last row is ignored,
 // the picture being complete.
 void Finish(Session& s) {
-  if (setjmp(s.jump) != 0) return;
+  if (setjmp(s.jump) != 0) {
+    return;
+  }
   jpeg_finish_decompress(&s.cinfo);
 }
 
@@ -153,7 +169,9 @@ struct SessionGuard {
 }  // namespace
 
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-  if (file.empty()) Fail("empty file");
+  if (file.empty()) {
+    Fail("empty file");
+  }
   auto session = std::make_unique<Session>();
   Session& s = *session;
   SessionGuard guard{s};
@@ -170,9 +188,13 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
   QImage image = NewPictureImage(width, height);
-  if (image.isNull()) Fail("not enough memory");
+  if (image.isNull()) {
+    Fail("not enough memory");
+  }
   std::unique_ptr<JSAMPLE[]> cmykRow;
-  if (s.cmyk) cmykRow = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{4} * width);
+  if (s.cmyk) {
+    cmykRow = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{4} * width);
+  }
 
   std::uint8_t* const bits = image.bits();
   const qsizetype bytesPerLine = image.bytesPerLine();

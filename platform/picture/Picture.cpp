@@ -25,7 +25,9 @@ std::string ExtensionOf(const std::string& path) {
   }
   std::string ext = path.substr(dot + 1);
   for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
   return ext;
 }
