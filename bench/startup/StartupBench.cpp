@@ -1,6 +1,7 @@
 // Start-up: the time from exec to the saver window's first painted frame, against a
 // minimal Qt program that shows a black full-screen window, both started afresh in
-// the same run; and the start without a settings file against the start with one.
+// the same run; the start without a settings file against the start with one; and
+// the settings run with both lists full against the same with both lists empty.
 //
 //   bench_startup [rounds]
 //
@@ -21,12 +22,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Udownld/TFrmdownld.h"
+#include "Usave5/Tfrmdisc.h"
 #include "bench/support/Bench.h"
 #include "platform/app/Application.h"
+#include "settings/Settings.h"
 #include "usave1/TForm1.h"
+#include "usave2/TForm2.h"
 
 extern char** environ;
 
@@ -74,6 +80,15 @@ int RunChild(const std::string& kind, int fd) {
     window.showFullScreen();
     return app.exec();
   }
+  if (kind == "dialog") {
+    orvalo::TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Orvalo Screensaver"));
+    app.CreateForm(orvalo::Form2);
+    app.CreateForm(orvalo::Frmdownld);
+    app.CreateForm(orvalo::frmdisc);
+    FirstFrame frame(orvalo::Form2, fd);
+    return app.Run();
+  }
   if (kind == "orvalo-nofile") {
     std::filesystem::remove(std::string(std::getenv("XDG_CONFIG_HOME")) + "/orvalo23.ini");
   }
@@ -83,6 +98,22 @@ int RunChild(const std::string& kind, int fd) {
   FirstFrame frame(orvalo::Form1, fd);
   app.ShowMainForm = false;
   return app.Run();
+}
+
+// A settings file whose two lists hold `entries` paths of a usual length each.
+void WriteListedSettings(const std::string& path, int entries) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "[Options]\nSound=1\nStatus=1\nRepeat=0\nTime=2\nColor=4\nPicdis=4\nHeight=25\nWidth=25\n";
+  for (const char* section : {"JpegConfig", "WavConfig"}) {
+    out << "[" << section << "]\n";
+    for (int slot = 1; slot <= orvalo::kSlotCount; ++slot) {
+      out << orvalo::SlotKey(slot) << "="
+          << (slot <= entries ? "/home/someone/Pictures/Holidays 2026/Lake shore/IMG_" +
+                                    std::to_string(10000 + slot) + ".JPG"
+                              : std::string(orvalo::kNullSlot))
+          << "\n";
+    }
+  }
 }
 
 // Starts this program as a child of `kind` and gives the seconds until its first frame.
@@ -146,12 +177,25 @@ int main(int argc, char** argv) {
     orvalo.push_back(TimeStart(exe.c_str(), "orvalo"));
     nofile.push_back(TimeStart(exe.c_str(), "orvalo-nofile"));
   }
+  // The settings run as a user starts it, from exec to the dialog's first frame.
+  const std::string settings = config + "/orvalo23.ini";
+  std::vector<double> dialogFull;
+  std::vector<double> dialogEmpty;
+  for (int i = 0; i < rounds; ++i) {
+    WriteListedSettings(settings, orvalo::kSlotCount);
+    dialogFull.push_back(TimeStart(exe.c_str(), "dialog"));
+    WriteListedSettings(settings, 0);
+    dialogEmpty.push_back(TimeStart(exe.c_str(), "dialog"));
+  }
   using orvalo::bench::Median;
+  const orvalo::bench::Pair dialog{Median(dialogFull), Median(dialogEmpty)};
   const orvalo::bench::Pair withFile{Median(orvalo), Median(reference)};
   const orvalo::bench::Pair missing{Median(nofile), Median(orvalo)};
   bool ok =
       orvalo::bench::Report("start to first frame, orvalo / minimal Qt window", withFile, 1.3);
   ok = orvalo::bench::Report("start without settings file / with it", missing, 1.1) && ok;
+  ok = orvalo::bench::Report("orvalo /C to first frame, 200 + 200 entries / none", dialog, 1.3) &&
+       ok;
   std::filesystem::remove_all(config);
   return ok ? 0 : 1;
 }
