@@ -34,10 +34,12 @@ e2e_under_xvfb() {
     export ORVALO_E2E_INSIDE=1
     local auth
     auth=$(mktemp)
-    # A random first server number keeps parallel tests from racing for one display.
+    # A random first server number keeps parallel tests from racing for one display;
+    # -noreset keeps the server from resetting, and refusing connections while it
+    # does, each time its last client has gone.
     local status=0
     xvfb-run -a -n $((100 + RANDOM % 800)) -f "$auth" \
-      -s "-screen 0 ${size}x24 -nolisten tcp" bash "$0" "$@" || status=$?
+      -s "-screen 0 ${size}x24 -nolisten tcp -noreset" bash "$0" "$@" || status=$?
     rm -f "$auth"
     exit $status
   fi
