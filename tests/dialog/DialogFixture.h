@@ -22,32 +22,11 @@
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/dialog/ScriptedAnswerer.h"
+#include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave2/TForm2.h"
 
 namespace orvalo::test {
-
-// A settings file's text: section Options as given, then the listed slots of each
-// list; with `fillNull` every other slot is "Null", else its key is missing.
-inline std::string SettingsText(const std::string& options,
-                                const std::map<int, std::string>& pictures,
-                                const std::map<int, std::string>& sounds, bool fillNull = true) {
-  std::string text = "[Options]\n" + options;
-  const auto section = [&](const char* name, const std::map<int, std::string>& entries) {
-    text += std::string("[") + name + "]\n";
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-      const auto entry = entries.find(slot);
-      if (entry != entries.end()) {
-        text += SlotKey(slot) + "=" + entry->second + "\n";
-      } else if (fillNull) {
-        text += SlotKey(slot) + "=Null\n";
-      }
-    }
-  };
-  section(kJpegConfig, pictures);
-  section(kWavConfig, sounds);
-  return text;
-}
 
 class DialogTest : public ::testing::Test {
  protected:

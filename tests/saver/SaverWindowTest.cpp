@@ -51,8 +51,9 @@ class SaverWindowTest : public testing::Test {
       }
       return paths;
     };
-    WriteFile(Settings(), test::SettingsText(options, files("p", ".bmp", pictures),
-                                             files("s", ".wav", sounds)));
+    WriteFile(Settings(),
+              test::SettingsText(options, test::FirstSlots(files("p", ".bmp", pictures)),
+                                 test::FirstSlots(files("s", ".wav", sounds))));
   }
 
   test::SaverTestEnvironment env_;
@@ -138,7 +139,7 @@ TEST_F(SaverWindowTest, TheMidiSoundFontIsLoadedAheadOfTheTicksOnlyWhenAMidiFile
       paths.push_back(config_.File(name));
       WriteFile(paths.back(), "");
     }
-    WriteFile(Settings(), test::SettingsText(c.options, {}, paths));
+    WriteFile(Settings(), test::SettingsText(c.options, {}, test::FirstSlots(paths)));
     Create();
     QCoreApplication::processEvents();
     const auto& log = world_.player->log;

@@ -62,8 +62,8 @@ class SaverShowWindowTest : public testing::Test {
         WriteImageFile(paths.back(), SolidImage(p.widthPx, p.heightPx, p.color), p.format);
       }
     }
-    WriteFile(env_.SettingsFile(),
-              test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options, paths, {}));
+    WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
+                                                      test::FirstSlots(paths), {}));
     world_.screen->Set(screenW, screenH);
     form_ = std::make_unique<TForm1>(world_.Services());
     form_->FormCreate();

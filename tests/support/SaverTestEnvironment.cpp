@@ -27,19 +27,31 @@ SaverTestEnvironment::~SaverTestEnvironment() {
   }
 }
 
-std::string SettingsText(const std::string& options, const std::vector<std::string>& pictures,
-                         const std::vector<std::string>& sounds) {
+std::string SettingsText(const std::string& options, const std::map<int, std::string>& pictures,
+                         const std::map<int, std::string>& sounds, bool fillNull) {
   std::string text = "[Options]\n" + options;
-  const auto list = [&](const char* section, const std::vector<std::string>& values) {
-    text += std::string("[") + section + "]\n";
+  const auto section = [&](const char* name, const std::map<int, std::string>& entries) {
+    text += std::string("[") + name + "]\n";
     for (int slot = 1; slot <= kSlotCount; ++slot) {
-      const std::size_t index = static_cast<std::size_t>(slot - 1);
-      text += SlotKey(slot) + "=" + (index < values.size() ? values[index] : kNullSlot) + "\n";
+      const auto entry = entries.find(slot);
+      if (entry != entries.end()) {
+        text += SlotKey(slot) + "=" + entry->second + "\n";
+      } else if (fillNull) {
+        text += SlotKey(slot) + "=" + kNullSlot + "\n";
+      }
     }
   };
-  list(kJpegConfig, pictures);
-  list(kWavConfig, sounds);
+  section(kJpegConfig, pictures);
+  section(kWavConfig, sounds);
   return text;
+}
+
+std::map<int, std::string> FirstSlots(const std::vector<std::string>& values) {
+  std::map<int, std::string> numbered;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    numbered.emplace(static_cast<int>(i) + 1, values[i]);
+  }
+  return numbered;
 }
 
 bool PointerHidden() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,13 @@ class SaverTestEnvironment {
 };
 
 // A settings file's text: the "[Options]" section holding `options` (whole lines),
-// then both slot lists with the given values in their first slots and "Null" in
-// every other.
-std::string SettingsText(const std::string& options, const std::vector<std::string>& pictures,
-                         const std::vector<std::string>& sounds);
+// then both slot lists with the values given by slot number; with `fillNull` every
+// other slot is "Null", else its key is missing.
+std::string SettingsText(const std::string& options, const std::map<int, std::string>& pictures,
+                         const std::map<int, std::string>& sounds, bool fillNull = true);
+
+// `values` in slots 1, 2, ... in order.
+std::map<int, std::string> FirstSlots(const std::vector<std::string>& values);
 
 // True while the pointer is hidden over the program's windows.
 bool PointerHidden();
