@@ -98,33 +98,26 @@ int main(int argc, char** argv) {
   const std::string path = SettingsPath();
   bool ok = true;
 
-  const Pair open = ComparePrepared(
-      [&] {
-        Close();
-        WriteSettings(path, kSlotCount, kSlotCount);
-      },
-      [] { Open(); },
-      [&] {
-        Close();
-        WriteSettings(path, 0, 0);
-      },
-      [] { Open(); });
-  Close();
-  ok &= Report("open with 200 pictures and 200 sounds vs empty lists", open, 1.3);
+  // Opening with both lists full against opening with `entries` in each.
+  const auto compareOpen = [&](int entries) {
+    const Pair pair = ComparePrepared(
+        [&] {
+          Close();
+          WriteSettings(path, kSlotCount, kSlotCount);
+        },
+        [] { Open(); },
+        [&] {
+          Close();
+          WriteSettings(path, entries, entries);
+        },
+        [] { Open(); });
+    Close();
+    return pair;
+  };
+  ok &= Report("open with 200 pictures and 200 sounds vs empty lists", compareOpen(0), 1.3);
   // Drawing the entries a list shows costs the same for 6 entries as for 200: this
   // line shows what the length of the lists itself costs.
-  const Pair openSix = ComparePrepared(
-      [&] {
-        Close();
-        WriteSettings(path, kSlotCount, kSlotCount);
-      },
-      [] { Open(); },
-      [&] {
-        Close();
-        WriteSettings(path, 6, 6);
-      },
-      [] { Open(); });
-  ok &= Report("open with 200 pictures and 200 sounds vs 6 of each", openSix, 1.3);
+  ok &= Report("open with 200 pictures and 200 sounds vs 6 of each", compareOpen(6), 1.3);
 
   const QString extra = QStringLiteral("/home/someone/Pictures/Holidays 2026/Lake shore/NEW.JPG");
   const Pair add = ComparePrepared(
