@@ -13,6 +13,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/ErrorBox.h"
 #include "platform/app/Exception.h"
+#include "tests/support/Sanitizers.h"
 
 namespace orvalo {
 namespace {
@@ -50,6 +51,9 @@ TEST(ErrorBoxTest, AFullStopIsAppendedOnlyAfterCharactersThatSortAfterIt) {
 }
 
 TEST(ApplicationTest, AnErrorEscapingAnEventHandlerIsShownAndTheProgramCarriesOn) {
+  // The last resort catches the error after it has unwound Qt's frames, which
+  // leaves the event they were delivering allocated.
+  const test::LeaksIgnored leaksIgnored;
   ErrorBoxRecorder boxes;
   Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
   QPushButton button;

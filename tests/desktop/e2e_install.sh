@@ -85,7 +85,8 @@ text=$(MANWIDTH=400 man -l "$page" 2>/dev/null)
 # shellcheck disable=SC2088  # the page's text, tildes and all
 for phrase in "orvalo /S" "orvalo /C" "exit status 0" orvalo23.ini XDG_CONFIG_HOME "~/.config" \
   Picdis JpegConfig WavConfig xss-lock xautolock xidlehook swayidle XSCREENSAVER_WINDOW \
-  "~/.xscreensaver" "XSECURELOCK_SAVER=" SIGTERM SIGINT SIGHUP SDL_SOUNDFONTS default-GM.sf3; do
+  "~/.xscreensaver" "XSECURELOCK_SAVER=" SIGTERM SIGINT SIGHUP SDL_SOUNDFONTS default-GM.sf3 \
+  "Orvalo Screensaver 2.4"; do
   [[ $text == *"$phrase"* ]] || desktop_fail "the manual page does not mention '$phrase'"
 done
 # The host script that the page names is the one installed.

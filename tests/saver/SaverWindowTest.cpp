@@ -221,7 +221,8 @@ TEST_F(SaverWindowTest, AnyKeyEndsTheRunWithoutStoppingTheSound) {
   const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A,     Qt::Key_Escape, Qt::Key_Tab,
                           Qt::Key_F1,    Qt::Key_Shift, Qt::Key_Return};
   for (const Qt::Key key : keys) {
-    SCOPED_TRACE(QTest::toString(key));
+    const std::unique_ptr<char[]> keyName(QTest::toString(key));
+    SCOPED_TRACE(keyName.get());
     WriteListing(1, 1);
     TForm1& form = Create();
     QTest::keyClick(&form, key);
