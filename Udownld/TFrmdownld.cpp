@@ -21,8 +21,6 @@ TFrmdownld* Frmdownld = nullptr;
 
 namespace {
 
-const QColor kWindowColor(95, 115, 175);
-
 constexpr int kBlinkIntervalMs = 2500;
 constexpr int kContentWidthPx = 419;
 constexpr int kContentHeightPx = 1300;
@@ -180,7 +178,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
 
 void TFrmdownld::FormCreate() {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kWindowColor);
+  palette.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(palette);
   setAutoFillBackground(true);
   Timer1->start();

@@ -11,6 +11,7 @@
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
+#include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Screen.h"
 #include "platform/dialogs/Controls.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int kClientWidthPx = 607;
 constexpr int kClientHeightPx = 445;
-const QColor kBackground(95, 115, 175);
 
 // The messages are the system's own texts, spacing included: two blanks after the
 // first full stop of the maximum message, a blank after the confirmation's last.
@@ -252,7 +252,7 @@ void TForm2::showEvent(QShowEvent* event) {
 void TForm2::FormCreate() {
   setAutoFillBackground(true);
   QPalette shades = palette();
-  shades.setColor(QPalette::Window, kBackground);
+  shades.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(shades);
 
   usave2::SettingsPath = SettingsPath();
