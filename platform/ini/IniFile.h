@@ -6,14 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orvalo {
+#include "platform/ini/IniText.h"
 
-// One key's new value, for TIniFile::WriteStrings.
-struct IniWrite {
-  std::string_view section;
-  std::string_view key;
-  std::string_view value;
-};
+namespace orvalo {
 
 // The profile functions over one INI file. The object holds nothing but the
 // file name and caches nothing: every call reads or writes the file at once.

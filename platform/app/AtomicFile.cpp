@@ -1,0 +1,174 @@
+#include "platform/app/AtomicFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace orvalo {
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  // O_NONBLOCK: a FIFO in the file's place must not hang the reader.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    // A writer replaces the file rather than changing it, so the open file keeps
+    // the size fstat() gave: one read() normally takes it whole.
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    std::size_t length = 0;
+    out.resize(size);
+    while (length < size) {
+      const ssize_t got = read(fd, out.data() + length, size - length);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        ok = got == 0;
+        break;
+      }
+      length += static_cast<std::size_t>(got);
+    }
+    out.resize(ok ? length : 0);
+  }
+  close(fd);
+  return ok;
+}
+
+std::string ResolveLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) {
+      return path;  // not a link (or missing): this is the file
+    }
+    std::string next(target, static_cast<std::size_t>(length));
+    if (next.front() != '/') {
+      const std::size_t slash = path.find_last_of('/');
+      next.insert(0, slash == std::string::npos ? std::string_view()
+                                                : std::string_view(path).substr(0, slash + 1));
+    }
+    path = std::move(next);
+  }
+  return {};
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool MayWrite(const std::string& path, const struct stat& info) {
+  return access(path.c_str(), W_OK) == 0 && (geteuid() != 0 || (info.st_mode & 0222) != 0);
+}
+
+namespace {
+
+bool WriteAll(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put =
+        pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, mode_t createMode, LockKind kind, LockWait wait) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (createMode != 0 ? O_CREAT : 0), createMode);
+  if (fd_ < 0) {
+    return;
+  }
+  const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) |
+                        (wait == LockWait::NotAtAll ? LOCK_NB : 0);
+  int result = 0;
+  while ((result = flock(fd_, operation)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) {
+    busy_ = errno == EWOULDBLOCK;
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+FileLock::~FileLock() {
+  Release();
+}
+
+void FileLock::Release() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+ReplaceResult ReplaceAtomically(const std::string& target, const std::string& folder,
+                                std::string_view text, const struct stat* old) {
+  const std::size_t slash = target.find_last_of('/');
+  std::string temporary =
+      folder + "/." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
+  }
+  ReplaceResult result = ReplaceResult::Done;
+  if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
+      fchown(fd, old->st_uid, old->st_gid) != 0) {
+    // The new file would change hands: rewrite the old one instead.
+    result = ReplaceResult::FolderRefused;
+  } else if (fchmod(fd, old != nullptr ? (old->st_mode & 07777) : 0600) != 0 ||
+             !WriteAll(fd, text) || fsync(fd) != 0) {
+    result = ReplaceResult::Failed;
+  }
+  if (close(fd) != 0 && result == ReplaceResult::Done) {
+    result = ReplaceResult::Failed;
+  }
+  if (result == ReplaceResult::Done && rename(temporary.c_str(), target.c_str()) != 0) {
+    result =
+        errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
+  }
+  if (result != ReplaceResult::Done) {
+    unlink(temporary.c_str());
+    return result;
+  }
+  // Makes the rename itself durable; the old or the new file survives either way.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  return ReplaceResult::Done;
+}
+
+bool RewriteInPlace(const std::string& target, std::string_view text) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  bool ok =
+      WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0) {
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace orvalo
