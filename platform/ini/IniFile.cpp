@@ -90,11 +90,10 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (exists ? !S_ISREG(info.st_mode) || !MayWrite(target, info) : !folderWritable) {
     fail();
   }
-  std::string raw;
-  if (exists && !ReadWholeFile(target, raw)) {
+  std::string text;
+  if (exists && !ReadWholeFile(target, text)) {
     fail();
   }
-  std::string text = NormaliseIniLineEnds(raw);
   for (const IniWrite& write : writes) {
     ApplyIniWrite(text, write);
   }

@@ -20,13 +20,15 @@ namespace orvalo {
 // Blanks (spaces, tabs) around section and key names are ignored and names match
 // with ASCII letters in either case; the first of duplicate sections or keys wins.
 // Files may end their lines with LF or CR LF (and may start with a UTF-8 byte
-// order mark); writes end every line with LF. Text is bytes: nothing is
-// re-encoded.
+// order mark): a line ends at LF, and one CR before it is part of the line end.
+// A write changes only the value it sets, or adds a line ending in LF; every other
+// byte stays as it was. Text is bytes: nothing is re-encoded.
 //
 // Values. A reader ignores blanks around a value and then removes one pair of
 // matching quotes (" or ') around it, so a hand-edited `Color = 2 ` reads 2. The
-// writer puts a value in double quotes only when it would not read back otherwise,
-// so ReadString gives back exactly what WriteString stored, whatever its length.
+// writer puts a value in double quotes only when it would not read back otherwise
+// (blanks or a CR at an end, or matching quotes), so ReadString gives back exactly
+// what WriteString stored, whatever its length.
 //
 // Writes. Each write reads the file, changes it and replaces it atomically: a new
 // file in the same folder, flushed to disk, then renamed over the old one (through
@@ -43,8 +45,8 @@ namespace orvalo {
 // the file unchanged, when the file or its folder cannot be written (for root too:
 // a file or folder without any write permission bit counts as read-only), when the
 // path is not a regular file, or when a section, key or value could not be read
-// back as written: a line break (CR or LF) in any of them, a key holding "=", or a
-// key starting with "[", ";" or "#".
+// back as written: an LF in any of them, a CR in a section or key, a key holding
+// "=", or a key starting with "[", ";" or "#".
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);

@@ -59,10 +59,11 @@ std::string_view DecodeValue(std::string_view raw) {
   return value;
 }
 
-// The text to store so that DecodeValue gives `value` back.
+// The text to store so that DecodeValue gives `value` back. A CR at the end would
+// be taken for part of the line end.
 bool NeedsQuotes(std::string_view value) {
-  return !value.empty() &&
-         (IsBlank(value.front()) || IsBlank(value.back()) || HasMatchingQuotes(value));
+  return !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                            value.back() == '\r' || HasMatchingQuotes(value));
 }
 
 // Where one key of one section stands in a file's text: the first section of
@@ -163,6 +164,14 @@ bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// A line end before `at` unless `at` starts a line: a last line without LF is
+// ended before anything goes after it.
+void EndLineBefore(std::string& line, std::string_view text, std::size_t at) {
+  if (at > 0 && text[at - 1] != '\n') {
+    line.push_back('\n');
+  }
+}
+
 }  // namespace
 
 std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
@@ -199,25 +208,10 @@ std::string_view IniDefault(std::string_view def) {
   return def;
 }
 
-std::string NormaliseIniLineEnds(std::string_view raw) {
-  std::string text;
-  text.reserve(raw.size() + 1);
-  std::size_t pos = 0;
-  while (pos < raw.size()) {
-    const std::size_t newline = raw.find('\n', pos);
-    std::size_t end = newline == std::string_view::npos ? raw.size() : newline;
-    if (end > pos && raw[end - 1] == '\r') {
-      --end;
-    }
-    text.append(raw.substr(pos, end - pos));
-    text.push_back('\n');
-    pos = newline == std::string_view::npos ? raw.size() : newline + 1;
-  }
-  return text;
-}
-
 bool CanStoreIniWrite(const IniWrite& write) {
-  if (HoldsLineBreak(write.section) || HoldsLineBreak(write.key) || HoldsLineBreak(write.value)) {
+  // A value may hold CRs (quoting keeps a last one); only LF ends its line.
+  if (HoldsLineBreak(write.section) || HoldsLineBreak(write.key) ||
+      write.value.find('\n') != std::string_view::npos) {
     return false;
   }
   if (write.key.find('=') != std::string_view::npos) {
@@ -242,16 +236,14 @@ void ApplyIniWrite(std::string& text, const IniWrite& write) {
     text.replace(at.valueBegin, at.valueEnd - at.valueBegin, value);
     return;
   }
+  const std::size_t insertAt = at.sectionFound ? at.insertAt : text.size();
   std::string line;
+  EndLineBefore(line, text, insertAt);
   if (!at.sectionFound) {
     line.append("[").append(write.section).append("]\n");
   }
   line.append(write.key).append("=").append(value).append("\n");
-  if (at.sectionFound) {
-    text.insert(at.insertAt, line);
-  } else {
-    text.append(line);
-  }
+  text.insert(insertAt, line);
 }
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {

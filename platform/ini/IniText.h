@@ -39,12 +39,11 @@ std::string_view IniDefault(std::string_view def);
 // changing any other key.
 bool CanStoreIniWrite(const IniWrite& write);
 
-// The file's text with every line ending in a single LF.
-std::string NormaliseIniLineEnds(std::string_view raw);
-
-// Sets one key in `text`, whose every line ends in LF; `write` must pass
-// CanStoreIniWrite. A new key goes after the last key of its section, a new
-// section at the end.
+// Sets one key in `text`; `write` must pass CanStoreIniWrite. Only the bytes of
+// the key's value change, or one new line (two with a new section header) goes in:
+// after the last key of the section, or at the end of the file. Every other byte
+// stays, line ends included, so a group of writes applied to a text gives what
+// applying them one at a time to the stored file gives.
 void ApplyIniWrite(std::string& text, const IniWrite& write);
 
 // The integer that a value stands for, as TIniFile::ReadInteger converts it;
