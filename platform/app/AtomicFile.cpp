@@ -44,10 +44,17 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 std::string ResolveLinks(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      return path;  // not a link (or missing): this is the file
+    }
+    if (link.st_uid != geteuid() && link.st_uid != 0) {
+      return {};
+    }
     char target[PATH_MAX];
     const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length < 0) {
-      return path;  // not a link (or missing): this is the file
+    if (length <= 0) {
+      return {};
     }
     std::string next(target, static_cast<std::size_t>(length));
     if (next.front() != '/') {

@@ -16,7 +16,9 @@ namespace orvalo {
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 // Follows symbolic links to the file that a write replaces, which need not exist
-// yet. Empty when the links loop.
+// yet. Empty when the links loop, or when a link is owned by neither this user nor
+// root: such a link, planted in a shared folder, would turn a write onto a file of
+// its owner's choosing (the rule the kernel keeps for links in sticky folders).
 std::string ResolveLinks(std::string path);
 
 // The folder part of `path`: "." for a bare name, "/" for a file in the root.

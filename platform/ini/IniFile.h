@@ -32,7 +32,8 @@ namespace orvalo {
 //
 // Writes. Each write reads the file, changes it and replaces it atomically: a new
 // file in the same folder, flushed to disk, then renamed over the old one (through
-// a symbolic link to its target, keeping the file's mode and owner). Writers in
+// a symbolic link to its target, keeping the file's mode and owner; only links
+// owned by this user or by root are followed). Writers in
 // different processes are serialised by flock() on "<file>.lock" beside the file,
 // so a read-modify-write never loses another process's write. Where the folder
 // cannot take a new file but the file itself may be written, the file is rewritten
@@ -44,8 +45,8 @@ namespace orvalo {
 // A write fails with orvalo::Exception "Unable to write to <FileName()>", leaving
 // the file unchanged, when the file or its folder cannot be written (for root too:
 // a file or folder without any write permission bit counts as read-only), when the
-// path is not a regular file, or when a section, key or value could not be read
-// back as written: an LF in any of them, a CR in a section or key, a key holding
+// path is not a regular file or leads through another user's link, or when a section, key or value
+// could not be read back as written: an LF in any of them, a CR in a section or key, a key holding
 // "=", or a key starting with "[", ";" or "#".
 class TIniFile {
  public:

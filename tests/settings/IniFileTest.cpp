@@ -504,6 +504,30 @@ TEST_F(IniFileFaultTest, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_EQ(NamesIn(dir_.Path()), (std::vector<std::string>{"orvalo23.ini", "real"}));
 }
 
+TEST_F(IniFileFaultTest, ALinkOwnedByAnotherUserIsNotFollowed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "giving a link to another user needs root";
+  }
+  // A link planted by another user must not turn a write onto the file it names;
+  // one owned by root (or by this user) is followed.
+  const std::string target = dir_.File("victim.ini");
+  WriteFile(target, "[Options]\nColor=1\n");
+  const std::string hop = dir_.File("hop");
+  ASSERT_EQ(symlink(target.c_str(), hop.c_str()), 0);
+  ASSERT_EQ(symlink(hop.c_str(), path_.c_str()), 0);
+  const std::pair<const char*, const std::string*> planted[] = {{"first link", &path_},
+                                                                {"second link", &hop}};
+  for (const auto& [name, link] : planted) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(lchown(link->c_str(), 4321, 4321), 0);
+    EXPECT_EQ(WriteError([&] { ini_.WriteString("Options", "Color", "2"); }), Expected());
+    EXPECT_EQ(ReadFile(target), "[Options]\nColor=1\n");
+    ASSERT_EQ(lchown(link->c_str(), 0, 0), 0);
+  }
+  ini_.WriteString("Options", "Color", "3");
+  EXPECT_EQ(ReadFile(target), "[Options]\nColor=3\n");
+}
+
 TEST_F(IniFileFaultTest, ADanglingLinkCreatesItsTarget) {
   const std::string target = dir_.File("target.ini");
   ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
