@@ -1,5 +1,6 @@
 #include "platform/app/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -81,6 +82,20 @@ bool MayWrite(const std::string& path, const struct stat& info) {
 
 namespace {
 
+// "." + name + "." + the six letters or digits that mkostemp() fills in.
+bool IsTemporaryName(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry[name.size() + 1] != '.') {
+    return false;
+  }
+  for (const char c : entry.substr(name.size() + 2)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -136,6 +151,9 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
   if (fd < 0) {
     return errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
   }
+  // Held until the temporary is renamed or removed: it tells RemoveStaleTemporaries
+  // that this one is being written. Nobody else can hold a lock on a new file.
+  flock(fd, LOCK_EX | LOCK_NB);
   ReplaceResult result = ReplaceResult::Done;
   if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid()) &&
       fchown(fd, old->st_uid, old->st_gid) != 0) {
@@ -145,17 +163,17 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
              !WriteAll(fd, text) || fsync(fd) != 0) {
     result = ReplaceResult::Failed;
   }
-  if (close(fd) != 0 && result == ReplaceResult::Done) {
-    result = ReplaceResult::Failed;
-  }
   if (result == ReplaceResult::Done && rename(temporary.c_str(), target.c_str()) != 0) {
     result =
         errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
   }
   if (result != ReplaceResult::Done) {
     unlink(temporary.c_str());
+    close(fd);
     return result;
   }
+  // The text is on disk already (fsync above): closing cannot lose it.
+  close(fd);
   // Makes the rename itself durable; the old or the new file survives either way.
   const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {
@@ -163,6 +181,35 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
     close(folderFd);
   }
   return ReplaceResult::Done;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, std::string_view name) {
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) {
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name, name)) {
+      continue;
+    }
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid()) {
+      continue;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat opened {};
+    // Removed under its own lock, and only if the name still means the file locked.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(entries);
 }
 
 bool RewriteInPlace(const std::string& target, std::string_view text) {

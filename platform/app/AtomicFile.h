@@ -64,6 +64,13 @@ enum class ReplaceResult { Done, Failed, FolderRefused };
 ReplaceResult ReplaceAtomically(const std::string& target, const std::string& folder,
                                 std::string_view text, const struct stat* old);
 
+// Removes the temporaries that ReplaceAtomically left in `folder` for the file
+// `name` when its process died: files of this user named "." + name + "." and six
+// letters or digits whose lock nobody holds. A writer holds the lock of its
+// temporary from its creation until the rename, so one being written now stays.
+// Call it under the lock that serialises the writers of `name`.
+void RemoveStaleTemporaries(const std::string& folder, std::string_view name);
+
 // Overwrites the existing file `target` with `text` and cuts it to that length.
 bool RewriteInPlace(const std::string& target, std::string_view text);
 

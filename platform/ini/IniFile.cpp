@@ -99,6 +99,9 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   }
   ReplaceResult result = ReplaceResult::FolderRefused;
   if (folderWritable) {
+    if (lock.Held()) {
+      RemoveStaleTemporaries(folder, target.substr(target.find_last_of('/') + 1));
+    }
     result = ReplaceAtomically(target, folder, text, exists ? &info : nullptr);
   }
   if (result == ReplaceResult::FolderRefused && exists && RewriteInPlace(target, text)) {

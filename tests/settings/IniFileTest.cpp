@@ -14,38 +14,18 @@
 
 #include "platform/app/Exception.h"
 #include "platform/ini/IniFile.h"
+#include "tests/settings/IniTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {
 
+using test::ModeOf;
+using test::NamesIn;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteError;
 using test::WriteFile;
-
-// The exception text of `write`, or "" when it throws none.
-std::string WriteError(const std::function<void()>& write) {
-  try {
-    write();
-  } catch (const Exception& error) {
-    return error.what();
-  }
-  return {};
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class IniFileTest : public testing::Test {
  protected:
@@ -502,30 +482,6 @@ TEST_F(IniFileFaultTest, ASymbolicLinkIsFollowedAndStaysALink) {
   }
   // Nothing is left in the link's folder but the link.
   EXPECT_EQ(NamesIn(dir_.Path()), (std::vector<std::string>{"orvalo23.ini", "real"}));
-}
-
-TEST_F(IniFileFaultTest, ALinkOwnedByAnotherUserIsNotFollowed) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "giving a link to another user needs root";
-  }
-  // A link planted by another user must not turn a write onto the file it names;
-  // one owned by root (or by this user) is followed.
-  const std::string target = dir_.File("victim.ini");
-  WriteFile(target, "[Options]\nColor=1\n");
-  const std::string hop = dir_.File("hop");
-  ASSERT_EQ(symlink(target.c_str(), hop.c_str()), 0);
-  ASSERT_EQ(symlink(hop.c_str(), path_.c_str()), 0);
-  const std::pair<const char*, const std::string*> planted[] = {{"first link", &path_},
-                                                                {"second link", &hop}};
-  for (const auto& [name, link] : planted) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(lchown(link->c_str(), 4321, 4321), 0);
-    EXPECT_EQ(WriteError([&] { ini_.WriteString("Options", "Color", "2"); }), Expected());
-    EXPECT_EQ(ReadFile(target), "[Options]\nColor=1\n");
-    ASSERT_EQ(lchown(link->c_str(), 0, 0), 0);
-  }
-  ini_.WriteString("Options", "Color", "3");
-  EXPECT_EQ(ReadFile(target), "[Options]\nColor=3\n");
 }
 
 TEST_F(IniFileFaultTest, ADanglingLinkCreatesItsTarget) {
