@@ -212,13 +212,35 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view name) {
   closedir(entries);
 }
 
-bool RewriteInPlace(const std::string& target, std::string_view text) {
+bool RewriteInPlace(const std::string& target, std::string_view text, std::string_view old) {
   const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     return false;
   }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    return false;
+  }
+  // The new length first: a full disk then refuses the write before any byte of
+  // the file changes. (Where the file system cannot reserve, the C library writes
+  // zeros past the end; cutting back to the old length removes them.)
+  if (static_cast<off_t>(text.size()) > info.st_size &&
+      posix_fallocate(fd, 0, static_cast<off_t>(text.size())) != 0) {
+    if (ftruncate(fd, info.st_size) != 0) {
+      // Nothing more to try: the old bytes are still in place.
+    }
+    close(fd);
+    return false;
+  }
   bool ok =
       WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  if (!ok) {
+    // The room is reserved, so the old bytes go back where they were.
+    if (WriteAll(fd, old) && ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+      fsync(fd);
+    }
+  }
   if (close(fd) != 0) {
     ok = false;
   }

@@ -71,7 +71,10 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
 // Call it under the lock that serialises the writers of `name`.
 void RemoveStaleTemporaries(const std::string& folder, std::string_view name);
 
-// Overwrites the existing file `target` with `text` and cuts it to that length.
-bool RewriteInPlace(const std::string& target, std::string_view text);
+// Overwrites the existing file `target`, which holds `old`, with `text` and cuts
+// it to that length. The new length is reserved before anything is written, so a
+// full disk fails the rewrite with the file unchanged; a later failure puts `old`
+// back. Only a crash in the middle can leave the file cut short.
+bool RewriteInPlace(const std::string& target, std::string_view text, std::string_view old);
 
 }  // namespace orvalo

@@ -90,10 +90,11 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (exists ? !S_ISREG(info.st_mode) || !MayWrite(target, info) : !folderWritable) {
     fail();
   }
-  std::string text;
-  if (exists && !ReadWholeFile(target, text)) {
+  std::string raw;
+  if (exists && !ReadWholeFile(target, raw)) {
     fail();
   }
+  std::string text = raw;
   for (const IniWrite& write : writes) {
     ApplyIniWrite(text, write);
   }
@@ -104,7 +105,7 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
     }
     result = ReplaceAtomically(target, folder, text, exists ? &info : nullptr);
   }
-  if (result == ReplaceResult::FolderRefused && exists && RewriteInPlace(target, text)) {
+  if (result == ReplaceResult::FolderRefused && exists && RewriteInPlace(target, text, raw)) {
     result = ReplaceResult::Done;
   }
   if (result != ReplaceResult::Done) {

@@ -33,14 +33,15 @@ namespace orvalo {
 // Writes. Each write reads the file, changes it and replaces it atomically: a new
 // file in the same folder, flushed to disk, then renamed over the old one (through
 // a symbolic link to its target, keeping the file's mode and owner; only links
-// owned by this user or by root are followed). Writers in
-// different processes are serialised by flock() on "<file>.lock" beside the file,
-// so a read-modify-write never loses another process's write. Where the folder
-// cannot take a new file but the file itself may be written, the file is rewritten
-// in place instead (then a crash mid-write can leave it cut short). A missing
-// folder is created (mode 0700) and a missing file is created with mode 0600. A
-// new key goes after the last key of its section, a new section at the end of the
-// file.
+// owned by this user or by root are followed). Writers in different processes are
+// serialised by flock() on "<file>.lock" beside the file, so a read-modify-write
+// never loses another process's write; under that lock a write also removes the
+// temporaries that killed writers left. Where the folder cannot take a new file
+// but the file itself may be written, the file is rewritten in place instead, its
+// new length reserved first, so that a full disk leaves it unchanged (only a crash
+// mid-write can leave it cut short). A missing folder is created (mode 0700) and a
+// missing file is created with mode 0600. A new key goes after the last key of its
+// section, a new section at the end of the file.
 //
 // A write fails with orvalo::Exception "Unable to write to <FileName()>", leaving
 // the file unchanged, when the file or its folder cannot be written (for root too:

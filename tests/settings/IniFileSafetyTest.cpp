@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,65 @@ TEST_F(IniFileSafetyTest, AWriteRemovesStaleTemporariesButNotOnesBeingWritten) {
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(NamesIn(dir_.Path()), kept);
   EXPECT_EQ(ReadFile(path_), "[S]\nk=2\n");
+}
+
+// A tmpfs of its own, mounted for the test (root only) and then filled to the last
+// page by a filler file beside the settings folder.
+class FullDiskTest : public IniFileSafetyTest {
+ protected:
+  void SetUp() override {
+    mountPoint_ = dir_.File("disk");
+    ASSERT_EQ(mkdir(mountPoint_.c_str(), 0755), 0);
+    if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    }
+    mounted_ = true;
+    folder_ = mountPoint_ + "/config";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    path_ = folder_ + "/orvalo23.ini";
+  }
+  void TearDown() override {
+    if (mounted_) {
+      chmod(folder_.c_str(), 0755);
+      umount2(mountPoint_.c_str(), MNT_DETACH);
+    }
+  }
+  // Fills the rest of the file system.
+  void Fill() {
+    const int fd = open((mountPoint_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, '\0');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+  }
+
+  std::string mountPoint_;
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, AnInPlaceWriteThatFindsNoRoomLeavesTheFileAsItWas) {
+  // Exactly one page: the write that adds a byte needs a second one.
+  std::string before = "[Options]\nStatus=\n[Pad]\npad=";
+  before += std::string(4096 - before.size() - 1, 'p') + "\n";
+  WriteFile(path_, before);
+  Fill();
+  // The folder takes no new file, so the writes go in place.
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  TIniFile ini(path_);
+  EXPECT_EQ(WriteError([&] { ini.WriteString("Options", "Status", "1"); }),
+            "Unable to write to " + path_);
+  const std::string after = ReadFile(path_);
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before) << "the file changed";
+  // A write that needs no more room still lands.
+  ini.WriteString("Pad", "pad", "short");
+  EXPECT_EQ(ReadFile(path_), "[Options]\nStatus=\n[Pad]\npad=short\n");
+  // And with room again, so does the growing one.
+  ASSERT_EQ(unlink((mountPoint_ + "/filler").c_str()), 0);
+  ini.WriteString("Options", "Status", "1");
+  EXPECT_EQ(ReadFile(path_), "[Options]\nStatus=1\n[Pad]\npad=short\n");
 }
 
 }  // namespace
