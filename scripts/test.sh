@@ -6,8 +6,8 @@ build_dir=${ORVALO_BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh" test
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
-# The picture readers' fuzz targets: fuzzed for a while on CI, otherwise only their
-# seeds replayed.
+# The fuzz targets: fuzzed for a while on CI, otherwise only their seeds
+# replayed.
 if [ "${CI:-}" = true ]; then
   "$here/scripts/fuzz.sh"
 else
