@@ -24,7 +24,8 @@ std::string SaverLockPath(const std::string& hostWindow) {
       name += c;
     }
   }
-  return RuntimeDirectory() + "/" + name + ".lock";
+  const std::string folder = RuntimeDirectory();
+  return folder.empty() ? std::string() : folder + "/" + name + ".lock";
 }
 
 bool SaverWindowExists(const std::string& hostWindow) {

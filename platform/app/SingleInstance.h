@@ -30,7 +30,8 @@ class SaverWindowMarker {
   FileLock lock_;
 };
 
-// The lock file for `hostWindow`.
+// The lock file for `hostWindow`; empty when there is no folder for it (then no
+// marker is ever held and no saver window is found).
 std::string SaverLockPath(const std::string& hostWindow);
 
 }  // namespace orvalo

@@ -16,11 +16,15 @@ namespace orvalo {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+bool TIniFile::NamesAFile() const {
+  return fileName_.starts_with('/');
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
   // Reads come in hundreds at start-up; one buffer per thread spares an allocation each.
   thread_local std::string text;
-  if (ReadWholeFile(fileName_, text)) {
+  if (NamesAFile() && ReadWholeFile(fileName_, text)) {
     if (const std::optional<std::string_view> value = FindIniValue(text, section, key)) {
       return std::string(*value);
     }
@@ -32,7 +36,7 @@ std::vector<std::string> TIniFile::ReadStrings(std::string_view section,
                                                std::span<const std::string> keys,
                                                std::string_view def) const {
   thread_local std::string text;
-  const bool fileRead = ReadWholeFile(fileName_, text);
+  const bool fileRead = NamesAFile() && ReadWholeFile(fileName_, text);
   const auto found = fileRead ? IniSectionValues(text, section)
                               : std::unordered_map<std::string, std::string_view>();
   def = IniDefault(def);
@@ -55,6 +59,9 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
     return;
   }
   const auto fail = [this] { throw Exception("Unable to write to " + fileName_); };
+  if (!NamesAFile()) {
+    fail();
+  }
   for (const IniWrite& write : writes) {
     if (!CanStoreIniWrite(write)) {
       fail();

@@ -11,7 +11,10 @@
 namespace orvalo {
 
 // The profile functions over one INI file. The object holds nothing but the
-// file name and caches nothing: every call reads or writes the file at once.
+// file name and caches nothing: every call reads or writes the file at once. The
+// name is an absolute path; any other names no file (there is no folder to put it
+// in): every read gives its default and every write fails, and nothing is read or
+// written relative to the working folder.
 //
 // Syntax. A line whose first non-blank character is "[" and which holds a "]"
 // opens the section named by the text between the "[" and the last "]"; a line
@@ -54,6 +57,8 @@ class TIniFile {
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+  // False for a name that is not an absolute path.
+  bool NamesAFile() const;
 
   // The key's value exactly as WriteString stored it; `def` less its trailing
   // blanks when the file, the section or the key does not exist.
