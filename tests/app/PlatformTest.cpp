@@ -2,8 +2,10 @@
 // the single-instance look-up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -71,6 +73,50 @@ TEST_F(EnvironmentTest, TheConfigurationFolderFollowsXdgThenHome) {
   EXPECT_EQ(ConfigDirectory(), "/home/someone/.config");
   unsetenv("HOME");
   EXPECT_FALSE(ConfigDirectory().empty());
+}
+
+TEST_F(EnvironmentTest, TheRuntimeFolderIsUsedOnlyWhenItIsPrivateAndTheUsersOwn) {
+  test::TempDir dir;
+  const std::string config = dir.File("config");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string runtime = dir.File("runtime");
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: a plain file in its place
+    uid_t owner;
+    bool trusted;
+  };
+  const uid_t me = geteuid();
+  const Case cases[] = {
+      {"private", 0700, me, true},
+      {"owner only, no search", 0600, me, true},
+      {"readable by others", 0755, me, false},
+      {"searchable by others", 0701, me, false},
+      {"group writable", 0770, me, false},
+      {"a file", 0, me, false},
+      {"another user's", 0700, 4321, false},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != me && me != 0) {
+      continue;  // only root can give a folder away
+    }
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(runtime);
+    if (c.mode == 0) {
+      test::WriteFile(runtime, "");
+    } else {
+      ASSERT_EQ(mkdir(runtime.c_str(), c.mode), 0);
+      ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+      ASSERT_EQ(chown(runtime.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(RuntimeDirectory(), c.trusted ? runtime : config);
+    EXPECT_EQ(SaverLockPath(""), (c.trusted ? runtime : config) + "/orvalo-saver.lock");
+  }
+  std::filesystem::remove_all(runtime);
+  EXPECT_EQ(RuntimeDirectory(), config) << "missing";
+  setenv("XDG_RUNTIME_DIR", "relative/runtime", 1);
+  EXPECT_EQ(RuntimeDirectory(), config) << "relative";
 }
 
 TEST_F(EnvironmentTest, MissingFoldersAreMadePrivate) {
