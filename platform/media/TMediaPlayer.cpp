@@ -4,8 +4,6 @@
 #include <SDL_mixer.h>
 
 #include <QMetaObject>
-#include <array>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,27 +12,14 @@
 #include <utility>
 
 #include "platform/app/Exception.h"
+#include "platform/media/AudioDevice.h"
+#include "platform/media/SoundFile.h"
 
 namespace orvalo {
 
 namespace {
 
 constexpr const char* kNothingOpenText = "No MCI device open";
-
-// The General MIDI sound fonts that Linux distributions install, most usual first.
-constexpr std::array<const char*, 7> kSoundFontCandidates = {
-    "/usr/share/sounds/sf3/default-GM.sf3",    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/soundfonts/default.sf2",       "/usr/share/soundfonts/FluidR3_GM.sf2",
-    "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
-};
-
-// The shortest standard MIDI file: one track holding only its end. Loading it sets
-// up the synthesiser and reads the sound font, which is what PrepareMidi is for.
-constexpr unsigned char kEmptyMidi[] = {
-    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0,    0,    1, 0, 96,  // format 0, one track, 96 ticks
-    'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,         // end of track
-};
 
 // What SDL's hook reaches, shared with SDL's audio thread. `owner` is the player
 // whose file the music stream holds; `armed` is the request the stream's end
@@ -84,114 +69,10 @@ std::uint64_t NextRequest() {
   return ++last;
 }
 
-// The process's audio device, touched on the GUI thread only.
-struct AudioDevice {
-  int players = 0;
-  bool open = false;
-  bool fontsSet = false;
-  std::string fonts;
-  bool midiPrepared = false;
-};
-
-AudioDevice& Device() {
-  static AudioDevice device;
-  return device;
-}
-
-std::string SdlError() {
-  const char* text = SDL_GetError();
-  return text != nullptr && *text != '\0' ? text : "unknown error";
-}
-
-void OpenDevice(void (*hook)()) {
-  AudioDevice& device = Device();
-  if (device.open) {
-    return;
-  }
-  // Otherwise SDL takes over SIGINT and SIGTERM, and the saver ignores them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    throw Exception("No sound output device: " + SdlError());
-  }
-  // 1024 frames (23 ms) a buffer: closing the device waits for about two of them,
-  // and a host that ends the saver with a signal wants it gone within 100 ms.
-  constexpr int kChunkFrames = 1024;
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                    kChunkFrames) != 0) {
-    const std::string reason = SdlError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw Exception("No sound output device: " + reason);
-  }
-  Mix_HookMusicFinished(hook);
-  device.open = true;
-}
-
-void CloseDevice() {
-  AudioDevice& device = Device();
-  if (!device.open) {
-    return;
-  }
-  Mix_HookMusicFinished(nullptr);
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  device.open = false;
-  device.fontsSet = false;  // the next device reads the user's choice again
-  device.midiPrepared = false;
-}
-
-// Hands SDL_mixer the sound fonts once; false when there are none.
-bool SetSoundFonts() {
-  AudioDevice& device = Device();
-  if (!device.fontsSet) {
-    device.fonts = SoundFontPaths();
-    device.fontsSet = true;
-    if (!device.fonts.empty()) {
-      Mix_SetSoundFonts(device.fonts.c_str());
-    }
-  }
-  return !device.fonts.empty();
-}
-
-enum class SoundKind { Wave, Midi, ByContent };
-
-// The extension of the file name, ASCII letters in lower case; empty when none.
-std::string LowerExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return {};
-  }
-  std::string extension = path.substr(dot);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return extension;
-}
-
-// The device chosen from the file's extension, as the old platform's automatic
-// choice did; other extensions are left to SDL_mixer.
-SoundKind KindFromName(const std::string& path) {
-  if (IsMidiFileName(path)) {
-    return SoundKind::Midi;
-  }
-  return LowerExtension(path) == ".wav" ? SoundKind::Wave : SoundKind::ByContent;
-}
-
-// Whether the file's first bytes are those of `kind`.
-bool HeaderFits(SoundKind kind, const char (&head)[12], std::size_t length) {
-  const bool riff = length >= 12 && std::memcmp(head, "RIFF", 4) == 0;
-  switch (kind) {
-    case SoundKind::Wave:
-      return riff && std::memcmp(head + 8, "WAVE", 4) == 0;
-    case SoundKind::Midi:
-      return (length >= 4 && std::memcmp(head, "MThd", 4) == 0) ||
-             (riff && std::memcmp(head + 8, "RMID", 4) == 0);
-    case SoundKind::ByContent:
-      return true;
-  }
-  return false;
+// Players alive in the process; the last one to go closes the audio device.
+int& Players() {
+  static int players = 0;  // GUI thread only
+  return players;
 }
 
 // The reason a file that opened could not be loaded as `kind`, for the error text.
@@ -212,32 +93,14 @@ std::string WhyNot(const std::string& path, SoundKind kind, const std::string& l
 
 }  // namespace
 
-bool IsMidiFileName(const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi";
-}
-
-std::string SoundFontPaths() {
-  if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen != nullptr && *chosen != '\0') {
-    return chosen;
-  }
-  for (const char* candidate : kSoundFontCandidates) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error)) {
-      return candidate;
-    }
-  }
-  return {};
-}
-
 TMediaPlayer::TMediaPlayer() {
-  ++Device().players;
+  ++Players();
 }
 
 TMediaPlayer::~TMediaPlayer() {
   Close();
-  if (--Device().players == 0) {
-    CloseDevice();
+  if (--Players() == 0) {
+    CloseAudioDevice();
   }
   // QObject's destructor then drops any notification still queued for this player.
 }
@@ -327,7 +190,7 @@ void TMediaPlayer::Open() {
     }
   }
 
-  OpenDevice(&TMediaPlayer::MusicFinished);
+  OpenAudioDevice(&TMediaPlayer::MusicFinished);
   if (kind == SoundKind::Midi && !SetSoundFonts()) {
     throw Exception("The MIDI file " + path +
                     " cannot be played: no General MIDI sound font is installed (install "
@@ -352,7 +215,7 @@ void TMediaPlayer::Open() {
     std::string reason = SdlError();
     if (kind == SoundKind::Midi) {
       // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
-      reason += " (sound font " + Device().fonts + ")";
+      reason += " (sound font " + SoundFontsInUse() + ")";
     }
     throw Exception(WhyNot(path, kind, reason));
   }
@@ -396,20 +259,12 @@ PlayerMode TMediaPlayer::Mode() const {
 
 void TMediaPlayer::PrepareMidi() {
   try {
-    OpenDevice(&TMediaPlayer::MusicFinished);
+    OpenAudioDevice(&TMediaPlayer::MusicFinished);
   } catch (const Exception&) {
     return;  // the Open that needs the device reports it
   }
-  AudioDevice& device = Device();
-  if (device.midiPrepared || !SetSoundFonts()) {
-    return;
-  }
-  device.midiPrepared = true;
-  // Keeping this synthesiser made later loads no faster, so it goes at once.
-  if (Mix_Music* empty =
-          Mix_LoadMUSType_RW(SDL_RWFromConstMem(kEmptyMidi, sizeof kEmptyMidi), MUS_MID, SDL_TRUE);
-      empty != nullptr) {
-    Mix_FreeMusic(empty);
+  if (SetSoundFonts()) {
+    PrepareMidiSynth();
   }
 }
 
