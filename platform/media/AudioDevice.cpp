@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/app/Log.h"
 #include "platform/media/TMediaPlayer.h"
+#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 
@@ -32,7 +36,10 @@ constexpr unsigned char kEmptyMidi[] = {
 struct AudioDevice {
   bool open = false;
   bool fontsSet = false;
+  // The fonts in use as the user named them, for error texts.
   std::string fonts;
+  // Their checked descriptors, open for as long as SDL_mixer may load a MIDI file.
+  std::vector<RegularFile> fontFiles;
   bool midiPrepared = false;
 };
 
@@ -68,6 +75,9 @@ void OpenAudioDevice(void (*hook)()) {
     throw Exception("No sound output device: " + reason);
   }
   Mix_HookMusicFinished(hook);
+  // The fonts are ours alone: with this hint set SDL_mixer would prefer
+  // SDL_SOUNDFONTS, unchecked, to the checked ones it is given.
+  SDL_SetHintWithPriority("SDL_FORCE_SOUNDFONTS", "0", SDL_HINT_OVERRIDE);
   device.open = true;
 }
 
@@ -81,6 +91,9 @@ void CloseAudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device.open = false;
   device.fontsSet = false;  // the next device reads the user's choice again
+  device.fonts.clear();
+  device.fontFiles.clear();
+  Mix_SetSoundFonts(nullptr);
   device.midiPrepared = false;
 }
 
@@ -90,14 +103,39 @@ bool AudioDeviceOpen() {
 
 bool SetSoundFonts() {
   AudioDevice& device = Device();
-  if (!device.fontsSet) {
-    device.fonts = SoundFontPaths();
-    device.fontsSet = true;
-    if (!device.fonts.empty()) {
-      Mix_SetSoundFonts(device.fonts.c_str());
-    }
+  if (device.fontsSet) {
+    return !device.fontFiles.empty();
   }
-  return !device.fonts.empty();
+  device.fontsSet = true;
+  // FluidSynth opens its fonts by name, with a blocking open, at every MIDI load.
+  // It is given the names of descriptors opened here without blocking and checked
+  // to be regular files: /proc/self/fd/N opens the very file checked, whatever its
+  // own name names meanwhile, and a pipe or a device never reaches it.
+  std::string forSynth;
+  const std::string chosen = SoundFontPaths();
+  std::size_t start = 0;
+  while (start <= chosen.size()) {
+    const std::size_t end = std::min(chosen.find(';', start), chosen.size());
+    const std::string path = chosen.substr(start, end - start);
+    start = end + 1;
+    if (path.empty()) {
+      continue;
+    }
+    RegularFile file(path);
+    if (!file.IsOpen()) {
+      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), file.Reason().c_str());
+      continue;
+    }
+    device.fonts += (device.fonts.empty() ? "" : ";") + path;
+    forSynth +=
+        (forSynth.empty() ? "" : ";") + ("/proc/self/fd/" + std::to_string(file.Descriptor()));
+    device.fontFiles.push_back(std::move(file));
+  }
+  if (device.fontFiles.empty()) {
+    return false;
+  }
+  Mix_SetSoundFonts(forSynth.c_str());
+  return true;
 }
 
 const std::string& SoundFontsInUse() {

@@ -2,11 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <QMetaObject>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/app/Exception.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/SoundFile.h"
+#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 
@@ -75,16 +77,51 @@ int& Players() {
   return players;
 }
 
-// The reason a file that opened could not be loaded as `kind`, for the error text.
-std::string WhyNot(const std::string& path, SoundKind kind, const std::string& loaderError) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    return "The sound file " + path + " is a folder";
-  }
+// A sound file open for SDL: SDL reads it through the descriptor that was checked
+// to be a regular file, never by its name, which may meanwhile name something else.
+struct SoundSource {
+  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> stream{nullptr, &SDL_RWclose};
   char head[12] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(head, sizeof head);
-  if (!HeaderFits(kind, head, static_cast<std::size_t>(in.gcount()))) {
+  std::size_t headLength = 0;
+};
+
+SoundSource OpenSoundSource(const std::string& path) {
+  RegularFile file(path);
+  switch (file.Why()) {
+    case RegularFile::Failure::None:
+      break;
+    case RegularFile::Failure::Missing:
+      throw Exception("The sound file " + path + " does not exist");
+    case RegularFile::Failure::Folder:
+      throw Exception("The sound file " + path + " is a folder");
+    case RegularFile::Failure::Special:
+      throw Exception("The sound file " + path + " is not a regular file");
+    case RegularFile::Failure::System:
+      throw Exception("The sound file " + path + " cannot be read: " + file.Reason());
+  }
+  SoundSource source;
+  const ssize_t length = ::pread(file.Descriptor(), source.head, sizeof source.head, 0);
+  if (length < 0) {
+    throw Exception("The sound file " + path + " cannot be read: " + std::strerror(errno));
+  }
+  source.headLength = static_cast<std::size_t>(length);
+  std::FILE* stream = ::fdopen(file.Descriptor(), "rb");
+  if (stream == nullptr) {
+    throw Exception("The sound file " + path + " cannot be read: " + std::strerror(errno));
+  }
+  file.Release();
+  source.stream.reset(SDL_RWFromFP(stream, SDL_TRUE));
+  if (source.stream == nullptr) {
+    std::fclose(stream);
+    throw Exception("The sound file " + path + " cannot be read: " + SdlError());
+  }
+  return source;
+}
+
+// The reason a file that opened could not be loaded as `kind`, for the error text.
+std::string WhyNot(const std::string& path, SoundKind kind, const SoundSource& source,
+                   const std::string& loaderError) {
+  if (!HeaderFits(kind, source.head, source.headLength)) {
     return "The sound file " + path +
            (kind == SoundKind::Wave ? " is not a WAV file" : " is not a MIDI file");
   }
@@ -170,28 +207,21 @@ void TMediaPlayer::Open() {
   const SoundKind kind =
       deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
   // Owned here until SDL_mixer takes it, even when it fails.
-  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> source(SDL_RWFromFile(path.c_str(), "rb"),
-                                                         &SDL_RWclose);
-  if (source == nullptr) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-      throw Exception("The sound file " + path + " does not exist");
-    }
-    throw Exception("The sound file " + path + " cannot be read: " + SdlError());
-  }
+  SoundSource source = OpenSoundSource(path);
   // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,
   // so a MIDI file's header is checked here. Every other kind is checked by its
-  // loader, and only a failed load asks the file why.
-  if (kind == SoundKind::Midi) {
-    char head[12] = {};
-    const std::size_t length = SDL_RWread(source.get(), head, 1, sizeof head);
-    if (!HeaderFits(kind, head, length) || SDL_RWseek(source.get(), 0, RW_SEEK_SET) != 0) {
-      throw Exception(WhyNot(path, kind, ""));
-    }
+  // loader, and only a failed load asks the header why.
+  if (kind == SoundKind::Midi && !HeaderFits(kind, source.head, source.headLength)) {
+    throw Exception(WhyNot(path, kind, source, ""));
   }
+  // Without a font of ours SDL_mixer would take SDL_SOUNDFONTS by name, unchecked,
+  // so content that SDL_mixer detects as MIDI needs one too.
+  const bool needsFont =
+      kind == SoundKind::Midi ||
+      (kind == SoundKind::ByContent && HeaderFits(SoundKind::Midi, source.head, source.headLength));
 
   OpenAudioDevice(&TMediaPlayer::MusicFinished);
-  if (kind == SoundKind::Midi && !SetSoundFonts()) {
+  if (needsFont && !SetSoundFonts()) {
     throw Exception("The MIDI file " + path +
                     " cannot be played: no General MIDI sound font is installed (install "
                     "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)");
@@ -208,7 +238,7 @@ void TMediaPlayer::Open() {
                              : kind == SoundKind::Midi ? MUS_MID
                                                        : MUS_NONE;
   // With freesrc SDL_mixer closes the source whether or not the load succeeds.
-  SDL_RWops* taken = source.release();
+  SDL_RWops* taken = source.stream.release();
   Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
                                       : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
   if (music == nullptr) {
@@ -217,7 +247,7 @@ void TMediaPlayer::Open() {
       // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
       reason += " (sound font " + SoundFontsInUse() + ")";
     }
-    throw Exception(WhyNot(path, kind, reason));
+    throw Exception(WhyNot(path, kind, source, reason));
   }
   music_ = music;
   SetOwner(this);
