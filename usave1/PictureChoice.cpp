@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/app/Log.h"
 #include "usave1/SaverSound.h"
 
 namespace orvalo {
@@ -35,6 +36,7 @@ void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
 
 void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk) {
   bool failed = false;
+  std::string reason;
   if (IsBmpFile(path)) {
     // The staging box lets go of the previous picture before the new one is
     // decoded, so the two are never held at once; on failure it gets the fallback
@@ -42,8 +44,9 @@ void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjun
     Image5.Clear();
     try {
       Image5.LoadFromFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       failed = true;
+      reason = error.what();
     }
   } else {
     // Every other extension takes the JPEG path: an empty JPEG picture is staged
@@ -54,11 +57,14 @@ void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjun
       // An empty file loads as an empty JPEG picture; pictures are decoded at
       // load, so one with no pixels to draw is shown as a bad picture.
       failed = Image5.Picture().Image().isNull();
-    } catch (const std::exception&) {
+      reason = "The file holds no picture";
+    } catch (const std::exception& error) {
       failed = true;
+      reason = error.what();
     }
   }
   if (failed) {
+    qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason.c_str());
     Image5.Assign(imagjunk.Picture());
   }
 }

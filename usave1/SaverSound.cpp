@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/app/Log.h"
+
 namespace orvalo {
 
 void StartSound(SaverState& state, MediaPlayer& player) {
@@ -10,7 +12,8 @@ void StartSound(SaverState& state, MediaPlayer& player) {
     player.SetDeviceType(DeviceType::dtAutoSelect);
     player.Open();
     player.Play();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCWarning(lcSound, "Sound off for the rest of the run: %s", error.what());
     state.SoundOn = false;
   }
 }

@@ -134,6 +134,11 @@ void TForm1::LoadSaverSettings() {
 }
 
 void TForm1::CreationDone() {
+  // A window closed during its creation is gone: it neither shows nor holds the
+  // single-instance marker any more.
+  if (closed_) {
+    return;
+  }
   if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
     return;
   }
@@ -239,6 +244,7 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   marker_.Release();
+  closed_ = true;
   QWidget::closeEvent(event);
 }
 

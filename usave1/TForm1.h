@@ -79,6 +79,7 @@ class TForm1 final : public QWidget {
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
+  bool closed_ = false;
   QWindow* host_ = nullptr;
 
   QTimer Timer1_;

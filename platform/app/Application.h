@@ -40,7 +40,10 @@ class TApplication final : public QApplication {
       Guard([&] { reference->FormCreate(); });
     }
     if constexpr (requires(Form * f) { f->CreationDone(); }) {
-      Guard([&] { reference->CreationDone(); });
+      // A run ended while its creation handler's error box was up shows nothing.
+      if (!terminating_) {
+        Guard([&] { reference->CreationDone(); });
+      }
     }
   }
 
@@ -48,11 +51,21 @@ class TApplication final : public QApplication {
   bool ShowMainForm = true;
 
   // Shows MainForm when ShowMainForm is true, then processes events until MainForm
-  // closes; closing MainForm ends the loop. Returns the loop's exit code.
+  // closes; closing MainForm ends the loop. Returns the loop's exit code, or 0 at
+  // once after Terminate.
   int Run();
+
+  // Ends the run from wherever it stands: every modal box is closed as if
+  // cancelled, every event loop ends (the main one and those of modal boxes), no
+  // window created is shown any more and Run returns at once. For a host's signal,
+  // which must end the program also while a box is up.
+  void Terminate();
+  bool Terminating() const { return terminating_; }
 
   // Sees every input event (keys, mouse buttons, movement, wheel) addressed to any
   // widget of the process, before it is delivered. It cannot consume the event.
+  // Input to a modal box (an error box, a message box) is the box's own and does
+  // not reach the hook, as a box with its own message loop never let it.
   std::function<void(QWidget* receiver, const QEvent& event)> OnMessage;
 
   // Shows the general error box for an error that ended a handler.
@@ -72,6 +85,7 @@ class TApplication final : public QApplication {
 
  private:
   QString title_;
+  bool terminating_ = false;
   QPointer<QWidget> mainForm_;
   std::vector<QPointer<QWidget>> forms_;
 };

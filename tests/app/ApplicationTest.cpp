@@ -3,6 +3,7 @@
 // that sees every input event once and consumes none, and closing MainForm.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +125,38 @@ TEST(ApplicationTest, TheInputHookSeesEachInputEventOnceAndConsumesNone) {
   EXPECT_EQ(count(button, QEvent::MouseButtonPress), 1);
   EXPECT_EQ(count(button, QEvent::MouseButtonRelease), 1);
   EXPECT_EQ(count(&window, QEvent::KeyPress) + count(button, QEvent::KeyPress), 1);
+}
+
+TEST(ApplicationTest, InputToAModalBoxIsTheBoxsOwnAndNeverReachesTheHook) {
+  // The saver's hook ends the run on any mouse button: a click on a box's OK must
+  // close the box and nothing else.
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<QEvent::Type> seen;
+  Application()->OnMessage = [&](QWidget* /*receiver*/, const QEvent& event) {
+    seen.push_back(event.type());
+  };
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Unable to write."),
+                  QMessageBox::Ok);
+  QTimer::singleShot(0, &box, [&box] {
+    QTest::mouseMove(box.button(QMessageBox::Ok));
+    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  EXPECT_EQ(box.exec(), QMessageBox::Ok);
+  // A second box, answered from the keyboard.
+  QMessageBox second(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Again."),
+                     QMessageBox::Ok);
+  QTimer::singleShot(0, &second, [&second] { QTest::keyClick(&second, Qt::Key_Return); });
+  EXPECT_EQ(second.exec(), QMessageBox::Ok);
+  const std::size_t inBoxes = seen.size();
+  // Once the boxes are gone, the hook sees input again.
+  QTest::mouseClick(&window, Qt::LeftButton);
+  Application()->OnMessage = nullptr;
+
+  EXPECT_EQ(inBoxes, 0u);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), QEvent::MouseButtonPress), 1);
 }
 
 }  // namespace

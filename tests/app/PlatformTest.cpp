@@ -35,6 +35,16 @@ TEST(HostWindowTest, TheIdIsDecimalOrHexadecimalAndNothingElse) {
       {"12abc", std::nullopt},
       {"0x12g", std::nullopt},
       {"99999999999999999999999", std::nullopt},
+      {"+12", std::nullopt},
+      // X ids have 29 bits: above that, and above 32 bits in particular, a number
+      // names no window.
+      {"536870911", 0x1FFFFFFF},
+      {"0x1fffffff", 0x1FFFFFFF},
+      {"536870912", std::nullopt},
+      {"0xffffffff", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"4297064460", std::nullopt},  // 2^32 + 0x20000c
+      {"0x10020000c", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

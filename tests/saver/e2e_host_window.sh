@@ -1,6 +1,7 @@
 # A screen-saver host names its own window in XSCREENSAVER_WINDOW: the slide show
 # draws into it at its size, a second saver for the same window is refused while one
-# for another window runs, and SIGTERM ends it at once with status 0.
+# for another window runs, an id that is no X window id is ignored, and SIGTERM
+# ends it at once with status 0.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
@@ -37,6 +38,14 @@ XSCREENSAVER_WINDOW=$second start_orvalo /S
 other=$ORVALO_PID
 sleep 1.8
 kill -0 "$other" || e2e_fail "the saver for another host window was refused"
+
+# An id above 32 bits names no window, least of all the one it names cut to 32
+# bits: the saver runs full screen on its own, the picture at the screen's centre.
+XSCREENSAVER_WINDOW=$((first + (1 << 32))) start_orvalo /S
+wide=$ORVALO_PID
+wait_for_pixel "$E2E_TMP/wide.png" 512 384 0000FF 8 5
+kill -TERM "$wide"
+expect_exit_zero "$wide" 3
 
 kill -TERM "$saver" "$other"
 expect_exit_zero "$saver" 3

@@ -9,6 +9,7 @@
 #include "platform/picture/Picture.h"
 #include "tests/show/ShowPictures.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "usave1/PictureChoice.h"
 
@@ -171,7 +172,9 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    test::LogCapture log;
     StagePicture(c.path, Image5_, imagjunk_);
+    EXPECT_TRUE(log.Of("orvalo.picture").empty());
     ASSERT_EQ(Image5_.Picture().Kind(), c.kind);
     ASSERT_FALSE(Image5_.Picture().Image().isNull());
     EXPECT_TRUE(test::Near(Image5_.Picture().Image().pixelColor(2, 2), c.color, c.tolerance));
@@ -202,8 +205,13 @@ TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfThe
     // Something else staged before, of either kind.
     StagePicture(Bmp("before.bmp", Qt::blue, 100, 90), Image5_, imagjunk_);
     ASSERT_EQ(Image5_.Picture().Width(), 100);
+    test::LogCapture log;
     StagePicture(path, Image5_, imagjunk_);
     EXPECT_TRUE(HoldsFallback());
+    // The window stays silent; the log has one line naming the file.
+    const std::vector<std::string> lines = log.Of("orvalo.picture");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
     EXPECT_EQ(Image5_.Picture().Width(), 72);
     EXPECT_EQ(Image5_.Picture().Height(), 65);
 

@@ -1,10 +1,13 @@
 // The system player against SDL's disk driver, which plays in real time and writes
 // every sample mixed to a file, so that a test can hear whether a sound played.
 #include <SDL_mixer.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -275,6 +278,8 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   };
   const std::string good = Make("good.wav", SineWav(2000));
   OpenFile(good);
+  // The device keeps its sound font open from the first load that may need it.
+  player_->PrepareMidi();
   const long filesBefore = OpenFileCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,6 +300,80 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   // Failed opens leave no file open behind them.
   OpenFile(good);
   EXPECT_EQ(OpenFileCount(), filesBefore);
+}
+
+// Every 2 s opens the FIFO at `path` for reading and writing and closes it again,
+// which frees a reader blocked in opening it and gives it an empty read: a player
+// that waits on a FIFO is then late, not hung.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        for (int i = 0; i < 20 && !stop_; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK); fd >= 0) {
+          ::close(fd);
+        }
+      }
+    });
+  }
+  ~FifoUnblocker() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST_F(PlayerTest, APipeOrADeviceInPlaceOfASoundFailsAtOnceAsUnplayable) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+  const auto device = [](const std::string& path) {
+    std::filesystem::create_symlink("/dev/zero", path);
+  };
+  const Case cases[] = {
+      {"fifo wav", "pipe.wav", fifo, "is not a regular file"},
+      {"fifo midi", "pipe.mid", fifo, "is not a regular file"},
+      {"fifo of unknown kind", "pipe.ogg", fifo, "is not a regular file"},
+      {"device wav", "zero.wav", device, "is not a regular file"},
+      {"device midi", "zero.mid", device, "is not a regular file"},
+      {"folder", "folder.wav",
+       [](const std::string& path) { std::filesystem::create_directory(path); }, "is a folder"},
+  };
+  const std::string good = Make("good.wav", SineWav(2000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(c.fileName);
+    c.make(path);
+    const FifoUnblocker unblocker(path);
+    OpenFile(good);
+    const auto start = Clock::now();
+    try {
+      OpenFile(path);
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const Exception& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path));
+      EXPECT_THAT(error.what(), HasSubstr(c.reason));
+    }
+    EXPECT_LT(MsSince(start), 1000) << "the open waited on the file";
+    EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  }
 }
 
 TEST_F(PlayerTest, PlayAndStopWithNothingOpenRaiseNoDeviceOpen) {
@@ -421,7 +500,9 @@ TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   setenv("SDL_SOUNDFONTS", chosen.c_str(), 1);
   player_ = MakePlayer(notifyTimes_);
   OpenFile(Make("n.mid", OneNoteMidi(300)));
-  EXPECT_STREQ(Mix_GetSoundFonts(), chosen.c_str());
+  // SDL_mixer is given the font through the descriptor it was checked on.
+  ASSERT_NE(Mix_GetSoundFonts(), nullptr);
+  EXPECT_TRUE(std::filesystem::equivalent(Mix_GetSoundFonts(), chosen)) << Mix_GetSoundFonts();
   player_->Play();
   EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
   EXPECT_GT(PeakSample(Output()), kAudiblePeak);
@@ -431,6 +512,77 @@ TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   } else {
     setenv("SDL_SOUNDFONTS", restore.c_str(), 1);
   }
+}
+
+// Restores SDL_SOUNDFONTS as it was when the object goes.
+class SoundFontsChoice {
+ public:
+  SoundFontsChoice() {
+    const char* saved = std::getenv("SDL_SOUNDFONTS");
+    saved_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  }
+  ~SoundFontsChoice() {
+    if (saved_) {
+      setenv("SDL_SOUNDFONTS", saved_->c_str(), 1);
+    } else {
+      unsetenv("SDL_SOUNDFONTS");
+    }
+  }
+  SoundFontsChoice(const SoundFontsChoice&) = delete;
+  SoundFontsChoice& operator=(const SoundFontsChoice&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
+  const SoundFontsChoice restore;
+  unsetenv("SDL_SOUNDFONTS");
+  const std::string systemFont = SoundFontPaths();
+  ASSERT_FALSE(systemFont.empty());
+  const std::string pipe = dir_.File("pipe.sf2");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const FifoUnblocker unblocker(pipe);
+  const std::string midi = Make("n.mid", OneNoteMidi(300));
+  struct Case {
+    const char* name;
+    std::string fonts;
+    bool plays;  // a usable font is left
+  };
+  const Case cases[] = {
+      {"the pipe alone", pipe, false},
+      {"the pipe, then a real font", pipe + ";" + systemFont, true},
+      {"a folder, then the pipe", dir_.Path() + ";" + pipe, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The choice is read when the device opens, that is with the first player.
+    player_.reset();
+    setenv("SDL_SOUNDFONTS", c.fonts.c_str(), 1);
+    player_ = MakePlayer(notifyTimes_);
+    notifyTimes_.clear();
+    const auto start = Clock::now();
+    if (c.plays) {
+      OpenFile(midi);
+      player_->Play();
+      EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+    } else {
+      try {
+        OpenFile(midi);
+        ADD_FAILURE() << "Open succeeded";
+      } catch (const Exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no General MIDI sound font"));
+      }
+      // PrepareMidi, which the saver calls after its first frame, waits on nothing
+      // either.
+      player_->PrepareMidi();
+    }
+    EXPECT_LT(MsSince(start), c.plays ? 6000 : 1000) << "waited on the pipe";
+    if (c.plays) {
+      EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+    }
+  }
+  player_.reset();
 }
 
 TEST_F(PlayerTest, PrepareMidiLeavesTheFirstMidiSoundPlayable) {
