@@ -30,7 +30,7 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {std::make_shared<SystemClock>(), std::move(screen), &CreateSystemMediaPlayer, host};
+  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -182,12 +182,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowNextPicture() {
-  const DisplayHooks hooks{*services_.screen,
-                           [this] {
-                             NextPicture(SaverState_, random_, *services_.clock, images_.Image5,
-                                         images_.imagjunk);
-                           },
-                           [this](const QColor& color) { SetColor(color); }};
+  const DisplayHooks hooks{
+      *services_.screen,
+      [this] { NextPicture(SaverState_, *services_.random, images_.Image5, images_.imagjunk); },
+      [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
   update();
 }

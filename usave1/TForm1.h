@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
@@ -20,15 +19,16 @@ namespace orvalo {
 
 // What the saver window takes from outside; tests replace any of it.
 struct SaverServices {
-  std::shared_ptr<const Clock> clock;
+  // The one generator of the run's random draws, pictures and sounds alike.
+  std::shared_ptr<RandomDraw> random;
   std::shared_ptr<const Screen> screen;
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
 };
 
-// The system's clock, the primary screen (or the host's window, when the
-// environment names one) and the SDL player.
+// A generator seeded from the system's entropy source, the primary screen (or the host's window,
+// when the environment names one) and the SDL player.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -75,7 +75,6 @@ class TForm1 final : public QWidget {
 
   SaverServices services_;
   SaverState SaverState_;
-  RandomDraw random_;
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
