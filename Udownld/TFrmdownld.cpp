@@ -17,7 +17,7 @@
 
 namespace orvalo {
 
-TFrmdownld* Frmdownld = nullptr;
+QPointer<TFrmdownld> Frmdownld;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <array>
 
@@ -98,7 +99,8 @@ class TFrmdownld final : public QDialog {
   QSize fittedFrameExtra_;
 };
 
-// The More Software window of the settings run, created by the entry.
-extern TFrmdownld* Frmdownld;
+// The More Software window of the settings run, created by the entry; null again
+// once destroyed.
+extern QPointer<TFrmdownld> Frmdownld;
 
 }  // namespace orvalo

@@ -60,7 +60,7 @@ int RunProgram(int argc, char** argv) {
   if (*role == Role::Saver) {
     // Hosts end their savers with a signal: that ends the run as a key press does.
     const TerminationSignals onSignal([] {
-      if (Form1 != nullptr) {
+      if (Form1) {
         Form1->FormKeyDown();
       }
     });

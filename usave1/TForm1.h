@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,7 +80,9 @@ class TForm1 final : public QWidget {
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
-  QWindow* host_ = nullptr;
+  // The host's window, which stays the host's: this object only wraps it as the
+  // parent of ours, and deleting the wrapper leaves the window itself alone.
+  std::unique_ptr<QWindow> host_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;
@@ -86,7 +90,7 @@ class TForm1 final : public QWidget {
   SaverImages images_;
 };
 
-// The saver window of this process, once created.
-extern TForm1* Form1;
+// The saver window of this process, once created; null again once destroyed.
+extern QPointer<TForm1> Form1;
 
 }  // namespace orvalo

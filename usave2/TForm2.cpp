@@ -21,7 +21,7 @@
 
 namespace orvalo {
 
-TForm2* Form2 = nullptr;
+QPointer<TForm2> Form2;
 
 namespace usave2 {
 std::string SettingsPath;
@@ -361,13 +361,13 @@ void TForm2::cmdcloseClick() {
 }
 
 void TForm2::cmdhelpClick() {
-  if (frmdisc != nullptr) {
+  if (frmdisc) {
     frmdisc->ShowModal();
   }
 }
 
 void TForm2::cmdmoreClick() {
-  if (Frmdownld != nullptr) {
+  if (Frmdownld) {
     Frmdownld->ShowModal();
   }
 }

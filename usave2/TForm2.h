@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -136,7 +137,7 @@ class TForm2 final : public QWidget {
   bool centred_ = false;
 };
 
-// The settings dialog of this process, once created.
-extern TForm2* Form2;
+// The settings dialog of this process, once created; null again once destroyed.
+extern QPointer<TForm2> Form2;
 
 }  // namespace orvalo

@@ -48,8 +48,7 @@ void Open() {
 }
 
 void Close() {
-  delete Form2;
-  Form2 = nullptr;
+  delete Form2.data();
 }
 
 // Alternates subject and reference rounds, as Compare does, with untimed set-up.

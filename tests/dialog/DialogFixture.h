@@ -42,8 +42,7 @@ class DialogTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    delete Form2;
-    Form2 = nullptr;
+    delete Form2.data();
     SetErrorBoxPresenter({});
     if (previousConfig_) {
       setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
@@ -57,8 +56,7 @@ class DialogTest : public ::testing::Test {
   // Creates and shows the dialog through the application object, as the settings
   // run does; a creation error reaches the error box.
   TForm2& Open() {
-    delete Form2;
-    Form2 = nullptr;
+    delete Form2.data();
     Application()->CreateForm(Form2);
     Form2->show();
     return *Form2;

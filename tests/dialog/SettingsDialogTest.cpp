@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+
 #include "Udownld/BitButton.h"
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
@@ -313,10 +315,16 @@ TEST_F(DialogTest, AboutAndMoreSoftwareShowTheirWindowsModallyAndComeBack) {
     EXPECT_FALSE(c.window->isVisible());
     EXPECT_TRUE(form.isVisible()) << "back to the dialog";
   }
-  delete frmdisc;
-  frmdisc = nullptr;
-  delete Frmdownld;
-  Frmdownld = nullptr;
+  // The references clear themselves as the windows go, and the buttons then find
+  // nothing to show instead of a window that is no more.
+  delete frmdisc.data();
+  delete Frmdownld.data();
+  EXPECT_TRUE(frmdisc.isNull());
+  EXPECT_TRUE(Frmdownld.isNull());
+  Click(form.cmdhelp);
+  Click(form.cmdmore);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace
