@@ -6,6 +6,8 @@
 #include <QSize>
 #include <array>
 
+#include "platform/dialogs/DialogServices.h"
+
 class QKeyEvent;
 class QShowEvent;
 class QMoveEvent;
@@ -32,7 +34,7 @@ class TFrmdownld final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmdownld(QWidget* parent = nullptr);
+  explicit TFrmdownld(DialogServices services = SystemDialogServices());
 
   // Sets the window colour and starts the blink; run once by CreateForm.
   void FormCreate();
@@ -94,6 +96,7 @@ class TFrmdownld final : public QDialog {
   void PlaceAtDesignedFrame();
   void FitFrameToDesign();
 
+  DialogServices services_;
   bool placed_ = false;
   bool fittingFrame_ = false;
   QSize fittedFrameExtra_;

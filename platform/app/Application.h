@@ -40,10 +40,25 @@ class TApplication final : public QApplication {
       mainForm_ = form;
     }
     if constexpr (requires(Form * f) { f->FormCreate(); }) {
-      Guard([&] { form->FormCreate(); });
+      GuardFor(form, [&] { form->FormCreate(); });
     }
     if constexpr (requires(Form * f) { f->CreationDone(); }) {
-      Guard([&] { form->CreationDone(); });
+      GuardFor(form, [&] { form->CreationDone(); });
+    }
+  }
+
+  // Runs `handler` of `form`: an error it raises goes to the window's own error
+  // presenter where it has one (PresentError), else to the general error box.
+  template <class Form, class Handler>
+  void GuardFor(Form* form, Handler&& handler) {
+    if constexpr (requires(const std::exception& error) { form->PresentError(error); }) {
+      try {
+        handler();
+      } catch (const std::exception& error) {
+        form->PresentError(error);
+      }
+    } else {
+      Guard(std::forward<Handler>(handler));
     }
   }
 

@@ -38,7 +38,7 @@ std::string WrittenOptions(const std::string& path) {
 }
 
 TEST_F(DialogTest, OpensShowingTheFileAndOkWritesWhatItShows) {
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = fixedScreen->PrimaryScreenSize();
   const std::string tall = std::to_string(screen.heightPx + 4200);
   const std::map<int, std::string> onePicture{{7, "/home/u/Pictures/a.jpg"}};
   const std::map<int, std::string> twoPictures{{3, "/p/b.jpg"}, {1, "/p/a.jpg"}};
@@ -261,7 +261,7 @@ TEST_F(DialogTest, ClosingOtherThanByOkKeepsTheListChangesAndDropsTheOptions) {
 }
 
 TEST_F(DialogTest, TheSizeLabelsFollowTheBarsOnlyWhenTheUserScrolls) {
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = fixedScreen->PrimaryScreenSize();
   WriteFile(Path(), SettingsText("Height=5000\nWidth=30\n", {}, {}));
   TForm2& form = Open();
   ASSERT_EQ(form.ScrollBarH->Position(), screen.heightPx);

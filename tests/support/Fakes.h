@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "platform/app/Exception.h"
-#include "platform/app/Screen.h"
 #include "platform/media/MediaPlayer.h"
 #include "tests/support/ClockReseededDraw.h"
+#include "tests/support/FixedScreen.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo::test {
-
-class FixedScreen final : public Screen {
- public:
-  FixedScreen(int widthPx, int heightPx) : size_{widthPx, heightPx} {}
-  ScreenSize PrimaryScreenSize() const override { return size_; }
-  void Set(int widthPx, int heightPx) { size_ = {widthPx, heightPx}; }
-
- private:
-  ScreenSize size_;
-};
 
 // Records every request as text ("open a.wav", "play", "stop"); files whose name
 // contains "unplayable" fail at Open. Play makes the mode Playing until the test
