@@ -175,9 +175,9 @@ struct ShowCase {
   int wavCount;
   int delayMs;
 };
-// The list sizes cover one and two cells less than a full tiling of the seed range
-// (3, 5, 7), equal lists (whose picture and sound would coincide if both draws
-// came from one reseeding), and a full picture list.
+// Equal lists (whose picture and sound of a tick are the same entry when both draws
+// come from one reseeding), lists of different sizes either way round, and a full
+// picture list; each at one of the four delays.
 const ShowCase kShows[] = {
     {5, 5, 45000}, {3, 7, 15000}, {7, 3, 30000}, {2, 5, 60000}, {200, 5, 15000},
 };
@@ -211,12 +211,10 @@ TEST(RandomDrawSpreadTest, AGeneratorReseededFromThePreciseTicksFailsTheSameMeas
                                     << " sounds, " << show.delayMs << " ms");
     ClockReseededDraw random;
     std::mt19937 jitter(11);
-    std::uint32_t nowMs = 37000000;
+    std::int64_t nowMs = 37000000;
     const Draws run = RunTicks(random, show.picCount, show.wavCount, kTicks, [&] {
-      nowMs = (nowMs + static_cast<std::uint32_t>(show.delayMs) +
-               static_cast<std::uint32_t>(std::uniform_int_distribution<int>(-2, 2)(jitter))) %
-              86400000u;
-      random.SetTime(nowMs);
+      nowMs = (nowMs + show.delayMs + std::uniform_int_distribution<int>(-2, 2)(jitter)) % 86400000;
+      random.SetTime(static_cast<std::uint32_t>(nowMs));
     });
     const Spread spread = SpreadOf(run, show.picCount, show.wavCount);
     EXPECT_FALSE(spread.Even()) << Describe(spread);
