@@ -29,8 +29,8 @@ struct SaverServices {
   std::optional<unsigned long> hostWindow;
 };
 
-// A generator seeded from the system's entropy source, the primary screen (or the host's window,
-// when the environment names one) and the SDL player.
+// A generator seeded from the system's entropy source, the primary screen (or the
+// host's window, when the environment names one) and the SDL player.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
