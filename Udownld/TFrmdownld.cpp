@@ -7,17 +7,17 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/icons/ApplicationIcon.h"
-#include "platform/shell/Shell.h"
 
 namespace orvalo {
 
-TFrmdownld* Frmdownld = nullptr;
+QPointer<TFrmdownld> Frmdownld;
 
 namespace {
 
@@ -71,9 +71,10 @@ QColor NextBlinkColor(const QColor& current) {
   return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
-TFrmdownld::TFrmdownld(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+TFrmdownld::TFrmdownld(DialogServices services)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Frmdownld"));
   setWindowTitle(QStringLiteral("More Software"));
   setWindowIcon(ApplicationIcon());
@@ -240,7 +241,8 @@ void TFrmdownld::Timer1Timer() {
 
 void TFrmdownld::OpenEntry(int index) {
   // Whether a browser opened is not reported: the window stays as it is.
-  static_cast<void>(OpenUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
+  static_cast<void>(
+      services_.openUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
 }
 
 void TFrmdownld::cmddown1Click() {

@@ -16,7 +16,7 @@
 
 namespace orvalo {
 
-Tfrmdisc* frmdisc = nullptr;
+QPointer<Tfrmdisc> frmdisc;
 
 namespace {
 

@@ -53,7 +53,7 @@ int RunProgram(int argc, char** argv) {
     // Hosts end their savers with a signal: that ends the run as a key press does,
     // also while a box is up, whose own loop would otherwise carry on.
     const TerminationSignals onSignal([&application] {
-      if (Form1 != nullptr) {
+      if (Form1) {
         Form1->FormKeyDown();
       }
       application.Terminate();

@@ -21,7 +21,7 @@ bool IsBmpFile(std::string_view path) {
   return extension == ".BMP";
 }
 
-void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
+void ChoosePicPos(SaverState& state, RandomDraw& random) {
   if (state.InOrder) {
     state.PicPos = state.LastPicPos + 1;
     if (state.PicPos > state.PicCount) {
@@ -29,7 +29,6 @@ void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
     }
     state.LastPicPos = state.PicPos;
   } else {
-    random.Randomize(clock);
     state.PicPos = random.Random(state.PicCount) + 1;
   }
 }
@@ -69,11 +68,10 @@ void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjun
   }
 }
 
-void NextPicture(SaverState& state, RandomDraw& random, const Clock& clock, TImage& Image5,
-                 const TImage& imagjunk) {
-  ChoosePicPos(state, random, clock);
+void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk) {
+  ChoosePicPos(state, random);
   StagePicture(state.PicList[static_cast<std::size_t>(state.PicPos)], Image5, imagjunk);
-  PickNextSound(state, random, clock);
+  PickNextSound(state, random);
 }
 
 }  // namespace orvalo

@@ -20,7 +20,7 @@
 
 namespace orvalo {
 
-TForm1* Form1 = nullptr;
+QPointer<TForm1> Form1;
 
 SaverServices SystemSaverServices() {
   const std::optional<unsigned long> host = HostWindowFromEnvironment();
@@ -30,7 +30,7 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {std::make_shared<SystemClock>(), std::move(screen), &CreateSystemMediaPlayer, host};
+  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -66,15 +66,13 @@ TForm1::TForm1(SaverServices services)
 
 TForm1::~TForm1() {
   Timer1_.stop();
+  // A window deletes its child windows: ours leaves the host's wrapper first.
   if (host_ != nullptr && windowHandle() != nullptr) {
     windowHandle()->setParent(nullptr);
   }
-  delete host_;
+  host_.reset();
   if (hookInstalled_ && Application() != nullptr) {
     Application()->OnMessage = nullptr;
-  }
-  if (Form1 == this) {
-    Form1 = nullptr;
   }
 }
 
@@ -158,14 +156,14 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
     return false;
   }
   // The host's window is not ours: it is only borrowed as the parent of this one.
-  host_ = QWindow::fromWinId(static_cast<WId>(windowId));
+  host_.reset(QWindow::fromWinId(static_cast<WId>(windowId)));
   if (host_ == nullptr) {
     return false;
   }
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();
-  windowHandle()->setParent(host_);
+  windowHandle()->setParent(host_.get());
   const qreal ratio = devicePixelRatioF();
   setGeometry(0, 0, static_cast<int>(area->widthPx / ratio),
               static_cast<int>(area->heightPx / ratio));
@@ -187,12 +185,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowNextPicture() {
-  const DisplayHooks hooks{*services_.screen,
-                           [this] {
-                             NextPicture(SaverState_, random_, *services_.clock, images_.Image5,
-                                         images_.imagjunk);
-                           },
-                           [this](const QColor& color) { SetColor(color); }};
+  const DisplayHooks hooks{
+      *services_.screen,
+      [this] { NextPicture(SaverState_, *services_.random, images_.Image5, images_.imagjunk); },
+      [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
   update();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
@@ -20,15 +21,16 @@ namespace orvalo {
 
 // What the saver window takes from outside; tests replace any of it.
 struct SaverServices {
-  std::shared_ptr<const Clock> clock;
+  // The one generator of the run's random draws, pictures and sounds alike.
+  std::shared_ptr<RandomDraw> random;
   std::shared_ptr<const Screen> screen;
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
 };
 
-// The system's clock, the primary screen (or the host's window, when the
-// environment names one) and the SDL player.
+// A generator seeded from the system's entropy source, the primary screen (or the
+// host's window, when the environment names one) and the SDL player.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -75,12 +77,13 @@ class TForm1 final : public QWidget {
 
   SaverServices services_;
   SaverState SaverState_;
-  RandomDraw random_;
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
   bool closed_ = false;
-  QWindow* host_ = nullptr;
+  // The host's window, which stays the host's: this object only wraps it as the
+  // parent of ours, and deleting the wrapper leaves the window itself alone.
+  std::unique_ptr<QWindow> host_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;
@@ -88,7 +91,7 @@ class TForm1 final : public QWidget {
   SaverImages images_;
 };
 
-// The saver window of this process, once created.
-extern TForm1* Form1;
+// The saver window of this process, once created; null again once destroyed.
+extern QPointer<TForm1> Form1;
 
 }  // namespace orvalo

@@ -8,9 +8,12 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <utility>
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
+#include "platform/app/Application.h"
+#include "platform/app/ErrorBox.h"
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Screen.h"
@@ -22,7 +25,7 @@
 
 namespace orvalo {
 
-TForm2* Form2 = nullptr;
+QPointer<TForm2> Form2;
 
 namespace usave2 {
 std::string SettingsPath;
@@ -142,7 +145,9 @@ int CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
 
 }  // namespace
 
-TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TForm2::TForm2(DialogServices services)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Orvalo Screensaver Settings"));
   setFixedSize(kClientWidthPx, kClientHeightPx);
@@ -218,17 +223,32 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
   }
 
-  connect(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
-  connect(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
-  connect(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-  connect(cmdwav, &QPushButton::clicked, this, &TForm2::cmdwavClick);
-  connect(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
+  connect(cmdclose, &QPushButton::clicked, this, Handler(&TForm2::cmdcloseClick));
+  connect(cmdhelp, &QPushButton::clicked, this, Handler(&TForm2::cmdhelpClick));
+  connect(cmdmore, &QPushButton::clicked, this, Handler(&TForm2::cmdmoreClick));
+  connect(Button2, &QPushButton::clicked, this, Handler(&TForm2::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Handler(&TForm2::Button3Click));
+  connect(cmdwav, &QPushButton::clicked, this, Handler(&TForm2::cmdwavClick));
+  connect(cmdwavd, &QPushButton::clicked, this, Handler(&TForm2::cmdwavdClick));
   ScrollBarH->OnScroll = [this] { ScrollBarHScroll(); };
   ScrollBarW->OnScroll = [this] { ScrollBarWScroll(); };
 
   CentreOnScreen();
+}
+
+std::function<void()> TForm2::Handler(void (TForm2::*handler)()) {
+  return [this, handler] {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& error) {
+      PresentError(error);
+    }
+  };
+}
+
+void TForm2::PresentError(const std::exception& error) const {
+  const QString title = Application() != nullptr ? Application()->Title() : QString();
+  services_.presentError(title, ErrorBoxText(QString::fromUtf8(error.what())));
 }
 
 void TForm2::CentreOnScreen() {
@@ -261,7 +281,7 @@ void TForm2::FormCreate() {
   usave2::PicSlots.Fill(" ");
   usave2::WavSlots.Fill(" ");
 
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
   ScrollBarW->SetMax(screen.widthPx);
   ScrollBarH->SetMax(screen.heightPx);
 
@@ -355,19 +375,20 @@ void TForm2::cmdcloseClick() {
     WriteDialogOptions(ini, ShownOptions());
   }
   if (usave2::PicItems == 1) {
-    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
   }
   close();
 }
 
 void TForm2::cmdhelpClick() {
-  if (frmdisc != nullptr) {
+  if (frmdisc) {
     frmdisc->ShowModal();
   }
 }
 
 void TForm2::cmdmoreClick() {
-  if (Frmdownld != nullptr) {
+  if (Frmdownld) {
     Frmdownld->ShowModal();
   }
 }
@@ -415,7 +436,7 @@ void TForm2::RemoveSoundSlot() {
 }
 
 void TForm2::AddClick(const ListSide& side) {
-  if (!side.dialog.Execute(this)) {
+  if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
   const QString path = side.dialog.FileName;
@@ -433,7 +454,8 @@ void TForm2::AddClick(const ListSide& side) {
 void TForm2::AddSlot(const ListSide& side, const QString& path) {
   const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   const std::string value = ToFileText(path);
@@ -450,11 +472,12 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
 void TForm2::RemoveClick(const ListSide& side) {
   if (side.items < 1) {
     MessageDlg(QString::fromLatin1(side.emptyListMessage), MsgDlgType::mtInformation,
-               MsgDlgBtn::mbOK);
+               MsgDlgBtn::mbOK, services_.answerer.get());
     return;
   }
   if (MessageDlg(QString::fromLatin1(kConfirmRemoval), MsgDlgType::mtWarning,
-                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel) == ModalResult::mrOk) {
+                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel,
+                 services_.answerer.get()) == ModalResult::mrOk) {
     RemoveSlot(side);
   }
 }
@@ -468,7 +491,8 @@ void TForm2::RemoveSlot(const ListSide& side) {
   TIniFile ini(usave2::SettingsPath);
   const std::optional<int> slot = FindSlotInFile(ini, side.section, text);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   ini.WriteString(side.section, SlotKey(*slot), kNullSlot);

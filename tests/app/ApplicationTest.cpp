@@ -89,8 +89,9 @@ struct FailingForm : QWidget {
 
 TEST(ApplicationTest, AWindowWhoseCreationFailsIsStillCreatedAndShowsTheError) {
   ErrorBoxRecorder boxes;
-  FailingForm* form = nullptr;
-  Application()->CreateForm(form);
+  QPointer<FailingForm> reference;
+  Application()->CreateForm(reference);
+  FailingForm* const form = reference.data();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->steps, (std::vector<std::string>{"create", "done"}));
   EXPECT_EQ(boxes.shown.size(), 1u);

@@ -86,6 +86,15 @@ TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhit
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));
 }
 
+TEST_F(SaverWindowTest, ItsGlobalReferenceClearsItselfWhenTheWindowGoes) {
+  // The termination signals reach the window through the reference, also after
+  // the window has gone.
+  Application()->CreateForm(Form1, world_.Services());
+  ASSERT_FALSE(Form1.isNull());
+  delete Form1.data();
+  EXPECT_TRUE(Form1.isNull());
+}
+
 TEST_F(SaverWindowTest, AMissingPictureNamesItOnWhiteAndStartsNothing) {
   WriteFile(Settings(), "[JpegConfig]\nName1=/nowhere/gone.jpg\n[WavConfig]\nName1=Null\n");
   TForm1& form = Create();

@@ -27,7 +27,7 @@ namespace {
 using Kind = PlayerRecord::Kind;
 using Plays = std::vector<std::pair<int, std::string>>;
 
-// A clock time whose reseeded draw over two or three sounds gives the second:
+// A time of day whose scripted draw over two or three sounds gives the second:
 // (16 * 134775813 + 1) / 2^32 is just over one half.
 constexpr std::uint32_t kDrawsSecondSound = 16;
 
@@ -188,7 +188,7 @@ class SoundSequenceTest : public ::testing::Test {
     for (const SoundFile& file : row.sounds) {
       sounds[File(file.name)] = file.sound;
     }
-    world_.clock->Set(kDrawsSecondSound);
+    world_.random->SetTime(kDrawsSecondSound);
     SaverServices services = world_.Services();
     services.makePlayer = [this, sounds] {
       auto made = std::make_unique<FakeMediaPlayer>(sounds, record_);
