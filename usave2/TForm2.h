@@ -132,8 +132,15 @@ class TForm2 final : public QWidget {
   std::array<QRadioButton*, 4> ColorButtons() const;
 
   void CentreOnScreen();
+  void CentreWithFrame();
   void showEvent(QShowEvent* event) override;
-  bool centred_ = false;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Tab and Shift+Tab enter each radio group at its checked button.
+  bool focusNextPrevChild(bool next) override;
+  bool shown_ = false;
+  // The frame's extent, outer size less client size, when last centred.
+  QSize centredFrameExtra_;
 };
 
 // The settings dialog of this process, once created.

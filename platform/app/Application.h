@@ -6,7 +6,10 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include "platform/app/Handlers.h"
 
 namespace orvalo {
 
@@ -61,11 +64,7 @@ class TApplication final : public QApplication {
   // Runs `handler`, showing any error it raises in the general error box.
   template <class Handler>
   void Guard(Handler&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      ShowException(error);
-    }
+    RunGuarded(std::forward<Handler>(handler));
   }
 
   bool notify(QObject* receiver, QEvent* event) override;
