@@ -41,7 +41,7 @@ void DrawRaised(QPainter* painter, const QRect& rect, const QColor& face, bool s
     painter->drawRect(rect.adjusted(0, 0, -1, -1));
     return;
   }
-  const QRect r = rect.adjusted(0, 0, -1, -1);
+  const QRect& r = rect;
   painter->setPen(Qt::white);
   painter->drawLine(r.topLeft(), r.topRight() - QPoint(1, 0));
   painter->drawLine(r.topLeft(), r.bottomLeft() - QPoint(0, 1));
@@ -94,6 +94,10 @@ class Style final : public QProxyStyle {
         copy = &button;
       }
       QProxyStyle::drawControl(element, copy != nullptr ? copy : option, painter, widget);
+      if (element == CE_PushButton && option->state.testFlag(State_HasFocus)) {
+        // Some desktop styles show a push button's focus only by its edge's tint.
+        DrawDottedFrame(painter, subElementRect(SE_PushButtonFocusRect, option, widget));
+      }
       return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);

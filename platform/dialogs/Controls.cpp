@@ -38,6 +38,17 @@ bool Reachable(const QWidget* widget) {
   return widget->isEnabled() && widget->isVisible();
 }
 
+// Whether `widget` may take the focus from the keyboard at all. The toolkit itself
+// takes the Tab bit from a group's unchecked radio buttons and gives it back as
+// the check moves, so for them any focus policy counts.
+bool TakesKeyboardFocus(const QWidget* widget) {
+  const auto* radio = qobject_cast<const QRadioButton*>(widget);
+  if (radio != nullptr && radio->autoExclusive()) {
+    return widget->focusPolicy() != Qt::NoFocus;
+  }
+  return (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
 }  // namespace
 
 TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
@@ -80,7 +91,7 @@ void TRadioButton::keyPressEvent(QKeyEvent* event) {
   const qsizetype own = group.indexOf(this);
   for (qsizetype i = 1; own >= 0 && i < count; ++i) {
     QRadioButton* target = group[(own + step * i + count * i) % count];
-    if (Reachable(target) && (target->focusPolicy() & Qt::TabFocus) != 0) {
+    if (Reachable(target) && target->focusPolicy() != Qt::NoFocus) {
       target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       if (!target->isChecked()) {
         target->click();
@@ -98,11 +109,11 @@ bool TakesTabStop(const QWidget* widget) {
   const QList<QRadioButton*> group = GroupOf(radio);
   const QRadioButton* stop = nullptr;
   for (const QRadioButton* member : group) {
-    if (member->isChecked() && Reachable(member)) {
+    if (member->isChecked() && Reachable(member) && TakesKeyboardFocus(member)) {
       stop = member;
       break;
     }
-    if (stop == nullptr && Reachable(member)) {
+    if (stop == nullptr && Reachable(member) && TakesKeyboardFocus(member)) {
       stop = member;
     }
   }
@@ -115,7 +126,7 @@ bool FocusNextControl(QWidget* window, bool next) {
   do {
     candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
     if (candidate->window() == window && candidate != window && Reachable(candidate) &&
-        (candidate->focusPolicy() & Qt::TabFocus) != 0 && TakesTabStop(candidate)) {
+        TakesKeyboardFocus(candidate) && TakesTabStop(candidate)) {
       candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return true;
     }
