@@ -15,6 +15,7 @@
 #include "Udownld/TFrmdownld.h"
 #include "platform/shell/Shell.h"
 #include "tests/aux/ModalRun.h"
+#include "tests/support/FocusMarks.h"
 
 namespace orvalo {
 namespace {
@@ -272,6 +273,18 @@ TEST_F(MoreSoftwareWindowTest, EnterPressesOkAtFirstAndTheFocusedButtonOnceTabbe
     EXPECT_EQ(closed, c.closes) << "focus was on " << focused;
     EXPECT_EQ(opened, c.opened);
   }
+}
+
+TEST_F(MoreSoftwareWindowTest, TheButtonsShowTheirFocusPlainly) {
+  window.FormCreate();
+  WhileShown([&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (BitButton* button : {window.cmddown1, window.Cmdonec, window.BitBtn1}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      window.ScrollBox->ensureWidgetVisible(button);
+      EXPECT_GE(test::FocusMarks(button, &window), 20);
+    }
+  });
 }
 
 TEST_F(MoreSoftwareWindowTest, EscapeDoesNotCloseIt) {

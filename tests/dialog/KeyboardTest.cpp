@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QTest>
-#include <cmath>
 
 #include "tests/dialog/DialogFixture.h"
 #include "tests/dialog/ModalAnswer.h"
+#include "tests/support/FocusMarks.h"
 
 namespace orvalo {
 namespace {
@@ -199,20 +199,6 @@ TEST_F(KeyboardTest, ArrowKeysMoveTheCheckWithinTheGroupAndWrap) {
   EXPECT_TRUE(form.radcol2->isChecked());
 }
 
-// WCAG's contrast ratio of two colours, 1 to 21.
-double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) {
-      v /= 255.0;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-  };
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST_F(KeyboardTest, EveryControlThatTakesTheFocusShowsItClearly) {
   WriteFile(Path(), SettingsText("Sound=1\n", {{1, "/p/a.jpg"}}, {}));
   TForm2& form = OpenActive();
@@ -234,28 +220,7 @@ TEST_F(KeyboardTest, EveryControlThatTakesTheFocusShowsItClearly) {
   for (QWidget* control : controls) {
     SCOPED_TRACE(control->objectName().toStdString());
     QWidget* elsewhere = control == form.cmdclose ? form.cmdhelp : form.cmdclose;
-    elsewhere->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    const QRect area = QRect(control->mapTo(&form, QPoint(0, 0)), control->size())
-                           .adjusted(-3, -3, 3, 3)
-                           .intersected(form.rect());
-    const QImage before = form.grab(area).toImage();
-    control->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_TRUE(control->hasFocus());
-    const QImage after = form.grab(area).toImage();
-    ASSERT_EQ(before.size(), after.size());
-    // The focus marks: pixels that the focus changed into a colour that stands out
-    // (3:1, the least contrast a mark needs) from what they showed before.
-    int marks = 0;
-    for (int y = 0; y < after.height(); ++y) {
-      for (int x = 0; x < after.width(); ++x) {
-        if (Contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0) {
-          ++marks;
-        }
-      }
-    }
-    EXPECT_GE(marks, 20);
+    EXPECT_GE(test::FocusMarks(control, elsewhere), 20);
   }
 }
 
