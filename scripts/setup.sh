@@ -26,6 +26,7 @@ test_packages=(
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps
+  openbox xfwm4 dbus-daemon wmctrl
 )
 
 packages=("${run_packages[@]}")

@@ -12,6 +12,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/Handlers.h"
 #include "platform/app/HostWindow.h"
 #include "settings/Settings.h"
 #include "usave1/PictureChoice.h"
@@ -49,6 +50,8 @@ TForm1::TForm1(SaverServices services)
   lblinfo_->setObjectName(QStringLiteral("lblinfo"));
   lblinfo_->setGeometry(60, 223, 469, 106);
   lblinfo_->setWordWrap(true);
+  // The message names a listed file: its path is shown as it stands, never as markup.
+  lblinfo_->setTextFormat(Qt::PlainText);
   lblinfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblinfo_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 16, true));
   QPalette labelPalette = lblinfo_->palette();
@@ -59,9 +62,10 @@ TForm1::TForm1(SaverServices services)
 
   Timer1_.setTimerType(Qt::PreciseTimer);
   Timer1_.setInterval(1000);
-  connect(&Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  ConnectHandler(&Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-  MediaPlayer1_->OnNotify = [this] { MediaPlayer1Notify(*MediaPlayer1_); };
+  MediaPlayer1_->OnNotify =
+      Guarded(this, [](TForm1* form) { MediaPlayer1Notify(*form->MediaPlayer1_); });
 }
 
 TForm1::~TForm1() {

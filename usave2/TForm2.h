@@ -142,9 +142,16 @@ class TForm2 final : public QWidget {
   std::function<void()> Handler(void (TForm2::*handler)());
 
   void CentreOnScreen();
+  void CentreWithFrame();
   void showEvent(QShowEvent* event) override;
   DialogServices services_;
-  bool centred_ = false;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Tab and Shift+Tab enter each radio group at its checked button.
+  bool focusNextPrevChild(bool next) override;
+  bool shown_ = false;
+  // The frame's extent, outer size less client size, when last centred.
+  QSize centredFrameExtra_;
 };
 
 // The settings dialog of this process, once created; null again once destroyed.

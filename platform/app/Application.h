@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/app/Handlers.h"
+
 namespace orvalo {
 
 // The application object: the title, the windows created through it, the message
@@ -92,11 +94,7 @@ class TApplication final : public QApplication {
   // Runs `handler`, showing any error it raises in the general error box.
   template <class Handler>
   void Guard(Handler&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      ShowException(error);
-    }
+    RunGuarded(std::forward<Handler>(handler));
   }
 
   bool notify(QObject* receiver, QEvent* event) override;

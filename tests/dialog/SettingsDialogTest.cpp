@@ -227,9 +227,14 @@ TEST_F(DialogTest, OkOnAReadOnlyFileShowsTheErrorAndStaysOpen) {
   WriteFile(Path(), before);
   TForm2& form = Open();
   form.radtime3->setChecked(true);
+  // Connected after OK's handler: it runs only if the handler's error stopped
+  // inside the handler and the button's signal went on.
+  int laterReceivers = 0;
+  QObject::connect(form.cmdclose, &QPushButton::clicked, [&] { ++laterReceivers; });
   ::chmod(Path().c_str(), 0444);
   Click(form.cmdclose);
   ::chmod(Path().c_str(), 0644);
+  EXPECT_EQ(laterReceivers, 1);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].title, "Orvalo Screensaver");
   EXPECT_EQ(errors[0].text, "Unable to write to " + Path() + ".");
