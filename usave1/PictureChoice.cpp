@@ -1,7 +1,5 @@
 #include "usave1/PictureChoice.h"
 
-#include <exception>
-
 #include "usave1/SaverSound.h"
 
 namespace orvalo {
@@ -34,33 +32,19 @@ void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
 }
 
 void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk) {
-  bool failed = false;
-  if (IsBmpFile(path)) {
-    // The staging box lets go of the previous picture before the new one is
-    // decoded, so the two are never held at once; on failure it gets the fallback
-    // copy all the same.
-    Image5.Clear();
-    try {
-      Image5.LoadFromFile(path);
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  } else {
-    // Every other extension takes the JPEG path: an empty JPEG picture is staged
-    // first, and the reader is still chosen by the extension.
-    try {
-      Image5.AssignEmptyJpeg();
-      Image5.LoadFromFile(path);
-      // An empty file loads as an empty JPEG picture; pictures are decoded at
-      // load, so one with no pixels to draw is shown as a bad picture.
-      failed = Image5.Picture().Image().isNull();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  }
-  if (failed) {
-    Image5.Assign(imagjunk.Picture());
-  }
+  // The staging box lets go of the previous picture before the new one is decoded,
+  // so the two are never held at once.
+  Image5.Clear();
+  StageLoaded(LoadPicture(path), path, Image5, imagjunk);
+}
+
+void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
+                 const TImage& imagjunk) {
+  // Every extension but .bmp takes the JPEG path, where the reader is still chosen
+  // by the extension. There an empty file loads as an empty JPEG picture; pictures
+  // are decoded at load, so one with no pixels to draw is shown as a bad picture.
+  const bool failed = !loaded.picture || (!IsBmpFile(path) && loaded.picture->Image().isNull());
+  Image5.Assign(failed ? imagjunk.Picture() : *loaded.picture);
 }
 
 void NextPicture(SaverState& state, RandomDraw& random, const Clock& clock, TImage& Image5,

@@ -81,12 +81,25 @@ void TImage::Clear() {
   PictureChanged();
 }
 
+void TImage::KeepDrawnOnly(const QRect& clipPx) {
+  if (drawnOnly_ || !visible_) {
+    return;
+  }
+  picture_.KeepOnly(Rendered(clipPx));
+  drawnOnly_ = true;
+}
+
 void TImage::Hide() {
   visible_ = false;
   DropRendered();
+  if (drawnOnly_) {
+    // What was kept fits only the geometry it was drawn for.
+    picture_.KeepOnly(QImage());
+  }
 }
 
 void TImage::PictureChanged() {
+  drawnOnly_ = false;
   DropRendered();
   if (AutoSize && picture_.Width() > 0 && picture_.Height() > 0) {
     Width = picture_.Width();
@@ -106,7 +119,7 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
     renderedKey_ = key;
     hasRendered_ = true;
     const QImage& source = picture_.Image();
-    if (!source.isNull() && Width > 0 && Height > 0) {
+    if (!drawnOnly_ && !source.isNull() && Width > 0 && Height > 0) {
       const QRect drawn = Stretch ? BoundsRect()
                                   : QRect(Left, Top, std::min(Width, source.width()),
                                           std::min(Height, source.height()));

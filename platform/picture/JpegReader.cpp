@@ -168,7 +168,7 @@ struct SessionGuard {
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
   if (file.empty()) {
     Fail("empty file");
   }
@@ -187,7 +187,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
 
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
-  QImage image = NewPictureImage(width, height);
+  QImage image = NewPictureImage(width, height, std::move(reuse));
   if (image.isNull()) {
     Fail("not enough memory");
   }

@@ -34,7 +34,7 @@ std::string ExtensionOf(const std::string& path) {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path) {
+void TPicture::LoadFromFile(const std::string& path, QImage reuse) {
   const std::string ext = ExtensionOf(path);
   const bool bitmap = ext == "bmp";
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
@@ -42,6 +42,7 @@ void TPicture::LoadFromFile(const std::string& path) {
   }
   PictureFile source(path);
   if (bitmap) {
+    reuse = QImage();
     QImage image = ReadBmp(source);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
@@ -50,7 +51,7 @@ void TPicture::LoadFromFile(const std::string& path) {
   }
   const FileBytes file = source.ReadAll();
   // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes());
+  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), {}, std::move(reuse));
   kind_ = GraphicKind::Jpeg;
   image_ = std::move(image);
   generation_ = NewGeneration();
@@ -68,6 +69,10 @@ void TPicture::Assign(const TPicture& source) {
   kind_ = source.kind_;
   image_ = source.image_;
   generation_ = source.generation_;
+}
+
+void TPicture::KeepOnly(QImage drawn) {
+  image_ = std::move(drawn);
 }
 
 void TPicture::AssignEmptyJpeg() {

@@ -3,6 +3,8 @@
 // are small patterns in which every pixel differs from its neighbours, so any change
 // in which picture pixel a screen pixel takes shows as a difference.
 //
+// The pictures load on the saver's own worker thread, as in the program.
+//
 // ORVALO_WRITE_FRAMES=1 writes the frames the code draws now instead of comparing;
 // a change of what the show draws must never need that.
 #include <gtest/gtest.h>
@@ -80,6 +82,7 @@ class ModeFramesTest : public testing::Test {
     WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
                                                       test::FirstSlots(paths_), {}));
     world_.screen->Set(kScreenW, kScreenH);
+    world_.loaderKind = test::LoaderKind::Threaded;
     auto form = std::make_unique<TForm1>(world_.Services());
     form->FormCreate();
     form->resize(kScreenW, kScreenH);
@@ -88,6 +91,12 @@ class ModeFramesTest : public testing::Test {
     QImage frames(kScreenW, kScreenH * kTicks, QImage::Format_RGB32);
     for (int tick = 0; tick < kTicks; ++tick) {
       form->Timer1Timer();
+      QElapsedTimer waited;
+      waited.start();
+      while (form->Loading() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      }
+      EXPECT_FALSE(form->Loading());
       const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
       EXPECT_EQ(shot.size(), QSize(kScreenW, kScreenH));
       for (int y = 0; y < kScreenH; ++y) {
