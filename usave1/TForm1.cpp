@@ -171,6 +171,11 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
+  if (loading_) {
+    // The old platform's timer messages coalesced the same way: one waits.
+    tickWaiting_ = true;
+    return;
+  }
   if (SaverState_.ColorTick > 20) {
     SaverState_.ColorTick = 0;
   }
