@@ -105,6 +105,16 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   return form;
 }
 
+// One tick of the show until its picture is on the screen: the load runs on the
+// saver's worker thread, the display step and the repaint follow.
+inline void TickUntilShown(TForm1& form) {
+  form.Timer1Timer();
+  while (form.Loading()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  form.repaint();
+}
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 inline long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
