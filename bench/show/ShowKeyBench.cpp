@@ -32,7 +32,7 @@ bool WriteClaimingJpeg(const std::string& path) {
   QImageWriter writer(QString::fromStdString(path), "JPG");
   writer.setQuality(90);
   writer.setProgressiveScanWrite(true);
-  if (!writer.write(bench::PhotoLike(180, 180, 3))) {
+  if (!writer.write(bench::PhotoLike(228, 228, 3))) {
     return false;
   }
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

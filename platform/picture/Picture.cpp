@@ -34,7 +34,7 @@ std::string ExtensionOf(const std::string& path) {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path, QImage reuse) {
+void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
   const std::string ext = ExtensionOf(path);
   const bool bitmap = ext == "bmp";
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
@@ -43,7 +43,7 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse) {
   PictureFile source(path);
   if (bitmap) {
     reuse = QImage();
-    QImage image = ReadBmp(source);
+    QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
     generation_ = NewGeneration();
@@ -51,7 +51,8 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse) {
   }
   const FileBytes file = source.ReadAll();
   // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), {}, std::move(reuse));
+  QImage image =
+      file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
   kind_ = GraphicKind::Jpeg;
   image_ = std::move(image);
   generation_ = NewGeneration();

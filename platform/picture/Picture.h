@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/picture/PictureLimits.h"
+
 namespace orvalo {
 
 // What a picture object holds.
@@ -22,7 +24,7 @@ class TPicture {
   // extension, a missing, unreadable or special file (a folder, a pipe) or a bad
   // one throws orvalo::Exception and leaves the picture as it was. A JPEG picture is
   // decoded into `reuse` when it can be (DecodeJpeg); a bitmap lets it go first.
-  void LoadFromFile(const std::string& path, QImage reuse = {});
+  void LoadFromFile(const std::string& path, QImage reuse = {}, const DecodeLimits& limits = {});
 
   // Loads the bitmap file held in `file` (as a .bmp file would load).
   void LoadBitmap(std::span<const std::uint8_t> file);

@@ -14,11 +14,13 @@
 
 namespace orvalo {
 
-LoadedPicture LoadPicture(const std::string& path, QImage reuse) {
+LoadedPicture LoadPicture(const std::string& path, QImage reuse, const std::atomic<bool>* cancel) {
   LoadedPicture loaded;
   try {
     TPicture picture;
-    picture.LoadFromFile(path, std::move(reuse));
+    DecodeLimits limits;
+    limits.cancel = cancel;
+    picture.LoadFromFile(path, std::move(reuse), limits);
     loaded.picture = std::move(picture);
   } catch (const std::exception& error) {
     loaded.failure = error.what();
@@ -50,6 +52,9 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable wake;
   bool abandoned = false;
+  // Set with `abandoned`, read by the decoder without the lock, so that an abandoned
+  // decode stops and gives its memory back while the program ends.
+  std::atomic<bool> cancel{false};
   std::optional<Job> job;
   std::optional<LoadedPicture> result;
   // Written by the worker when a result is ready: a plain system call, so the
@@ -69,7 +74,7 @@ void Work(const std::shared_ptr<Shared>& shared) {
       job = std::move(*shared->job);
       shared->job.reset();
     }
-    LoadedPicture loaded = LoadPicture(job.path, std::move(job.reuse));
+    LoadedPicture loaded = LoadPicture(job.path, std::move(job.reuse), &shared->cancel);
     {
       const std::lock_guard lock(shared->mutex);
       if (shared->abandoned) {
@@ -102,6 +107,7 @@ class ThreadPictureLoader final : public PictureLoader {
       // What the worker has not taken yet goes with this side, outside the lock.
       const std::lock_guard lock(shared_->mutex);
       shared_->abandoned = true;
+      shared_->cancel = true;
       job = std::move(shared_->job);
       result = std::move(shared_->result);
     }

@@ -19,7 +19,9 @@ struct LoadedPicture {
 // Loads `path` as TPicture::LoadFromFile does, catching every error. A JPEG picture
 // of the same size as `reuse` is decoded into reuse's pixels when nothing else
 // shares them; otherwise `reuse` is let go before the new picture is allocated.
-LoadedPicture LoadPicture(const std::string& path, QImage reuse = {});
+// A JPEG decode stops, and the load fails, once *cancel becomes true.
+LoadedPicture LoadPicture(const std::string& path, QImage reuse = {},
+                          const std::atomic<bool>* cancel = nullptr);
 
 // Loads pictures beside the GUI thread, one at a time.
 class PictureLoader {
