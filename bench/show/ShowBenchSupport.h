@@ -110,7 +110,7 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
 inline void TickUntilShown(TForm1& form) {
   form.Timer1Timer();
   while (form.Loading()) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   form.repaint();
 }
