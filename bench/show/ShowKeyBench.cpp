@@ -2,13 +2,19 @@
 // a private 1920 x 1080 Xvfb: from a key press sent through XTest (or SIGTERM) to
 // the process's exit, during the load of a 24-megapixel and a 100-megapixel JPEG
 // and of a 23 KB progressive file that claims 11585 x 11585 pixels, in StretchFull,
-// against the same ending while the show is idle. Each ratio at most 1.5.
+// against the same ending while the show is idle. Each ratio at most 1.5. And the
+// start of `orvalo /S` with no pictures, from exec to its first frame on the screen,
+// against a minimal Qt program's black full-screen window: at most 1.15.
 //
 //   bench_show_keys [rounds]
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,9 +103,46 @@ double TimeEnding(bench::XServer& x, const std::string& picture, long busyKb, En
   return seconds;
 }
 
+// The reference start: a minimal Qt program with a black full-screen window.
+int BlackWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  window.showFullScreen();
+  return app.exec();
+}
+
+// Seconds from exec of `argv` until the middle of the screen leaves the root's green.
+double TimeFirstFrame(bench::XServer& x, const std::vector<std::string>& argv) {
+  x.SetRootColor(0x00ff00);
+  while (x.Pixel(960, 540) != 0x00ff00) {
+    usleep(1000);
+  }
+  const double started = bench::NowSeconds();
+  const pid_t pid = bench::Spawn(argv, {"SDL_AUDIODRIVER=dummy"});
+  while (x.Pixel(960, 540) == 0x00ff00) {
+    if (bench::NowSeconds() - started > 30) {
+      (void)std::fprintf(stderr, "no first frame from %s\n", argv[0].c_str());
+      std::exit(2);
+    }
+  }
+  const double seconds = bench::NowSeconds() - started;
+  kill(pid, SIGTERM);
+  bench::WaitStatus(pid);
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--black-window") {
+    return BlackWindow(argc, argv);
+  }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const std::string dir = bench::BenchFolder("orvalo-bench-show-keys");
   int qtArgc = 1;
@@ -152,7 +195,17 @@ int main(int argc, char** argv) {
           TimeEnding(x, pictures[c.picture].path, pictures[c.picture].busyKb, c.ending));
     }
   }
-  bool ok = true;
+  // Start-up with nothing to show, against the minimal program, alternating.
+  std::vector<double> starts;
+  std::vector<double> references;
+  bench::WriteSettings("Picdis=1\n", {});
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (int round = 0; round < 2 * rounds + 1; ++round) {
+    starts.push_back(TimeFirstFrame(x, {ORVALO_PROGRAM, "/S"}));
+    references.push_back(TimeFirstFrame(x, {self, "--black-window"}));
+  }
+  bool ok = bench::Report("orvalo /S with no pictures to first frame / minimal Qt window",
+                          {bench::Median(starts), bench::Median(references)}, 1.15);
   for (Case& c : cases) {
     if (c.picture == 0) {
       std::printf("%-58s %9.3f ms\n", c.name.c_str(), bench::Median(c.seconds) * 1000);
