@@ -62,6 +62,7 @@ void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
   // The previous tick's picture becomes the backdrop; on the first tick Image1
   // held nothing and the backdrop is empty.
   images.image2.Assign(images.nextBackdrop);
+  images.nextBackdrop.Clear();
   const ScreenSize screen = hooks.screen.PrimaryScreenSize();
   images.image2.Width = screen.widthPx;
   images.image2.Height = screen.heightPx;

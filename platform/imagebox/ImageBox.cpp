@@ -124,7 +124,12 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
                                   : QRect(Left, Top, std::min(Width, source.width()),
                                           std::min(Height, source.height()));
       const QRect shown = drawn & clipPx;
-      if (!shown.isEmpty()) {
+      if (shown == drawn && drawn.size() == source.size() &&
+          source.format() == QImage::Format_RGB32) {
+        // Already what would be drawn (a sample kept by another box): shared, not copied.
+        rendered_ = source;
+        renderedAt_ = shown.topLeft();
+      } else if (!shown.isEmpty()) {
         const std::vector<int> columns = SourceIndices(shown.left() - drawn.left(), shown.width(),
                                                        drawn.width(), source.width(), Stretch);
         const std::vector<int> rows = SourceIndices(shown.top() - drawn.top(), shown.height(),
