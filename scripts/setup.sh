@@ -25,7 +25,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils man-db groff-base file dpkg-dev xclip procps
+  desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon wmctrl
 )
 

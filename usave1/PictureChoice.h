@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/imagebox/ImageBox.h"
+#include "platform/picture/PictureLoader.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
 
@@ -24,6 +25,9 @@ void ChoosePicPos(SaverState& state, RandomDraw& random);
 // holds a copy of the fallback box's picture, and nothing of what it held before.
 // Afterwards the staging box always holds a graphic.
 void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk);
+// The same with the load of `path` already done.
+void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
+                 const TImage& imagjunk);
 
 // The picture choice made once per picture shown: PicPos, the staged picture in
 // Image5, then the sound choice.

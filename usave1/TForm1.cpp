@@ -31,14 +31,16 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host};
+  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host,
+          &CreateThreadPictureLoader};
 }
 
 TForm1::TForm1(SaverServices services)
     : services_(std::move(services)),
       marker_(services_.hostWindow ? std::to_string(*services_.hostWindow) : std::string()),
       lblinfo_(new QLabel(this)),
-      MediaPlayer1_(services_.makePlayer()) {
+      MediaPlayer1_(services_.makePlayer()),
+      loader_(services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader()) {
   // The caption and class the single-instance look-up of the old platform knew.
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("tessivar"));
@@ -176,6 +178,11 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
+  if (loading_) {
+    // The old platform's timer messages coalesced the same way: one waits.
+    tickWaiting_ = true;
+    return;
+  }
   if (SaverState_.ColorTick > 20) {
     SaverState_.ColorTick = 0;
   }
@@ -185,16 +192,38 @@ void TForm1::Timer1Timer() {
     Timer1_.setInterval(SaverState_.DelayMs);
   }
   SoundRestartStep(SaverState_, *MediaPlayer1_);
-  ShowNextPicture();
+  NextPictureChoice();
 }
 
-void TForm1::ShowNextPicture() {
-  const DisplayHooks hooks{
-      *services_.screen,
-      [this] { NextPicture(SaverState_, *services_.random, images_.Image5, images_.imagjunk); },
-      [this](const QColor& color) { SetColor(color); }};
+void TForm1::NextPictureChoice() {
+  if (!loader_) {
+    return;
+  }
+  ChoosePicPos(SaverState_, *services_.random);
+  std::string path = SaverState_.PicList[static_cast<std::size_t>(SaverState_.PicPos)];
+  PickNextSound(SaverState_, *services_.random);
+  loading_ = true;
+  loader_->Load(path, std::move(reuse_),
+                [this, path](const LoadedPicture& loaded) { ShowLoadedPicture(loaded, path); });
+}
+
+void TForm1::ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path) {
+  loading_ = false;
+  const DisplayHooks hooks{*services_.screen,
+                           [&] { StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
+                           [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
+  // The boxes keep only what they draw, so the staged picture is the last holder
+  // of the decoded pixels (with `loaded`, which goes when this returns).
+  if (loaded.picture) {
+    reuse_ = images_.Image5.Picture().Image();
+  }
+  images_.Image5.Clear();
   update();
+  if (tickWaiting_) {
+    tickWaiting_ = false;
+    Timer1Timer();
+  }
 }
 
 void TForm1::FormKeyDown() {
@@ -243,6 +272,9 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
+  // The run ends now: a load still running is abandoned, its result never shown.
+  loader_.reset();
+  reuse_ = QImage();
   marker_.Release();
   closed_ = true;
   QWidget::closeEvent(event);

@@ -13,6 +13,7 @@
 #include "platform/app/Screen.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/picture/PictureLoader.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -27,10 +28,13 @@ struct SaverServices {
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
+  // Decodes the pictures beside the GUI thread; none: a worker thread of its own.
+  std::function<std::unique_ptr<PictureLoader>()> makeLoader;
 };
 
 // A generator seeded from the system's entropy source, the primary screen (or the
-// host's window, when the environment names one) and the SDL player.
+// host's window, when the environment names one), the SDL player and the worker
+// thread's loader.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -47,8 +51,12 @@ class TForm1 final : public QWidget {
   // Shows the window over the whole primary screen once creation is done.
   void CreationDone();
 
-  // One tick of the show.
+  // One tick of the show, up to the picture and sound choices; the display step
+  // follows once the chosen picture is loaded. A tick that comes due during a load
+  // waits, at most one, and runs right after that display step.
   void Timer1Timer();
+  // True while the chosen picture is being loaded.
+  bool Loading() const { return loading_; }
   // Any key ends the run.
   void FormKeyDown();
   // The application-wide input hook: a mouse button press ends the run, once.
@@ -67,9 +75,11 @@ class TForm1 final : public QWidget {
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
-  // The display step of the current mode, with the picture choice; the boxes are
-  // drawn once the tick has returned.
-  void ShowNextPicture();
+  // The picture choice and the sound choice, then the load of the chosen picture.
+  void NextPictureChoice();
+  // The display step of the current mode with the loaded picture staged; the boxes
+  // are drawn once it has returned.
+  void ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path);
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +99,12 @@ class TForm1 final : public QWidget {
   QLabel* lblinfo_;
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
   SaverImages images_;
+  std::unique_ptr<PictureLoader> loader_;
+  bool loading_ = false;
+  bool tickWaiting_ = false;
+  // The last staged picture's pixels, which nothing needs any more: the next
+  // picture of the same size is decoded into them.
+  QImage reuse_;
 };
 
 // The saver window of this process, once created; null again once destroyed.

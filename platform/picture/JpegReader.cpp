@@ -25,7 +25,9 @@ struct Session {
   jpeg_progress_mgr progress;
   std::jmp_buf jump;
   int maxScans = 0;
+  const std::atomic<bool>* cancel = nullptr;
   bool tooManyScans = false;
+  bool cancelled = false;
   bool cmyk = false;
   bool inverted = false;
 };
@@ -41,9 +43,14 @@ void ErrorExit(j_common_ptr cinfo) {
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
-// Called often while the scans are read; stops a file with too many of them.
+// Called often while the scans and the rows are read; stops a file with too many
+// scans, and a decode that was cancelled.
 void ProgressMonitor(j_common_ptr cinfo) {
   Session* s = SessionOf(cinfo);
+  if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
+    s->cancelled = true;
+    std::longjmp(s->jump, 1);
+  }
   if (s->cinfo.input_scan_number > s->maxScans) {
     s->tooManyScans = true;
     std::longjmp(s->jump, 1);
@@ -64,6 +71,7 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   s.err.emit_message = EmitMessage;
   s.err.output_message = OutputMessage;
   s.maxScans = limits.maxScans;
+  s.cancel = limits.cancel;
   if (setjmp(s.jump) != 0) {
     return Phase::Failed;
   }
@@ -168,7 +176,7 @@ struct SessionGuard {
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
   if (file.empty()) {
     Fail("empty file");
   }
@@ -182,12 +190,12 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
     case Phase::TooManyPixels:
       Fail("too many pixels");
     case Phase::Failed:
-      Fail(s.tooManyScans ? "too many scans" : "unreadable header");
+      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
   }
 
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
-  QImage image = NewPictureImage(width, height);
+  QImage image = NewPictureImage(width, height, std::move(reuse));
   if (image.isNull()) {
     Fail("not enough memory");
   }
@@ -200,6 +208,8 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
   const qsizetype bytesPerLine = image.bytesPerLine();
   if (ReadRows(s, bits, bytesPerLine, cmykRow.get())) {
     Finish(s);
+  } else if (s.cancelled) {
+    Fail("cancelled");
   } else {
     // What the decoder could not reach is grey, as it gives missing data.
     for (int y = static_cast<int>(s.cinfo.output_scanline); y < height; ++y) {
