@@ -142,6 +142,13 @@ void TForm1::CreationDone() {
     setGeometry(screen->geometry());
   }
   showFullScreen();
+  // A host covers its monitors itself and is the screen saver; run alone, the show
+  // covers the other screens and keeps the server from blanking it.
+  covers_ = std::make_unique<ScreenCovers>(
+      [this] { return windowHandle() != nullptr ? windowHandle()->screen() : screen(); },
+      palette().color(QPalette::Window), [this] { FormKeyDown(); });
+  covers_->Follow();
+  serverSaver_.emplace();
   raise();
   activateWindow();
   setFocus();
@@ -218,6 +225,9 @@ void TForm1::SetColor(const QColor& color) {
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, color);
   setPalette(windowPalette);
+  if (covers_ != nullptr) {
+    covers_->SetColor(color);
+  }
 }
 
 bool TForm1::event(QEvent* event) {
@@ -239,6 +249,10 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   marker_.Release();
+  if (covers_ != nullptr) {
+    covers_->CloseAll();
+  }
+  serverSaver_.reset();
   QWidget::closeEvent(event);
 }
 

@@ -10,8 +10,10 @@
 
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
+#include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
+#include "usave1/CoverWindow.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -42,7 +44,8 @@ class TForm1 final : public QWidget {
 
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
-  // Shows the window over the whole primary screen once creation is done.
+  // Shows the window over the whole primary screen once creation is done, covers
+  // every other screen and holds the X server's own screen saver off meanwhile.
   void CreationDone();
 
   // One tick of the show.
@@ -57,6 +60,8 @@ class TForm1 final : public QWidget {
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
   const SaverImages& Images() const { return images_; }
+  // The windows over the other screens; empty in a host's window.
+  ScreenCovers* Covers() { return covers_.get(); }
 
  private:
   void LoadSaverSettings();
@@ -85,6 +90,8 @@ class TForm1 final : public QWidget {
   QLabel* lblinfo_;
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
   SaverImages images_;
+  std::unique_ptr<ScreenCovers> covers_;
+  std::optional<ServerSaverSuspension> serverSaver_;
 };
 
 // The saver window of this process, once created.

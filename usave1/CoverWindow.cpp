@@ -1,0 +1,110 @@
+#include "usave1/CoverWindow.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+
+namespace orvalo {
+
+CoverWindow::CoverWindow(QScreen* screen, const QColor& color, std::function<void()> onKey)
+    : screen_(screen), onKey_(std::move(onKey)) {
+  setObjectName(QStringLiteral("cover"));
+  setWindowTitle(QStringLiteral("Orvalo Screensaver"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::StrongFocus);
+  SetColor(color);
+  Place();
+  connect(screen, &QScreen::geometryChanged, this, &CoverWindow::Place);
+}
+
+void CoverWindow::Place() {
+  if (screen_ == nullptr) {
+    return;
+  }
+  setScreen(screen_);
+  // Nothing maximises a window under a bare X server: the geometry is set first.
+  setGeometry(screen_->geometry());
+}
+
+void CoverWindow::SetColor(const QColor& color) {
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, color);
+  setPalette(windowPalette);
+}
+
+bool CoverWindow::event(QEvent* event) {
+  // Every key counts, Tab included, before focus navigation can take it.
+  if (event->type() == QEvent::KeyPress) {
+    if (onKey_) {
+      onKey_();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+ScreenCovers::ScreenCovers(std::function<QScreen*()> showScreen, const QColor& color,
+                           std::function<void()> onKey)
+    : showScreen_(std::move(showScreen)), color_(color), onKey_(std::move(onKey)) {}
+
+ScreenCovers::~ScreenCovers() = default;
+
+void ScreenCovers::Follow() {
+  if (!following_) {
+    following_ = true;
+    // A screen that goes is already out of the application's list when these come.
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &ScreenCovers::SyncWithApplication);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenCovers::SyncWithApplication);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+            &ScreenCovers::SyncWithApplication);
+  }
+  SyncWithApplication();
+}
+
+void ScreenCovers::SyncWithApplication() {
+  Sync(QGuiApplication::screens(), showScreen_ ? showScreen_() : nullptr);
+}
+
+void ScreenCovers::Sync(const QList<QScreen*>& screens, const QScreen* showScreen) {
+  std::erase_if(windows_, [&](const std::unique_ptr<CoverWindow>& window) {
+    QScreen* covered = window->CoveredScreen();
+    return covered == nullptr || covered == showScreen || !screens.contains(covered);
+  });
+  for (QScreen* screen : screens) {
+    if (screen == showScreen) {
+      continue;
+    }
+    const bool covered = std::any_of(windows_.begin(), windows_.end(), [&](const auto& window) {
+      return window->CoveredScreen() == screen;
+    });
+    if (!covered) {
+      windows_.push_back(std::make_unique<CoverWindow>(screen, color_, onKey_));
+      windows_.back()->showFullScreen();
+      windows_.back()->raise();
+    }
+  }
+}
+
+void ScreenCovers::SetColor(const QColor& color) {
+  color_ = color;
+  for (const auto& window : windows_) {
+    window->SetColor(color);
+  }
+}
+
+void ScreenCovers::CloseAll() {
+  if (following_) {
+    disconnect(qGuiApp, nullptr, this, nullptr);
+    following_ = false;
+  }
+  for (auto& window : windows_) {
+    window->hide();
+    closed_.push_back(std::move(window));
+  }
+  windows_.clear();
+  QTimer::singleShot(0, this, [this] { closed_.clear(); });
+}
+
+}  // namespace orvalo
