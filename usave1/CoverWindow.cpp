@@ -64,16 +64,30 @@ void ScreenCovers::Follow() {
 }
 
 void ScreenCovers::SyncWithApplication() {
-  Sync(QGuiApplication::screens(), showScreen_ ? showScreen_() : nullptr);
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (QScreen* screen : screens) {
+    // A screen that moves may come to share pixels with the show's, or cease to.
+    connect(screen, &QScreen::geometryChanged, this, &ScreenCovers::SyncWithApplication,
+            Qt::UniqueConnection);
+  }
+  Sync(screens, showScreen_ ? showScreen_() : nullptr);
+}
+
+bool ScreenCovers::NeedsCover(const QScreen* screen, const QScreen* showScreen) {
+  // A screen that shares pixels with the show's (a mirrored output, or one screen
+  // for the whole of a desktop split into monitors) would put its cover over the
+  // show itself.
+  return showScreen == nullptr ||
+         (screen != showScreen && !screen->geometry().intersects(showScreen->geometry()));
 }
 
 void ScreenCovers::Sync(const QList<QScreen*>& screens, const QScreen* showScreen) {
   std::erase_if(windows_, [&](const std::unique_ptr<CoverWindow>& window) {
     QScreen* covered = window->CoveredScreen();
-    return covered == nullptr || covered == showScreen || !screens.contains(covered);
+    return covered == nullptr || !screens.contains(covered) || !NeedsCover(covered, showScreen);
   });
   for (QScreen* screen : screens) {
-    if (screen == showScreen) {
+    if (!NeedsCover(screen, showScreen)) {
       continue;
     }
     const bool covered = std::any_of(windows_.begin(), windows_.end(), [&](const auto& window) {
@@ -97,6 +111,9 @@ void ScreenCovers::SetColor(const QColor& color) {
 void ScreenCovers::CloseAll() {
   if (following_) {
     disconnect(qGuiApp, nullptr, this, nullptr);
+    for (QScreen* screen : QGuiApplication::screens()) {
+      disconnect(screen, nullptr, this, nullptr);
+    }
     following_ = false;
   }
   for (auto& window : windows_) {

@@ -32,8 +32,9 @@ class CoverWindow final : public QWidget {
   std::function<void()> onKey_;
 };
 
-// The cover windows of a run started without a host: one for every screen but
-// the one the show is on, kept so while screens come and go.
+// The cover windows of a run started without a host: one for every screen that
+// shares no pixel with the one the show is on, kept so while screens come and go
+// and change their place.
 class ScreenCovers final : public QObject {
   Q_OBJECT
 
@@ -45,8 +46,8 @@ class ScreenCovers final : public QObject {
 
   // Covers the application's screens now and follows its screens from then on.
   void Follow();
-  // Covers each of `screens` but `showScreen`, and lets go of covers of screens
-  // not among them.
+  // Covers each of `screens` that needs it beside `showScreen`, and lets go of
+  // the other covers.
   void Sync(const QList<QScreen*>& screens, const QScreen* showScreen);
   // The colour of every cover, now and of covers made later.
   void SetColor(const QColor& color);
@@ -59,6 +60,7 @@ class ScreenCovers final : public QObject {
 
  private:
   void SyncWithApplication();
+  static bool NeedsCover(const QScreen* screen, const QScreen* showScreen);
 
   std::function<QScreen*()> showScreen_;
   QColor color_;

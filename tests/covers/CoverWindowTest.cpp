@@ -60,6 +60,18 @@ class CoverWindowTest : public testing::Test {
     return covers;
   }
 
+  // The screens that share no pixel with the primary one: those a cover goes on.
+  static QList<QScreen*> BesideThePrimary() {
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    QList<QScreen*> beside;
+    for (QScreen* screen : QGuiApplication::screens()) {
+      if (!screen->geometry().intersects(primary)) {
+        beside.push_back(screen);
+      }
+    }
+    return beside;
+  }
+
   // The colour seen in the middle of `screen`, as drawn.
   static QColor SeenOn(QScreen* screen) {
     const QImage shot = screen->grabWindow(0).toImage();
@@ -76,15 +88,17 @@ TEST_F(CoverWindowTest, EveryScreenButThePrimaryIsCoveredInTheWindowColour) {
   QScreen* primary = QGuiApplication::primaryScreen();
   EXPECT_EQ(form.geometry(), primary->geometry());
 
-  const QList<QScreen*> screens = QGuiApplication::screens();
+  const QList<QScreen*> beside = BesideThePrimary();
+  ASSERT_FALSE(beside.isEmpty());
   const std::vector<CoverWindow*> covers = Covers();
-  ASSERT_EQ(covers.size(), static_cast<std::size_t>(screens.size() - 1));
-  for (QScreen* screen : screens) {
+  ASSERT_EQ(covers.size(), static_cast<std::size_t>(beside.size()));
+  for (QScreen* screen : QGuiApplication::screens()) {
     SCOPED_TRACE(screen->name().toStdString());
     const auto cover = std::find_if(covers.begin(), covers.end(), [&](CoverWindow* window) {
       return window->CoveredScreen() == screen;
     });
-    if (screen == primary) {
+    if (!beside.contains(screen)) {
+      // The primary, and a screen mirroring it: a cover there would hide the show.
       EXPECT_EQ(cover, covers.end());
       continue;
     }
@@ -135,7 +149,7 @@ const InputCase kInputCases[] = {
 TEST_F(CoverWindowTest, InputOnAnyCoverEndsTheRunAsOnTheWindow) {
   for (const InputCase& input : kInputCases) {
     // Each cover in turn, the last one too: each has its own screen.
-    const std::size_t coverCount = static_cast<std::size_t>(QGuiApplication::screens().size() - 1);
+    const std::size_t coverCount = static_cast<std::size_t>(BesideThePrimary().size());
     for (std::size_t index = 0; index < coverCount; ++index) {
       SCOPED_TRACE(std::string(input.name) + " on cover " + std::to_string(index));
       TForm1& form = Start(2);
@@ -181,7 +195,9 @@ TEST_F(CoverWindowTest, AKeyOnTheWindowClosesTheCovers) {
 TEST_F(CoverWindowTest, ScreensThatGoAreLetGoAndScreensThatComeAreCovered) {
   Start(2);
   ScreenCovers& covers = *form_->Covers();
-  QList<QScreen*> screens = QGuiApplication::screens();
+  // Only screens apart from each other, so that each needs a cover but the show's.
+  QList<QScreen*> screens = BesideThePrimary();
+  screens.push_front(QGuiApplication::primaryScreen());
   QScreen* primary = QGuiApplication::primaryScreen();
   QScreen* last = screens.back();
   QPointer<CoverWindow> kept = Covers().front();
