@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QTimer>
 #include <algorithm>
 
 namespace orvalo {
@@ -121,7 +120,11 @@ void ScreenCovers::CloseAll() {
     closed_.push_back(std::move(window));
   }
   windows_.clear();
-  QTimer::singleShot(0, this, [this] { closed_.clear(); });
+  QMetaObject::invokeMethod(this, &ScreenCovers::DropClosed, Qt::QueuedConnection);
+}
+
+void ScreenCovers::DropClosed() {
+  closed_.clear();
 }
 
 }  // namespace orvalo

@@ -61,6 +61,7 @@ class ScreenCovers final : public QObject {
  private:
   void SyncWithApplication();
   static bool NeedsCover(const QScreen* screen, const QScreen* showScreen);
+  void DropClosed();
 
   std::function<QScreen*()> showScreen_;
   QColor color_;
