@@ -29,9 +29,15 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody:nogroup "$home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
-# Runs a command in the user's session, with no X display to fall back on.
+# Runs a command in the user's session, with no X display to fall back on. Run
+# in the background as `(in_session exec ...) &`, so that $! is the command's pid.
 in_session() {
-  env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
     WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" QT_QPA_PLATFORM=wayland \
     SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as_user[@]}" "$@"
@@ -40,7 +46,7 @@ in_session() {
 sway_log=$E2E_TMP/sway.log
 # sway takes its IPC socket from SWAYSOCK, but names its Wayland socket after the
 # first free number: a link gives that one a fixed name.
-in_session env -u WAYLAND_DISPLAY sway -c "$home/sway.conf" >"$sway_log" 2>&1 &
+(in_session exec env -u WAYLAND_DISPLAY sway -c "$home/sway.conf" >"$sway_log" 2>&1) &
 E2E_PIDS+=($!)
 deadline=$(($(now_ms) + 10000))
 until socket=$(cd "$runtime" && ls wayland-[0-9] 2>/dev/null | head -n 1) && [ -n "$socket" ] &&
@@ -77,7 +83,7 @@ wait_for_sway_window() {
 }
 
 ORVALO_LOG=$E2E_TMP/orvalo-show.log
-in_session "$ORVALO" /S >"$ORVALO_LOG" 2>&1 &
+(in_session exec "$ORVALO" /S >"$ORVALO_LOG" 2>&1) &
 show=$!
 E2E_PIDS+=("$show")
 wait_for_sway_window tessivar
@@ -88,7 +94,7 @@ in_session wtype -s 500 -k space
 expect_exit_zero "$show" 3
 
 ORVALO_LOG=$E2E_TMP/orvalo-settings.log
-in_session "$ORVALO" /C >"$ORVALO_LOG" 2>&1 &
+(in_session exec "$ORVALO" /C >"$ORVALO_LOG" 2>&1) &
 settings=$!
 E2E_PIDS+=("$settings")
 wait_for_sway_window "Orvalo Screensaver Settings"

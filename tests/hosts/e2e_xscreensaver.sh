@@ -52,8 +52,16 @@ until run_as_user xscreensaver-command -time >/dev/null 2>&1; do
   sleep 0.2
 done
 
-# Only the show's own processes: the daemon's helpers are not counted.
-shows() { pgrep -u "$user" -x orvalo || true; }
+# The shows started in this session (by their HOME): other runs of the same user
+# do not count.
+shows() {
+  local pid
+  for pid in $(pgrep -u "$user" -x orvalo); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$user_home"; then
+      echo "$pid"
+    fi
+  done
+}
 
 run_as_user xscreensaver-command -activate >/dev/null
 # DefaultSize centres the 100 x 80 picture in XScreenSaver's full-screen window.
