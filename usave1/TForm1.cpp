@@ -151,6 +151,13 @@ void TForm1::CreationDone() {
     setGeometry(screen->geometry());
   }
   showFullScreen();
+  // A host covers its monitors itself and is the screen saver; run alone, the show
+  // covers the other screens and keeps the server from blanking it.
+  covers_ = std::make_unique<ScreenCovers>(
+      [this] { return windowHandle() != nullptr ? windowHandle()->screen() : screen(); },
+      palette().color(QPalette::Window), [this] { FormKeyDown(); });
+  covers_->Follow();
+  serverSaver_.emplace();
   raise();
   activateWindow();
   setFocus();
@@ -252,6 +259,9 @@ void TForm1::SetColor(const QColor& color) {
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, color);
   setPalette(windowPalette);
+  if (covers_ != nullptr) {
+    covers_->SetColor(color);
+  }
 }
 
 bool TForm1::event(QEvent* event) {
@@ -277,6 +287,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
   reuse_ = QImage();
   marker_.Release();
   closed_ = true;
+  if (covers_ != nullptr) {
+    covers_->CloseAll();
+  }
+  serverSaver_.reset();
   QWidget::closeEvent(event);
 }
 

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "platform/app/Screen.h"
+#include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
+#include "usave1/CoverWindow.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -48,7 +50,8 @@ class TForm1 final : public QWidget {
 
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
-  // Shows the window over the whole primary screen once creation is done.
+  // Shows the window over the whole primary screen once creation is done, covers
+  // every other screen and holds the X server's own screen saver off meanwhile.
   void CreationDone();
 
   // One tick of the show, up to the picture and sound choices; the display step
@@ -67,6 +70,8 @@ class TForm1 final : public QWidget {
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
   const SaverImages& Images() const { return images_; }
+  // The windows over the other screens; empty in a host's window.
+  ScreenCovers* Covers() { return covers_.get(); }
 
  private:
   void LoadSaverSettings();
@@ -105,6 +110,8 @@ class TForm1 final : public QWidget {
   // The last staged picture's pixels, which nothing needs any more: the next
   // picture of the same size is decoded into them.
   QImage reuse_;
+  std::unique_ptr<ScreenCovers> covers_;
+  std::optional<ServerSaverSuspension> serverSaver_;
 };
 
 // The saver window of this process, once created; null again once destroyed.
