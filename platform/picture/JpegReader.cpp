@@ -237,19 +237,28 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
   if (s.cmyk) {
     cmykRow = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{4} * width);
   }
-  std::unique_ptr<std::uint8_t[]> band;
-  if (const std::size_t bytes = UprightWriter::BandBytes(width, s.orientation); bytes > 0) {
-    band = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+  // Turned pictures go through bands; one of more than a band is placed on a second
+  // thread while the decoder fills the next band.
+  const std::size_t bandBytes = UprightWriter::BandBytes(width, s.orientation);
+  const bool overlap = bandBytes > 0 && height > UprightWriter::kBandRows;
+  std::unique_ptr<std::uint8_t[]> bands;
+  std::unique_ptr<BandTurner> turner;
+  if (bandBytes > 0) {
+    bands = std::make_unique_for_overwrite<std::uint8_t[]>(bandBytes * (overlap ? 2 : 1));
+  }
+  if (overlap) {
+    turner = std::make_unique<BandTurner>();
   }
 
   UprightWriter out(s.orientation, width, height, result.image.bits(), result.image.bytesPerLine(),
-                    band.get());
+                    bands.get(), overlap ? bands.get() + bandBytes : nullptr, turner.get());
   if (ReadRows(s, out, cmykRow.get())) {
     Finish(s);
   } else {
     // What the decoder could not reach is grey, as it gives missing data.
     out.FillRest(128);
   }
+  out.Finish();
   return result;
 }
 

@@ -176,13 +176,16 @@ std::uint32_t Pixel(const QImage& image, int x, int y) {
 }
 
 // Feeds a stored picture to the writer as a decoder would, `group` rows at a time
-// (never past the band's end), the rows from `grey` on filled with 0x80 instead.
-QImage Turn(Orientation o, int width, int height, int group, int grey) {
+// (never past the band's end), the rows from `grey` on filled with 0x80 instead;
+// with a turner, through two bands.
+QImage Turn(Orientation o, int width, int height, int group, int grey, BandTurner* turner) {
   const QSize size = UprightSize(QSize(width, height), o);
   QImage upright(size, QImage::Format_RGB888);
   upright.fill(Qt::black);
   std::vector<std::uint8_t> band(UprightWriter::BandBytes(width, o));
-  UprightWriter out(o, width, height, upright.bits(), upright.bytesPerLine(), band.data());
+  std::vector<std::uint8_t> second(band.size());
+  UprightWriter out(o, width, height, upright.bits(), upright.bytesPerLine(), band.data(),
+                    turner != nullptr ? second.data() : nullptr, turner);
   while (out.Written() < grey) {
     const int end = std::min({out.Written() + group, out.BandEnd(), grey});
     for (int y = out.Written(); y < end; ++y) {
@@ -197,6 +200,7 @@ QImage Turn(Orientation o, int width, int height, int group, int grey) {
     out.Done(end);
   }
   out.FillRest(0x80);
+  out.Finish();
   return upright;
 }
 
@@ -214,26 +218,30 @@ TEST(UprightWriter, EveryOrientationPutsEveryPixelInItsPlace) {
       {"cut short at a band's end", 6, 2 * band + 5, 16, band},
       {"nothing decoded", 3, 7, 16, 0},
   };
-  for (const Shape& s : shapes) {
-    for (const Placement& p : kPlacements) {
-      SCOPED_TRACE(testing::Message()
-                   << s.name << ", orientation " << static_cast<int>(p.orientation));
-      const QImage upright = Turn(p.orientation, s.width, s.height, s.group, s.grey);
-      const QSize expected =
-          SwapsSides(p.orientation) ? QSize(s.height, s.width) : QSize(s.width, s.height);
-      ASSERT_EQ(upright.size(), expected);
-      int wrong = 0;
-      for (int y = 0; y < s.height; ++y) {
-        for (int x = 0; x < s.width; ++x) {
-          const QPoint at = UprightOf(p, x, y, s.width, s.height);
-          const std::uint32_t want = y < s.grey ? StoredPixel(x, y) : 0x808080;
-          if (Pixel(upright, at.x(), at.y()) != want && wrong++ < 3) {
-            ADD_FAILURE() << "stored (" << x << ", " << y << ") at upright (" << at.x() << ", "
-                          << at.y() << ")";
+  BandTurner turner;
+  for (BandTurner* beside : {static_cast<BandTurner*>(nullptr), &turner}) {
+    for (const Shape& s : shapes) {
+      for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(testing::Message()
+                     << s.name << ", orientation " << static_cast<int>(p.orientation)
+                     << (beside != nullptr ? ", bands placed beside" : ""));
+        const QImage upright = Turn(p.orientation, s.width, s.height, s.group, s.grey, beside);
+        const QSize expected =
+            SwapsSides(p.orientation) ? QSize(s.height, s.width) : QSize(s.width, s.height);
+        ASSERT_EQ(upright.size(), expected);
+        int wrong = 0;
+        for (int y = 0; y < s.height; ++y) {
+          for (int x = 0; x < s.width; ++x) {
+            const QPoint at = UprightOf(p, x, y, s.width, s.height);
+            const std::uint32_t want = y < s.grey ? StoredPixel(x, y) : 0x808080;
+            if (Pixel(upright, at.x(), at.y()) != want && wrong++ < 3) {
+              ADD_FAILURE() << "stored (" << x << ", " << y << ") at upright (" << at.x() << ", "
+                            << at.y() << ")";
+            }
           }
         }
+        EXPECT_EQ(wrong, 0);
       }
-      EXPECT_EQ(wrong, 0);
     }
   }
 }
@@ -262,10 +270,10 @@ QImage Decode(const Bytes& file) {
 }
 
 TEST(UprightJpeg, EveryOrientationInEitherByteOrderOfEveryKindOfFile) {
-  // Taller than a band of the turn, and no two pixels alike.
-  const QImage source = test::PhotoLikeImage(40, 72, 5);
+  // Taller than two bands of the turn, and no two pixels alike.
+  const QImage source = test::PhotoLikeImage(40, 300, 5);
   std::vector<std::uint8_t> cmyk;
-  for (int i = 0; i < 40 * 72 * 4; ++i) {
+  for (int i = 0; i < 40 * 300 * 4; ++i) {
     cmyk.push_back(static_cast<std::uint8_t>(i * 37 % 251));
   }
   const Bytes baseline = test::EncodeJpeg(source);
