@@ -10,9 +10,9 @@
 
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
-#include "entry/icons/ApplicationIcon.h"
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
+#include "platform/icons/ApplicationIcon.h"
 #include "platform/shell/Shell.h"
 
 namespace orvalo {

@@ -2,11 +2,11 @@
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
-#include "entry/icons/ApplicationIcon.h"
 #include "platform/app/Application.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
+#include "platform/icons/ApplicationIcon.h"
 #include "usave1/TForm1.h"
 #include "usave2/TForm2.h"
 

@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "Udownld/TFrmdownld.h"
-#include "entry/icons/ApplicationIcon.h"
+#include "platform/icons/ApplicationIcon.h"
 
 namespace orvalo {
 namespace {

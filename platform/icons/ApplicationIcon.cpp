@@ -1,4 +1,4 @@
-#include "entry/icons/ApplicationIcon.h"
+#include "platform/icons/ApplicationIcon.h"
 
 #include <QString>
 
