@@ -23,7 +23,7 @@ test_packages=(
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
   clang libclang-rt-14-dev
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps
-  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
+  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data openbox
   sway grim wtype
 )
 
