@@ -150,14 +150,15 @@ void TForm1::CreationDone() {
     // Nothing maximises a window under a bare X server: the geometry is set first.
     setGeometry(screen->geometry());
   }
-  showFullScreen();
   // A host covers its monitors itself and is the screen saver; run alone, the show
-  // covers the other screens and keeps the server from blanking it.
+  // covers the other screens and keeps the server from blanking it. The covers
+  // come first, so that a window manager gives the focus to the show's window.
   covers_ = std::make_unique<ScreenCovers>(
       [this] { return windowHandle() != nullptr ? windowHandle()->screen() : screen(); },
       palette().color(QPalette::Window), [this] { FormKeyDown(); });
   covers_->Follow();
   serverSaver_.emplace();
+  showFullScreen();
   raise();
   activateWindow();
   setFocus();

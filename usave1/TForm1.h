@@ -70,7 +70,8 @@ class TForm1 final : public QWidget {
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
   const SaverImages& Images() const { return images_; }
-  // The windows over the other screens; empty in a host's window.
+  // The windows over the other screens; null in a host's window and before the
+  // window is shown.
   ScreenCovers* Covers() { return covers_.get(); }
 
  private:

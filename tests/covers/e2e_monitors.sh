@@ -1,7 +1,8 @@
 # One X screen split into two monitors: run on its own, the slide show fills the
 # primary monitor and a cover in the window's colour fills the other; a key on
-# either ends the run with status 0. A monitor added during the run is covered,
-# one taken away is let go. Drawn into a host's window, nothing else is covered.
+# either ends the run with status 0, with and without a window manager. A
+# monitor added during the run is covered, one taken away is let go. Drawn into
+# a host's window, nothing else is covered.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 2304x1024 "$@"
 
@@ -40,6 +41,22 @@ run_and_end_with_key_on() {
 }
 run_and_end_with_key_on show
 run_and_end_with_key_on cover
+
+# The same under a window manager, which stacks, places and focuses the windows
+# itself.
+openbox >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+wm=$!
+deadline=$(($(now_ms) + 5000))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  [ "$(now_ms)" -lt $deadline ] || e2e_fail "openbox does not start"
+  sleep 0.1
+done
+run_and_end_with_key_on show
+run_and_end_with_key_on cover
+kill "$wm"
+wait_exit "$wm" 5 || e2e_fail "openbox does not end"
+xsetroot -solid '#00ff00'
 
 # Monitors that come and go during the run: the strip below M2 becomes a monitor
 # of its own, then goes again.

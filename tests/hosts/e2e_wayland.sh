@@ -89,9 +89,19 @@ E2E_PIDS+=("$show")
 wait_for_sway_window tessivar
 # The first picture comes one second after the start.
 wait_for_output 5 0000FF
-# The virtual keyboard that wtype makes must reach the program before its key does.
-in_session wtype -s 500 -k space
-expect_exit_zero "$show" 3
+# Each run of wtype makes a virtual keyboard, and its key counts only once the
+# program has taken that keyboard up; on a busy machine that can come too late,
+# so the key is sent again until the show ends.
+ended=0
+for _ in 1 2 3 4 5 6 7 8; do
+  in_session wtype -s 300 -k space
+  if wait_exit "$show" 1; then
+    ended=1
+    break
+  fi
+done
+[ $ended = 1 ] || e2e_fail "keys sent through the compositor do not end the show"
+[ "$E2E_STATUS" = 0 ] || e2e_fail "the show ended with status $E2E_STATUS"
 
 ORVALO_LOG=$E2E_TMP/orvalo-settings.log
 (in_session exec "$ORVALO" /C >"$ORVALO_LOG" 2>&1) &
