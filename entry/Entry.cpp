@@ -50,11 +50,13 @@ int RunProgram(int argc, char** argv) {
   // Docks match the windows to the installed menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("orvalo"));
   if (*role == Role::Saver) {
-    // Hosts end their savers with a signal: that ends the run as a key press does.
-    const TerminationSignals onSignal([] {
-      if (Form1 != nullptr) {
+    // Hosts end their savers with a signal: that ends the run as a key press does,
+    // also while a box is up, whose own loop would otherwise carry on.
+    const TerminationSignals onSignal([&application] {
+      if (Form1) {
         Form1->FormKeyDown();
       }
+      application.Terminate();
     });
     application.CreateForm(Form1);
     application.ShowMainForm = false;

@@ -19,13 +19,17 @@ build_dir=${ORVALO_BUILD_DIR:-$here/build}
 run_packages=(
   g++ cmake pkg-config make
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
+  libxcb-screensaver0-dev qt6-wayland
   fonts-wine fonts-liberation2
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils man-db groff-base file dpkg-dev xclip procps
+  desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
+  openbox xfwm4 dbus-daemon wmctrl
+  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
+  sway grim wtype
 )
 
 packages=("${run_packages[@]}")

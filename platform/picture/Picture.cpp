@@ -19,7 +19,7 @@ quint64 NewGeneration() {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path) {
+void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
   const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
   const bool bitmap = ext == "bmp";
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
@@ -27,7 +27,8 @@ void TPicture::LoadFromFile(const std::string& path) {
   }
   PictureFile source(path);
   if (bitmap) {
-    QImage image = ReadBmp(source);
+    reuse = QImage();
+    QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
     generation_ = NewGeneration();
@@ -35,7 +36,8 @@ void TPicture::LoadFromFile(const std::string& path) {
   }
   const FileBytes file = source.ReadAll();
   // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes());
+  QImage image =
+      file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
   kind_ = GraphicKind::Jpeg;
   image_ = std::move(image);
   generation_ = NewGeneration();
@@ -53,6 +55,10 @@ void TPicture::Assign(const TPicture& source) {
   kind_ = source.kind_;
   image_ = source.image_;
   generation_ = source.generation_;
+}
+
+void TPicture::KeepOnly(QImage drawn) {
+  image_ = std::move(drawn);
 }
 
 void TPicture::AssignEmptyJpeg() {

@@ -16,6 +16,7 @@
 #include "platform/app/Application.h"
 #include "tests/sound/FakeMediaPlayer.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/TForm1.h"
@@ -26,7 +27,7 @@ namespace {
 using Kind = PlayerRecord::Kind;
 using Plays = std::vector<std::pair<int, std::string>>;
 
-// A clock time whose reseeded draw over two or three sounds gives the second:
+// A time of day whose scripted draw over two or three sounds gives the second:
 // (16 * 134775813 + 1) / 2^32 is just over one half.
 constexpr std::uint32_t kDrawsSecondSound = 16;
 
@@ -187,7 +188,7 @@ class SoundSequenceTest : public ::testing::Test {
     for (const SoundFile& file : row.sounds) {
       sounds[File(file.name)] = file.sound;
     }
-    world_.clock->Set(kDrawsSecondSound);
+    world_.random->SetTime(kDrawsSecondSound);
     SaverServices services = world_.Services();
     services.makePlayer = [this, sounds] {
       auto made = std::make_unique<FakeMediaPlayer>(sounds, record_);
@@ -289,8 +290,13 @@ TEST_F(SoundSequenceTest, AnUnplayableFirstSoundTurnsSoundOffQuietlyAndThePictur
                 47000,
                 {},
                 false};
+  LogCapture log;
   Run(row);
   EXPECT_EQ(record_->FilesOf(Kind::OpenFailed), std::vector<std::string>{File("bad.wav")});
+  // Quiet on screen, one line in the log naming the file and the reason.
+  const std::vector<std::string> lines = log.Of("orvalo.sound");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(File("bad.wav") + " cannot be played"), std::string::npos) << lines[0];
   EXPECT_TRUE(record_->FilesOf(Kind::Open).empty());
   // Once sound is off the player is not even asked its mode.
   EXPECT_EQ(record_->Count(Kind::ModeQuery), 0);
