@@ -1,22 +1,13 @@
 #include "usave1/PictureChoice.h"
 
+#include "platform/app/AsciiText.h"
 #include "platform/app/Log.h"
 #include "usave1/SaverSound.h"
 
 namespace orvalo {
 
 bool IsBmpFile(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.find_first_of("/\\:", dot) != std::string_view::npos) {
-    return false;
-  }
-  std::string extension(path.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return extension == ".BMP";
+  return UpperCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon)) == "BMP";
 }
 
 void ChoosePicPos(SaverState& state, RandomDraw& random) {

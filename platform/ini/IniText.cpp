@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/app/AsciiText.h"
+
 namespace orvalo {
 
 namespace {
@@ -23,22 +25,6 @@ std::string_view TrimBlanks(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-constexpr char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 constexpr bool IsQuote(char c) {
@@ -121,7 +107,8 @@ Location WalkSection(std::string_view text, std::string_view section, OnKey&& on
       }
       const std::size_t nameEnd =
           static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
-      if (EqualsNoCase(TrimBlanks(text.substr(start + 1, nameEnd - start - 1)), section)) {
+      if (EqualsIgnoringAsciiCase(TrimBlanks(text.substr(start + 1, nameEnd - start - 1)),
+                                  section)) {
         inSection = true;
         found.sectionFound = true;
         found.insertAt = next;
@@ -156,7 +143,7 @@ Location WalkSection(std::string_view text, std::string_view section, OnKey&& on
 Location Locate(std::string_view text, std::string_view section, std::string_view key) {
   key = TrimBlanks(key);
   return WalkSection(text, section, [key](std::string_view name, std::size_t, std::size_t) {
-    return EqualsNoCase(name, key);
+    return EqualsIgnoringAsciiCase(name, key);
   });
 }
 
@@ -184,11 +171,7 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
 }
 
 std::string IniKeyName(std::string_view key) {
-  std::string lower(TrimBlanks(key));
-  for (char& c : lower) {
-    c = AsciiLower(c);
-  }
-  return lower;
+  return LowerCaseAscii(TrimBlanks(key));
 }
 
 std::unordered_map<std::string, std::string_view> IniSectionValues(std::string_view text,

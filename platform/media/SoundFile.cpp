@@ -2,35 +2,31 @@
 
 #include <cstring>
 
+#include "platform/app/AsciiText.h"
 #include "platform/media/MediaPlayer.h"
 
 namespace orvalo {
 
+namespace {
+
+// The extension in lower case. Only "/" ends the folder part: the name is the
+// file system's, handed to SDL as it stands.
 std::string LowerExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return {};
-  }
-  std::string extension = path.substr(dot);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return extension;
+  return LowerCaseAscii(FileExtension(path, PathSeparators::Slash));
 }
+
+}  // namespace
 
 bool IsMidiFileName(const std::string& path) {
   const std::string extension = LowerExtension(path);
-  return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi";
+  return extension == "mid" || extension == "midi" || extension == "kar" || extension == "rmi";
 }
 
 SoundKind KindFromName(const std::string& path) {
   if (IsMidiFileName(path)) {
     return SoundKind::Midi;
   }
-  return LowerExtension(path) == ".wav" ? SoundKind::Wave : SoundKind::ByContent;
+  return LowerExtension(path) == "wav" ? SoundKind::Wave : SoundKind::ByContent;
 }
 
 bool HeaderFits(SoundKind kind, const char (&head)[12], std::size_t length) {

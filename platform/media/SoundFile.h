@@ -12,10 +12,6 @@ enum class SoundKind { Wave, Midi, ByContent };
 
 SoundKind KindFromName(const std::string& path);
 
-// The extension of the file name with its dot, ASCII letters in lower case; empty
-// when the last path component has none.
-std::string LowerExtension(const std::string& path);
-
 // Whether the file's first `length` bytes (up to 12) are those of `kind`: RIFF
 // WAVE for Wave, a standard MIDI header or RIFF MIDI for Midi; anything for
 // ByContent.
