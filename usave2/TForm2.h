@@ -112,6 +112,7 @@ class TForm2 final : public QWidget {
     const char* section;
     SlotCopy& slotCopy;
     TListBox* list;
+    ListEntries& entries;
     std::int16_t& items;
     TOpenDialog& dialog;
     const char* emptyListMessage;
@@ -131,9 +132,15 @@ class TForm2 final : public QWidget {
   std::array<QRadioButton*, 4> DelayButtons() const;
   std::array<QRadioButton*, 4> ColorButtons() const;
 
+  // Appends an entry to a side's list box and its stored bytes together.
+  static void AddEntry(const ListSide& side, const std::string& bytes);
+
   void CentreOnScreen();
   void showEvent(QShowEvent* event) override;
   bool centred_ = false;
+  // The stored bytes of ListBox1's and ListBox2's entries.
+  ListEntries picEntries_;
+  ListEntries wavEntries_;
 };
 
 // The settings dialog of this process, once created.
