@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets: small bitmaps of every layout the
-// reader accepts, JPEG files of every colour kind and coding, and settings files
-// with writes to apply (the layout is described in IniFuzzer.cpp).
+// reader accepts, JPEG files of every colour kind, coding and orientation, Exif
+// blocks, sound and broken, and settings files with writes to apply (the layout is
+// described in IniFuzzer.cpp).
 //
-//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/* and FOLDER/ini/*
+//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/*, FOLDER/exif/* and FOLDER/ini/*
 
 #include <QImage>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 
 using orvalo::test::BmpFile;
 using orvalo::test::Bytes;
+using orvalo::test::ExifBlock;
 using orvalo::test::JpegColor;
 
 constexpr int kWidth = 7;
@@ -102,6 +104,15 @@ void WriteBitmaps(const std::filesystem::path& dir) {
   }
 }
 
+// A camera's Exif block: a few entries about the camera round the orientation.
+ExifBlock CameraExif(bool bigEndian, std::uint16_t orientation) {
+  ExifBlock block;
+  block.bigEndian = bigEndian;
+  block.entries = {
+      {0x010F, 2, 6, 0x100}, orvalo::test::OrientationEntry(orientation), {0x8769, 4, 1, 0x130}};
+  return block;
+}
+
 void WriteJpegs(const std::filesystem::path& dir) {
   const QImage image = orvalo::test::PhotoLikeImage(33, 17, 3);
   std::vector<std::uint8_t> cmyk;
@@ -131,8 +142,55 @@ void WriteJpegs(const std::filesystem::path& dir) {
     if (std::string(s.name) == "baseline") {
       Write(dir / (std::to_string(n++) + "-cut.jpg"),
             Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)));
+      // Cut right after the start-of-scan header: no picture data at all.
+      const auto header = static_cast<std::ptrdiff_t>(orvalo::test::JpegScanDataOffset(jpeg));
+      Write(dir / (std::to_string(n++) + "-header-only.jpg"),
+            Bytes(jpeg.begin(), jpeg.begin() + header));
     }
   }
+  // One scan per coefficient of each colour component: 190 scans, past the limit.
+  Write(dir / (std::to_string(n++) + "-scan-per-coefficient.jpg"),
+        orvalo::test::EncodeJpeg(image, {75, JpegColor::Rgb, true, true}));
+  // Every orientation, in both byte orders, on a picture taller than a band of the
+  // turn; and one whose Exif block is cut short.
+  const QImage tall = orvalo::test::PhotoLikeImage(9, 300, 4);
+  const Bytes tallJpeg = orvalo::test::EncodeJpeg(tall, {60, JpegColor::Rgb, false, false});
+  for (std::uint16_t value = 1; value <= 8; ++value) {
+    const bool bigEndian = value % 2 == 0;
+    Write(dir / (std::to_string(n++) + "-orientation-" + std::to_string(value) + ".jpg"),
+          orvalo::test::WithApp1(tallJpeg, CameraExif(bigEndian, value).Build()));
+  }
+  const Bytes exif = CameraExif(false, 6).Build();
+  Write(dir / (std::to_string(n++) + "-exif-cut.jpg"),
+        orvalo::test::WithApp1(orvalo::test::EncodeJpeg(image),
+                               Bytes(exif.begin(), exif.begin() + 20)));
+  Write(dir / (std::to_string(n++) + "-cmyk-turned.jpg"),
+        orvalo::test::WithApp1(
+            orvalo::test::EncodeJpeg(image, {75, JpegColor::AdobeCmyk, false, false}, cmyk),
+            CameraExif(true, 7).Build()));
+}
+
+void WriteExifBlocks(const std::filesystem::path& dir) {
+  int n = 0;
+  const auto put = [&](const std::string& name, const Bytes& block) {
+    Write(dir / (std::to_string(n++) + "-" + name + ".exif"), block);
+  };
+  for (std::uint16_t value : {1, 3, 6, 8}) {
+    put("ii-" + std::to_string(value), CameraExif(false, value).Build());
+    put("mm-" + std::to_string(value), CameraExif(true, value).Build());
+  }
+  ExifBlock loop = CameraExif(true, 6);
+  loop.nextDirectory = 8;
+  put("loop", loop.Build());
+  ExifBlock overstated = CameraExif(false, 6);
+  overstated.statedEntries = 0xFFFF;
+  put("overstated", overstated.Build());
+  ExifBlock hugeCount = CameraExif(false, 6);
+  hugeCount.entries[1].count = 0xFFFFFFFF;
+  put("huge-count", hugeCount.Build());
+  ExifBlock outside = CameraExif(true, 6);
+  outside.directoryOffset = 0xFFFFFFF0;
+  put("outside", outside.Build());
 }
 
 // A settings file as a default set writes it: `options` as they stand, then the
@@ -222,8 +280,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root / "bmp");
   std::filesystem::create_directories(root / "jpeg");
   std::filesystem::create_directories(root / "ini");
+  std::filesystem::create_directories(root / "exif");
   WriteBitmaps(root / "bmp");
   WriteJpegs(root / "jpeg");
   WriteIniSeeds(root / "ini");
+  WriteExifBlocks(root / "exif");
   return 0;
 }
