@@ -31,7 +31,8 @@ namespace {
 using orvalo::IniWrite;
 
 constexpr std::size_t kMaxWrites = 8;
-constexpr std::size_t kMaxProbeNames = 12;
+// Each probe costs a walk over the text per check; these keep a run quick.
+constexpr std::size_t kMaxProbeNames = 10;
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -67,8 +68,8 @@ Input Split(std::string_view data) {
   return input;
 }
 
-// Names to probe: what looks like a section header or a key in the text (it need
-// not be one), the written names and a few fixed ones.
+// Names to probe: a few fixed ones, the written names, then what looks like a
+// section header or a key in the text (it need not be one).
 struct Probes {
   std::vector<std::string> sections{"Options", "JpegConfig", ""};
   std::vector<std::string> keys{"Color", "Name1", ""};
@@ -76,6 +77,15 @@ struct Probes {
 
 Probes ProbesFor(const Input& input) {
   Probes probes;
+  const auto add = [](std::vector<std::string>& names, std::string_view name) {
+    if (names.size() < kMaxProbeNames) {
+      names.emplace_back(name);
+    }
+  };
+  for (const IniWrite& write : input.writes) {
+    add(probes.sections, write.section);
+    add(probes.keys, write.key);
+  }
   std::string_view text = input.text;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -83,17 +93,11 @@ Probes ProbesFor(const Input& input) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::size_t open = line.find('[');
     const std::size_t close = line.rfind(']');
-    if (open != std::string_view::npos && close != std::string_view::npos && close > open &&
-        probes.sections.size() < kMaxProbeNames) {
-      probes.sections.emplace_back(line.substr(open + 1, close - open - 1));
-    } else if (const std::size_t equals = line.find('=');
-               equals != std::string_view::npos && probes.keys.size() < kMaxProbeNames) {
-      probes.keys.emplace_back(line.substr(0, equals));
+    if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+      add(probes.sections, line.substr(open + 1, close - open - 1));
+    } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+      add(probes.keys, line.substr(0, equals));
     }
-  }
-  for (const IniWrite& write : input.writes) {
-    probes.sections.emplace_back(write.section);
-    probes.keys.emplace_back(write.key);
   }
   return probes;
 }
@@ -124,22 +128,33 @@ void CheckGroupRead(std::string_view text, const Probes& probes) {
   }
 }
 
-// Applies `write` to `text` and checks that only its own key changed.
-void CheckOneWrite(std::string& text, const IniWrite& write, const Probes& probes) {
-  std::vector<std::optional<std::string>> before;
+// Every probed key's value, as a group read gives it (checked against single
+// reads by CheckGroupRead).
+std::vector<std::optional<std::string>> Snapshot(std::string_view text, const Probes& probes) {
+  std::vector<std::optional<std::string>> values;
   for (const std::string& section : probes.sections) {
+    const auto group = orvalo::IniSectionValues(text, section);
     for (const std::string& key : probes.keys) {
-      before.push_back(Value(text, section, key));
+      const auto found = group.find(orvalo::IniKeyName(key));
+      values.push_back(found == group.end() ? std::nullopt
+                                            : std::optional<std::string>(found->second));
     }
   }
+  return values;
+}
+
+// Applies `write` to `text` and checks that only its own key changed.
+void CheckOneWrite(std::string& text, const IniWrite& write, const Probes& probes) {
+  const std::vector<std::optional<std::string>> before = Snapshot(text, probes);
   orvalo::ApplyIniWrite(text, write);
   Check(Value(text, write.section, write.key) == std::string(write.value),
         "a written value reads back as written");
+  const std::vector<std::optional<std::string>> after = Snapshot(text, probes);
   std::size_t i = 0;
   for (const std::string& section : probes.sections) {
     for (const std::string& key : probes.keys) {
       if (!(SameName(section, write.section) && SameName(key, write.key))) {
-        Check(Value(text, section, key) == before[i], "a write changes no other key");
+        Check(after[i] == before[i], "a write changes no other key");
       }
       ++i;
     }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "settings/Settings.h"
 
@@ -24,6 +26,26 @@ class SlotCopy {
 
  private:
   std::array<std::string, kSlotCount> values_;
+};
+
+// The stored bytes of each entry of one list box, in the list's order. A list box
+// shows text, decoded from the bytes for display only (lossily where they are no
+// UTF-8); whatever the dialog does with an entry, a removal above all, it does
+// with these bytes. Every change to the list box is made here too.
+class ListEntries {
+ public:
+  void Clear() { entries_.clear(); }
+  // Appends at the end, as the list box does.
+  void Add(std::string bytes) { entries_.push_back(std::move(bytes)); }
+  // `index` is 0-based, as the list box's.
+  void Delete(int index) { entries_.erase(entries_.begin() + index); }
+  const std::string& operator[](int index) const {
+    return entries_.at(static_cast<std::size_t>(index));
+  }
+  int Count() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  std::vector<std::string> entries_;
 };
 
 // The lowest slot whose copied value is exactly "Null"; nullopt when every slot is

@@ -291,6 +291,8 @@ void TForm2::FormCreate() {
   usave2::WavItems = 0;
   usave2::PicSlots.Fill(" ");
   usave2::WavSlots.Fill(" ");
+  picEntries_.Clear();
+  wavEntries_.Clear();
 
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   ScrollBarW->SetMax(screen.widthPx);
@@ -314,11 +316,11 @@ void TForm2::FormCreate() {
 
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     if (usave2::PicSlots[slot] != kNullSlot) {
-      ListBox1->Items().Add(FromFileText(usave2::PicSlots[slot]));
+      AddEntry(PictureSide(), usave2::PicSlots[slot]);
       ++usave2::PicItems;
     }
     if (usave2::WavSlots[slot] != kNullSlot) {
-      ListBox2->Items().Add(FromFileText(usave2::WavSlots[slot]));
+      AddEntry(SoundSide(), usave2::WavSlots[slot]);
       ++usave2::WavItems;
     }
   }
@@ -413,12 +415,13 @@ void TForm2::ScrollBarWScroll() {
 }
 
 TForm2::ListSide TForm2::PictureSide() {
-  return {kJpegConfig,        usave2::PicSlots, ListBox1, usave2::PicItems,
-          OpenPictureDialog1, kNoPictures,      false};
+  return {kJpegConfig,      usave2::PicSlots,   ListBox1,    picEntries_,
+          usave2::PicItems, OpenPictureDialog1, kNoPictures, false};
 }
 
 TForm2::ListSide TForm2::SoundSide() {
-  return {kWavConfig, usave2::WavSlots, ListBox2, usave2::WavItems, OpenDialog1, kNoSounds, true};
+  return {kWavConfig,       usave2::WavSlots, ListBox2,  wavEntries_,
+          usave2::WavItems, OpenDialog1,      kNoSounds, true};
 }
 
 void TForm2::Button2Click() {
@@ -475,7 +478,7 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
     ini.WriteString(side.section, SlotKey(*slot), value);
   }
   side.slotCopy[*slot] = value;
-  side.list->Items().Add(path);
+  AddEntry(side, value);
   ++side.items;
   side.list->SetItemIndex(0);
 }
@@ -498,7 +501,8 @@ void TForm2::RemoveSlot(const ListSide& side) {
   if (index < 0) {
     return;
   }
-  const std::string text = ToFileText(side.list->Items()[index]);
+  // The stored bytes, not the text shown, which may have lost some.
+  const std::string text = side.entries[index];
   TIniFile ini(usave2::SettingsPath);
   const std::optional<int> slot = FindSlotInFile(ini, side.section, text);
   if (!slot) {
@@ -509,6 +513,7 @@ void TForm2::RemoveSlot(const ListSide& side) {
   ini.WriteString(side.section, SlotKey(*slot), kNullSlot);
   side.slotCopy[*slot] = kNullSlot;
   side.list->Items().Delete(index);
+  side.entries.Delete(index);
   --side.items;
   if (side.isSound && side.items < 1) {
     radsndof->setChecked(true);
@@ -516,6 +521,11 @@ void TForm2::RemoveSlot(const ListSide& side) {
     radsndof->setEnabled(false);
   }
   side.list->SetItemIndex(0);
+}
+
+void TForm2::AddEntry(const ListSide& side, const std::string& bytes) {
+  side.list->Items().Add(FromFileText(bytes));
+  side.entries.Add(bytes);
 }
 
 std::array<QRadioButton*, 5> TForm2::DisplayButtons() const {

@@ -119,6 +119,7 @@ class TForm2 final : public QWidget {
     const char* section;
     SlotCopy& slotCopy;
     TListBox* list;
+    ListEntries& entries;
     std::int16_t& items;
     TOpenDialog& dialog;
     const char* emptyListMessage;
@@ -138,6 +139,8 @@ class TForm2 final : public QWidget {
   std::array<QRadioButton*, 4> DelayButtons() const;
   std::array<QRadioButton*, 4> ColorButtons() const;
 
+  // Appends an entry to a side's list box and its stored bytes together.
+  static void AddEntry(const ListSide& side, const std::string& bytes);
   // `handler` as a click handler: an error it raises goes to PresentError.
   std::function<void()> Handler(void (TForm2::*handler)());
 
@@ -152,6 +155,9 @@ class TForm2 final : public QWidget {
   bool shown_ = false;
   // The frame's extent, outer size less client size, when last centred.
   QSize centredFrameExtra_;
+  // The stored bytes of ListBox1's and ListBox2's entries.
+  ListEntries picEntries_;
+  ListEntries wavEntries_;
 };
 
 // The settings dialog of this process, once created; null again once destroyed.

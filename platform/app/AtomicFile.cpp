@@ -19,7 +19,11 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return false;
   }
   struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bool ok = fstat(fd, &info) == 0;
+  if (ok && !S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    ok = false;
+  }
   if (ok) {
     // A writer replaces the file rather than changing it, so the open file keeps
     // the size fstat() gave: one read() normally takes it whole.
@@ -39,7 +43,9 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     }
     out.resize(ok ? length : 0);
   }
+  const int error = errno;
   close(fd);
+  errno = error;
   return ok;
 }
 
@@ -50,6 +56,7 @@ std::string ResolveLinks(std::string path) {
       return path;  // not a link (or missing): this is the file
     }
     if (link.st_uid != geteuid() && link.st_uid != 0) {
+      errno = EACCES;  // as the kernel refuses such links in sticky folders
       return {};
     }
     char target[PATH_MAX];
@@ -65,6 +72,7 @@ std::string ResolveLinks(std::string path) {
     }
     path = std::move(next);
   }
+  errno = ELOOP;
   return {};
 }
 
@@ -77,7 +85,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool MayWrite(const std::string& path, const struct stat& info) {
-  return access(path.c_str(), W_OK) == 0 && (geteuid() != 0 || (info.st_mode & 0222) != 0);
+  if (access(path.c_str(), W_OK) != 0) {
+    return false;
+  }
+  if (geteuid() == 0 && (info.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -168,8 +183,10 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
         errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
   }
   if (result != ReplaceResult::Done) {
+    const int error = errno;
     unlink(temporary.c_str());
     close(fd);
+    errno = error;
     return result;
   }
   // The text is on disk already (fsync above): closing cannot lose it.
@@ -219,31 +236,38 @@ bool RewriteInPlace(const std::string& target, std::string_view text, std::strin
   }
   struct stat info {};
   if (fstat(fd, &info) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return false;
   }
   // The new length first: a full disk then refuses the write before any byte of
   // the file changes. (Where the file system cannot reserve, the C library writes
   // zeros past the end; cutting back to the old length removes them.)
-  if (static_cast<off_t>(text.size()) > info.st_size &&
-      posix_fallocate(fd, 0, static_cast<off_t>(text.size())) != 0) {
-    if (ftruncate(fd, info.st_size) != 0) {
-      // Nothing more to try: the old bytes are still in place.
+  if (static_cast<off_t>(text.size()) > info.st_size) {
+    if (const int error = posix_fallocate(fd, 0, static_cast<off_t>(text.size())); error != 0) {
+      if (ftruncate(fd, info.st_size) != 0) {
+        // Nothing more to try: the old bytes are still in place.
+      }
+      close(fd);
+      errno = error;
+      return false;
     }
-    close(fd);
-    return false;
   }
   bool ok =
       WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  int error = errno;
   if (!ok) {
     // The room is reserved, so the old bytes go back where they were.
     if (WriteAll(fd, old) && ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
       fsync(fd);
     }
   }
-  if (close(fd) != 0) {
+  if (close(fd) != 0 && ok) {
     ok = false;
+    error = errno;
   }
+  errno = error;
   return ok;
 }
 

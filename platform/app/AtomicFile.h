@@ -9,7 +9,7 @@ namespace orvalo {
 
 // The file-system steps of a safe small-file store: read a file whole, find the
 // file that a path's symbolic links lead to, lock across processes, replace a file
-// atomically or rewrite it in place.
+// atomically or rewrite it in place. Where a step fails, errno says why.
 
 // The whole file into `out`. False, with `out` empty, when it is missing, not a
 // regular file or unreadable. Never blocks on a FIFO in the file's place.

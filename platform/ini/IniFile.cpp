@@ -2,19 +2,36 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/app/AtomicFile.h"
 #include "platform/app/Exception.h"
+#include "platform/app/Log.h"
 #include "platform/app/Paths.h"
 #include "platform/ini/IniText.h"
 
 namespace orvalo {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+namespace {
+
+// The one log line of a failed write.
+void LogWriteFailure(const std::string& fileName, const char* reason, int error) {
+  if (error != 0) {
+    qCWarning(lcSettings, "Unable to write to %s: %s: %s", fileName.c_str(), reason,
+              std::strerror(error));
+  } else {
+    qCWarning(lcSettings, "Unable to write to %s: %s", fileName.c_str(), reason);
+  }
+}
+
+}  // namespace
 
 bool TIniFile::NamesAFile() const {
   return fileName_.starts_with('/');
@@ -58,29 +75,34 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (writes.empty()) {
     return;
   }
-  const auto fail = [this] { throw Exception("Unable to write to " + fileName_); };
+  // `reason` and, where a system call failed, its errno go to the log.
+  const auto fail = [this](const char* reason, int error) {
+    LogWriteFailure(fileName_, reason, error);
+    throw Exception("Unable to write to " + fileName_);
+  };
   if (!NamesAFile()) {
-    fail();
+    fail("there is no folder for it", 0);
   }
   for (const IniWrite& write : writes) {
     if (!CanStoreIniWrite(write)) {
-      fail();
+      fail("a line break, or a key that would not read back", 0);
     }
   }
   const std::string target = ResolveLinks(fileName_);
   if (target.empty()) {
-    fail();
+    fail("cannot follow its symbolic link", errno);
   }
   const std::string folder = FolderOf(target);
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 &&
       (!EnsureDirectory(folder) || stat(folder.c_str(), &folderInfo) != 0)) {
-    fail();
+    fail("cannot create its folder", errno);
   }
   if (!S_ISDIR(folderInfo.st_mode)) {
-    fail();
+    fail("its folder is not a folder", ENOTDIR);
   }
   const bool folderWritable = MayWrite(folder, folderInfo);
+  const int folderError = errno;
   struct stat info {};
   bool exists = stat(target.c_str(), &info) == 0;
   // The lock file outlives every replacement of the settings file, so all writers
@@ -94,12 +116,18 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   }
   // Another writer may have replaced or removed the file while this one waited.
   exists = stat(target.c_str(), &info) == 0;
-  if (exists ? !S_ISREG(info.st_mode) || !MayWrite(target, info) : !folderWritable) {
-    fail();
+  if (!exists && !folderWritable) {
+    fail("its folder takes no new file", folderError);
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    fail("it is not a regular file", 0);
+  }
+  if (exists && !MayWrite(target, info)) {
+    fail("it is read-only", errno);
   }
   std::string raw;
   if (exists && !ReadWholeFile(target, raw)) {
-    fail();
+    fail("cannot read it", errno);
   }
   std::string text = raw;
   for (const IniWrite& write : writes) {
@@ -111,12 +139,17 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
       RemoveStaleTemporaries(folder, target.substr(target.find_last_of('/') + 1));
     }
     result = ReplaceAtomically(target, folder, text, exists ? &info : nullptr);
+    if (result == ReplaceResult::Failed) {
+      fail("cannot replace it", errno);
+    }
   }
-  if (result == ReplaceResult::FolderRefused && exists && RewriteInPlace(target, text, raw)) {
-    result = ReplaceResult::Done;
-  }
-  if (result != ReplaceResult::Done) {
-    fail();
+  if (result == ReplaceResult::FolderRefused) {
+    if (!exists) {
+      fail("its folder takes no new file", errno);
+    }
+    if (!RewriteInPlace(target, text, raw)) {
+      fail("cannot rewrite it in place", errno);
+    }
   }
 }
 

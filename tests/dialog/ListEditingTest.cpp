@@ -316,6 +316,38 @@ TEST_F(ListEditingTest, TheRemovalSearchIsExactAndReadsTheFile) {
   }
 }
 
+TEST_F(ListEditingTest, AnEntryThatIsNoUtf8IsShownLossilyAndStillRemoved) {
+  // Bytes that no text decoding keeps: the list shows replacement characters, and
+  // the removal must still search for the bytes the file holds.
+  const std::string latin1 = "/m/caf\xE9.jpg";
+  const std::string broken = "/m/\xFF\xFE\x80.mid";
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, latin1}, {2, broken}, {3, "/m/plain"}});
+    Open();
+    EXPECT_THAT(Listed(side),
+                ElementsAre("/m/caf\xEF\xBF\xBD.jpg", "/m/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.mid",
+                            "/m/plain"));
+    Add(side, "/m/added");
+    Remove(side, 1);
+    EXPECT_EQ(Slot(side.section, 2), "Null");
+    EXPECT_EQ(Slot(side.section, 1), latin1);
+    Remove(side, 0);
+    EXPECT_EQ(Slot(side.section, 1), "Null");
+    EXPECT_EQ((*side.copy)[1], "Null");
+    EXPECT_THAT(Listed(side), ElementsAre("/m/plain", "/m/added"));
+    Remove(side, 1);
+    EXPECT_EQ(Slot(side.section, 4), "Null");
+    EXPECT_EQ(*side.items, 1);
+    for (const auto& message : answers.messages) {
+      EXPECT_NE(message.text.toStdString(), kNotFound);
+    }
+    EXPECT_THAT(errors, IsEmpty());
+    answers.messages.clear();
+    answers.files.clear();
+  }
+}
+
 TEST_F(ListEditingTest, AnEmptyEntryFreesTheFirstMissingKey) {
   for (const Side& side : kSides) {
     SCOPED_TRACE(side.name);

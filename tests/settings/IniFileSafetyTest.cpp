@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ini/IniFile.h"
@@ -97,6 +102,68 @@ TEST_F(IniFileSafetyTest, AWriteRemovesStaleTemporariesButNotOnesBeingWritten) {
   EXPECT_EQ(ReadFile(path_), "[S]\nk=2\n");
 }
 
+// The lines that the settings category writes while the object lives.
+class SettingsLog {
+ public:
+  SettingsLog() {
+    lines_().clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+          if (context.category != nullptr && std::string(context.category) == "orvalo.settings") {
+            lines_().push_back(message.toStdString());
+          }
+        });
+  }
+  ~SettingsLog() { qInstallMessageHandler(previous_); }
+  SettingsLog(const SettingsLog&) = delete;
+  SettingsLog& operator=(const SettingsLog&) = delete;
+
+  std::vector<std::string> Take() { return std::exchange(lines_(), {}); }
+
+ private:
+  static std::vector<std::string>& lines_() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(IniFileSafetyTest, EveryFailedWriteLogsOneLineNamingTheFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* value;
+    std::string line;
+  };
+  const std::string prefix = "Unable to write to " + path_ + ": ";
+  const Case cases[] = {
+      {"read-only file",
+       [&] {
+         WriteFile(path_, "[S]\n");
+         chmod(path_.c_str(), 0444);
+       },
+       "v", prefix + "it is read-only: " + std::strerror(EACCES)},
+      {"line break", [&] { WriteFile(path_, "[S]\n"); }, "a\nb",
+       prefix + "a line break, or a key that would not read back"},
+      {"a folder in the file's place", [&] { mkdir(path_.c_str(), 0700); }, "v",
+       prefix + "it is not a regular file"},
+      {"a link loop", [&] { symlink(path_.c_str(), path_.c_str()); }, "v",
+       prefix + "cannot follow its symbolic link: " + std::strerror(ELOOP)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path_);
+    c.arrange();
+    SettingsLog log;
+    EXPECT_EQ(WriteError([&] { ini_.WriteString("S", "k", c.value); }), Expected());
+    EXPECT_EQ(log.Take(), std::vector<std::string>{c.line});
+  }
+  std::filesystem::remove_all(path_);
+  SettingsLog log;
+  ini_.WriteString("S", "k", "v");
+  EXPECT_TRUE(log.Take().empty()) << "a write that lands logs nothing";
+}
+
 // A tmpfs of its own, mounted for the test (root only) and then filled to the last
 // page by a filler file beside the settings folder.
 class FullDiskTest : public IniFileSafetyTest {
@@ -142,8 +209,12 @@ TEST_F(FullDiskTest, AnInPlaceWriteThatFindsNoRoomLeavesTheFileAsItWas) {
   // The folder takes no new file, so the writes go in place.
   ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
   TIniFile ini(path_);
+  SettingsLog log;
   EXPECT_EQ(WriteError([&] { ini.WriteString("Options", "Status", "1"); }),
             "Unable to write to " + path_);
+  EXPECT_EQ(log.Take(),
+            std::vector<std::string>{"Unable to write to " + path_ +
+                                     ": cannot rewrite it in place: " + std::strerror(ENOSPC)});
   const std::string after = ReadFile(path_);
   EXPECT_EQ(after.size(), before.size());
   EXPECT_TRUE(after == before) << "the file changed";
