@@ -134,11 +134,6 @@ void TForm1::LoadSaverSettings() {
 }
 
 void TForm1::CreationDone() {
-  // A window closed during its creation is gone: it neither shows nor holds the
-  // single-instance marker any more.
-  if (closed_) {
-    return;
-  }
   if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
     return;
   }
@@ -244,7 +239,6 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   marker_.Release();
-  closed_ = true;
   QWidget::closeEvent(event);
 }
 

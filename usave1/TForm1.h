@@ -79,7 +79,6 @@ class TForm1 final : public QWidget {
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
-  bool closed_ = false;
   QWindow* host_ = nullptr;
 
   QTimer Timer1_;
