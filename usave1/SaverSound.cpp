@@ -24,11 +24,10 @@ void SoundRestartStep(SaverState& state, MediaPlayer& player) {
   }
 }
 
-void PickNextSound(SaverState& state, RandomDraw& random, const Clock& clock) {
+void PickNextSound(SaverState& state, RandomDraw& random) {
   if (!state.SoundOn || state.WavCount <= 0) {
     return;
   }
-  random.Randomize(clock);
   state.WavPos = random.Random(state.WavCount) + 1;
   state.CurWav = state.WavList[state.WavPos];
 }

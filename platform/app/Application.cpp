@@ -91,6 +91,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     ShowException(error);
     return true;
+  } catch (...) {
+    ShowUnknownHandlerError();
+    return true;
   }
   if (event->type() == QEvent::Close && receiver == mainForm_.data() && event->isAccepted()) {
     quit();

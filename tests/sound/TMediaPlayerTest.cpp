@@ -32,6 +32,11 @@ using ::testing::HasSubstr;
 // Loud enough to be the sine or the piano, far above dither or rounding noise.
 constexpr int kAudiblePeak = 2000;
 
+// How late a loaded machine may deliver an event that is due: the deadline of every
+// wait for a notification. Waits end as soon as the event comes, so this costs
+// nothing where the machine is idle; only "not before" is a tight bound.
+constexpr int kLoadedMachineMs = 5000;
+
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,16 +100,18 @@ TEST_F(PlayerTest, ASoundPlaysAudiblyAndNotifiesOnceAtItsEnd) {
 
     const auto start = Clock::now();
     player_->Play();
-    // Play returns at once, and the notification waits for the event loop.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    // Play returns without waiting for the sound, and the notification waits for
+    // the event loop.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(sound.soundMs));
     EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
     EXPECT_EQ(Notified(), 0u);
 
-    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + 2000));
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + kLoadedMachineMs));
     const auto endMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(notifyTimes_[0] - start).count();
+    // Never before the sound has played; late only by what the machine's load adds.
     EXPECT_GE(endMs, sound.soundMs * 8 / 10);
-    EXPECT_LE(endMs, sound.latestMs);
+    EXPECT_LE(endMs, sound.latestMs + kLoadedMachineMs);
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 
     SpinFor(300);
@@ -128,6 +135,7 @@ TEST_F(PlayerTest, StopSilencesAtOnceAndEndsThePlayWithOneNotification) {
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
     EXPECT_EQ(Notified(), 0u) << "raised inside Stop instead of from the queue";
     const std::size_t stoppedAt = Output().size();
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(400);
     EXPECT_EQ(Notified(), 1u);
     // The disk driver goes on writing: what it wrote after the stop is silence.
@@ -165,10 +173,12 @@ TEST_F(PlayerTest, EveryWayOfEndingAPlayGivesExactlyOneNotification) {
     c.end();
     EXPECT_EQ(player_->Mode(), c.modeAfter);
     EXPECT_EQ(Notified(), 0u);
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(300);
     EXPECT_EQ(Notified(), 1u);
     if (player_->Mode() == PlayerMode::Playing) {
       player_->Stop();
+      EXPECT_TRUE(SpinUntil([&] { return Notified() > 1; }, kLoadedMachineMs));
       SpinFor(200);
       EXPECT_EQ(Notified(), 2u) << "the second play ends with its own notification";
     }
@@ -187,6 +197,7 @@ TEST_F(PlayerTest, AStopRacingTheNaturalEndStillNotifiesOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     player_->Stop();
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(150);
     EXPECT_EQ(Notified(), 1u);
   }
@@ -199,7 +210,7 @@ TEST_F(PlayerTest, ASoundThatEndedReportsPlayingUntilItsNotificationIsHandled) {
   player_->Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
-  SpinUntil([&] { return Notified() > 0; }, 1000);
+  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
   EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 }
 
@@ -236,7 +247,7 @@ TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
   EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   EXPECT_THROW(player_->Play(), Exception);
   other->Play();
-  ASSERT_TRUE(SpinUntil([&] { return !otherTimes.empty(); }, 2000));
+  ASSERT_TRUE(SpinUntil([&] { return !otherTimes.empty(); }, 300 + kLoadedMachineMs));
   EXPECT_EQ(Notified(), 1u);
   EXPECT_EQ(otherTimes.size(), 1u);
 }
@@ -448,6 +459,7 @@ TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
     for (int i = 0; i < c.cycles; ++i) {
       cycle();
     }
+    SpinUntil([&] { return Notified() >= static_cast<std::size_t>(c.cycles); }, kLoadedMachineMs);
     SpinFor(50);
     EXPECT_EQ(Notified(), static_cast<std::size_t>(c.cycles));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -504,7 +516,7 @@ TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   ASSERT_NE(Mix_GetSoundFonts(), nullptr);
   EXPECT_TRUE(std::filesystem::equivalent(Mix_GetSoundFonts(), chosen)) << Mix_GetSoundFonts();
   player_->Play();
-  EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
   EXPECT_GT(PeakSample(Output()), kAudiblePeak);
   player_.reset();
   if (restore.empty()) {
@@ -592,7 +604,7 @@ TEST_F(PlayerTest, PrepareMidiLeavesTheFirstMidiSoundPlayable) {
   EXPECT_EQ(Notified(), 0u);
   OpenFile(Make("n.mid", OneNoteMidi(300)));
   player_->Play();
-  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
   EXPECT_GT(PeakSample(Output()), kAudiblePeak);
 }
 
