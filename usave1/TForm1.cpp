@@ -138,11 +138,6 @@ void TForm1::LoadSaverSettings() {
 }
 
 void TForm1::CreationDone() {
-  // A window closed during its creation is gone: it neither shows nor holds the
-  // single-instance marker any more.
-  if (closed_) {
-    return;
-  }
   if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
     return;
   }
@@ -287,7 +282,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   loader_.reset();
   reuse_ = QImage();
   marker_.Release();
-  closed_ = true;
   if (covers_ != nullptr) {
     covers_->CloseAll();
   }

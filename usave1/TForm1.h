@@ -96,7 +96,6 @@ class TForm1 final : public QWidget {
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
-  bool closed_ = false;
   // The host's window, which stays the host's: this object only wraps it as the
   // parent of ours, and deleting the wrapper leaves the window itself alone.
   std::unique_ptr<QWindow> host_;

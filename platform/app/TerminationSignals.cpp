@@ -10,6 +10,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/app/Log.h"
+
 namespace orvalo {
 
 namespace {
@@ -25,6 +27,11 @@ constexpr int kLastResortMs = 1500;
 // Never destroyed: the watchdog may still wait on it while the process exits.
 sem_t watchdogWake;
 bool watchdogStarted = false;  // GUI thread only
+// Whether orvalo.app warnings are on, read once on the GUI thread: the watchdog
+// writes its line itself, since the GUI thread may hold whatever Qt's logging takes.
+bool watchdogLogs = false;
+constexpr char kWatchdogLine[] =
+    "orvalo.app: The run did not end within 1.5 s of a termination signal; ending it now\n";
 
 void* Watchdog(void* /*unused*/) {
   while (sem_wait(&watchdogWake) != 0) {
@@ -39,6 +46,10 @@ void* Watchdog(void* /*unused*/) {
   }
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+  if (watchdogLogs) {
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, kWatchdogLine, sizeof kWatchdogLine - 1);
+  }
   _exit(0);
 }
 
@@ -48,6 +59,7 @@ void StartWatchdog() {
   if (watchdogStarted || sem_init(&watchdogWake, 0, 0) != 0) {
     return;
   }
+  watchdogLogs = lcApp().isWarningEnabled();
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);

@@ -97,10 +97,6 @@ void CloseAudioDevice() {
   device.midiPrepared = false;
 }
 
-bool AudioDeviceOpen() {
-  return Device().open;
-}
-
 bool SetSoundFonts() {
   AudioDevice& device = Device();
   if (device.fontsSet) {

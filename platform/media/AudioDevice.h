@@ -13,11 +13,12 @@ namespace orvalo {
 void OpenAudioDevice(void (*hook)());
 // Closes the device when it is open; the next one reads the sound-font choice again.
 void CloseAudioDevice();
-bool AudioDeviceOpen();
 
-// Hands SDL_mixer the sound fonts once per device; false when there are none.
+// Hands SDL_mixer the sound fonts of SoundFontPaths once per device, each opened
+// without blocking and checked to be a regular file; one that is not is left out
+// with a line in the log. False when none is left.
 bool SetSoundFonts();
-// The sound fonts handed to SDL_mixer, as SoundFontPaths gave them.
+// The sound fonts handed to SDL_mixer, by the names the user gave them.
 const std::string& SoundFontsInUse();
 
 // Loads an empty MIDI file once per device, which sets up the synthesiser and reads

@@ -23,6 +23,8 @@ for signal in TERM INT HUP; do
   kill -"$signal" "$ORVALO_PID"
   expect_exit_zero "$ORVALO_PID" 2
   e2e_log "SIG$signal ended the stuck run in $(($(now_ms) - started)) ms"
+  grep -q '^orvalo.app: The run did not end within 1.5 s' "$ORVALO_LOG" ||
+    e2e_fail "the last resort left no line in the log"
   exec 9>&-
 done
 echo "ok"
