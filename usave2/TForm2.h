@@ -133,6 +133,7 @@ class TForm2 final : public QWidget {
 
   void CentreOnScreen();
   void CentreWithFrame();
+  void TakeBackFocus();
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
