@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
@@ -15,15 +16,12 @@
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
 #include "platform/icons/ApplicationIcon.h"
-#include "platform/shell/Shell.h"
 
 namespace orvalo {
 
-TFrmdownld* Frmdownld = nullptr;
+QPointer<TFrmdownld> Frmdownld;
 
 namespace {
-
-const QColor kWindowColor(95, 115, 175);
 
 constexpr int kBlinkIntervalMs = 2500;
 constexpr int kContentWidthPx = 419;
@@ -75,9 +73,10 @@ QColor NextBlinkColor(const QColor& current) {
   return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
-TFrmdownld::TFrmdownld(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+TFrmdownld::TFrmdownld(DialogServices services)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Frmdownld"));
   setWindowTitle(QStringLiteral("More Software"));
   setWindowIcon(ApplicationIcon());
@@ -190,7 +189,7 @@ TFrmdownld::TFrmdownld(QWidget* parent)
 
 void TFrmdownld::FormCreate() {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kWindowColor);
+  palette.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(palette);
   setAutoFillBackground(true);
   Timer1->start();
@@ -257,7 +256,8 @@ void TFrmdownld::Timer1Timer() {
 
 void TFrmdownld::OpenEntry(int index) {
   // Whether a browser opened is not reported: the window stays as it is.
-  static_cast<void>(OpenUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
+  static_cast<void>(
+      services_.openUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
 }
 
 void TFrmdownld::cmddown1Click() {

@@ -18,7 +18,7 @@
 
 namespace orvalo {
 
-Tfrmdisc* frmdisc = nullptr;
+QPointer<Tfrmdisc> frmdisc;
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr int kClientHeightPx = 336;
 // Terminal face (8 x 15 pixels a character): Label2 holds three full lines and
 // its sentence runs on into Label3, whose two lines end above Label4.
 constexpr const char* kVersionText =
-    "Orvalo Screensaver, Version 2.4, for your own pictures and sounds.";
+    "Orvalo Screensaver, Version " ORVALO_VERSION ", for your own pictures and sounds.";
 constexpr const char* kDisclaimer1 =
     "This screensaver is provided as is, without warranty of any kind, expressed or "
     "implied.  You use it at your own risk, and you alone answer for";

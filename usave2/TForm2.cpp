@@ -10,9 +10,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <utility>
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
+#include "platform/app/Application.h"
+#include "platform/app/ErrorBox.h"
+#include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
 #include "platform/app/Screen.h"
@@ -23,7 +27,7 @@
 
 namespace orvalo {
 
-TForm2* Form2 = nullptr;
+QPointer<TForm2> Form2;
 
 namespace usave2 {
 std::string SettingsPath;
@@ -37,7 +41,6 @@ namespace {
 
 constexpr int kClientWidthPx = 607;
 constexpr int kClientHeightPx = 445;
-const QColor kBackground(95, 115, 175);
 
 // The messages are the system's own texts, spacing included: two blanks after the
 // first full stop of the maximum message, a blank after the confirmation's last.
@@ -97,9 +100,10 @@ int CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
 // A dialog's frame with a title and the window system's close control only: no
 // system menu, no minimise or maximise. The close control stays (the dialog
 // defines only OK; closing otherwise keeps the list changes and drops the options).
-TForm2::TForm2()
+TForm2::TForm2(DialogServices services)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint) {
+                           Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Orvalo Screensaver Settings"));
   setFixedSize(kClientWidthPx, kClientHeightPx);
@@ -199,17 +203,32 @@ TForm2::TForm2()
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
   }
 
-  ConnectHandler(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
-  ConnectHandler(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
-  ConnectHandler(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
-  ConnectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-  ConnectHandler(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-  ConnectHandler(cmdwav, &QPushButton::clicked, this, &TForm2::cmdwavClick);
-  ConnectHandler(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
-  ScrollBarH->OnScroll = Guarded(this, &TForm2::ScrollBarHScroll);
-  ScrollBarW->OnScroll = Guarded(this, &TForm2::ScrollBarWScroll);
+  ConnectHandler(cmdclose, &QPushButton::clicked, this, Handler(&TForm2::cmdcloseClick));
+  ConnectHandler(cmdhelp, &QPushButton::clicked, this, Handler(&TForm2::cmdhelpClick));
+  ConnectHandler(cmdmore, &QPushButton::clicked, this, Handler(&TForm2::cmdmoreClick));
+  ConnectHandler(Button2, &QPushButton::clicked, this, Handler(&TForm2::Button2Click));
+  ConnectHandler(Button3, &QPushButton::clicked, this, Handler(&TForm2::Button3Click));
+  ConnectHandler(cmdwav, &QPushButton::clicked, this, Handler(&TForm2::cmdwavClick));
+  ConnectHandler(cmdwavd, &QPushButton::clicked, this, Handler(&TForm2::cmdwavdClick));
+  ScrollBarH->OnScroll = [handler = Handler(&TForm2::ScrollBarHScroll)] { RunGuarded(handler); };
+  ScrollBarW->OnScroll = [handler = Handler(&TForm2::ScrollBarWScroll)] { RunGuarded(handler); };
 
   CentreOnScreen();
+}
+
+std::function<void()> TForm2::Handler(void (TForm2::*handler)()) {
+  return [this, handler] {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& error) {
+      PresentError(error);
+    }
+  };
+}
+
+void TForm2::PresentError(const std::exception& error) const {
+  const QString title = Application() != nullptr ? Application()->Title() : QString();
+  services_.presentError(title, ErrorBoxText(QString::fromUtf8(error.what())));
 }
 
 void TForm2::CentreOnScreen() {
@@ -264,7 +283,7 @@ bool TForm2::focusNextPrevChild(bool next) {
 void TForm2::FormCreate() {
   setAutoFillBackground(true);
   QPalette shades = palette();
-  shades.setColor(QPalette::Window, kBackground);
+  shades.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(shades);
 
   usave2::SettingsPath = SettingsPath();
@@ -273,7 +292,7 @@ void TForm2::FormCreate() {
   usave2::PicSlots.Fill(" ");
   usave2::WavSlots.Fill(" ");
 
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
   ScrollBarW->SetMax(screen.widthPx);
   ScrollBarH->SetMax(screen.heightPx);
 
@@ -367,20 +386,21 @@ void TForm2::cmdcloseClick() {
     WriteDialogOptions(ini, ShownOptions());
   }
   if (usave2::PicItems == 1) {
-    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
   }
   close();
 }
 
 void TForm2::cmdhelpClick() {
-  if (frmdisc != nullptr) {
+  if (frmdisc) {
     frmdisc->ShowModal();
     TakeBackFocus();
   }
 }
 
 void TForm2::cmdmoreClick() {
-  if (Frmdownld != nullptr) {
+  if (Frmdownld) {
     Frmdownld->ShowModal();
     TakeBackFocus();
   }
@@ -435,7 +455,7 @@ void TForm2::RemoveSoundSlot() {
 }
 
 void TForm2::AddClick(const ListSide& side) {
-  if (!side.dialog.Execute(this)) {
+  if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
   const QString path = side.dialog.FileName;
@@ -453,7 +473,8 @@ void TForm2::AddClick(const ListSide& side) {
 void TForm2::AddSlot(const ListSide& side, const QString& path) {
   const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   const std::string value = ToFileText(path);
@@ -470,11 +491,12 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
 void TForm2::RemoveClick(const ListSide& side) {
   if (side.items < 1) {
     MessageDlg(QString::fromLatin1(side.emptyListMessage), MsgDlgType::mtInformation,
-               MsgDlgBtn::mbOK);
+               MsgDlgBtn::mbOK, services_.answerer.get());
     return;
   }
   if (MessageDlg(QString::fromLatin1(kConfirmRemoval), MsgDlgType::mtWarning,
-                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel) == ModalResult::mrOk) {
+                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel,
+                 services_.answerer.get()) == ModalResult::mrOk) {
     RemoveSlot(side);
   }
 }
@@ -488,7 +510,8 @@ void TForm2::RemoveSlot(const ListSide& side) {
   TIniFile ini(usave2::SettingsPath);
   const std::optional<int> slot = FindSlotInFile(ini, side.section, text);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   ini.WriteString(side.section, SlotKey(*slot), kNullSlot);

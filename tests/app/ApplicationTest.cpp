@@ -17,6 +17,7 @@
 #include "platform/app/ErrorBox.h"
 #include "platform/app/Exception.h"
 #include "platform/app/Handlers.h"
+#include "tests/support/Sanitizers.h"
 
 namespace orvalo {
 namespace {
@@ -54,6 +55,9 @@ TEST(ErrorBoxTest, AFullStopIsAppendedOnlyAfterCharactersThatSortAfterIt) {
 }
 
 TEST(ApplicationTest, AnErrorEscapingAnEventHandlerIsShownAndTheProgramCarriesOn) {
+  // The last resort catches the error after it has unwound Qt's frames, which
+  // leaves the event they were delivering allocated.
+  const test::LeaksIgnored leaksIgnored;
   ErrorBoxRecorder boxes;
   Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
   QPushButton button;
@@ -151,8 +155,9 @@ struct FailingForm : QWidget {
 
 TEST(ApplicationTest, AWindowWhoseCreationFailsIsStillCreatedAndShowsTheError) {
   ErrorBoxRecorder boxes;
-  FailingForm* form = nullptr;
-  Application()->CreateForm(form);
+  QPointer<FailingForm> reference;
+  Application()->CreateForm(reference);
+  FailingForm* const form = reference.data();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->steps, (std::vector<std::string>{"create", "done"}));
   EXPECT_EQ(boxes.shown.size(), 1u);
@@ -187,6 +192,38 @@ TEST(ApplicationTest, TheInputHookSeesEachInputEventOnceAndConsumesNone) {
   EXPECT_EQ(count(button, QEvent::MouseButtonPress), 1);
   EXPECT_EQ(count(button, QEvent::MouseButtonRelease), 1);
   EXPECT_EQ(count(&window, QEvent::KeyPress) + count(button, QEvent::KeyPress), 1);
+}
+
+TEST(ApplicationTest, InputToAModalBoxIsTheBoxsOwnAndNeverReachesTheHook) {
+  // The saver's hook ends the run on any mouse button: a click on a box's OK must
+  // close the box and nothing else.
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<QEvent::Type> seen;
+  Application()->OnMessage = [&](QWidget* /*receiver*/, const QEvent& event) {
+    seen.push_back(event.type());
+  };
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Unable to write."),
+                  QMessageBox::Ok);
+  QTimer::singleShot(0, &box, [&box] {
+    QTest::mouseMove(box.button(QMessageBox::Ok));
+    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  EXPECT_EQ(box.exec(), QMessageBox::Ok);
+  // A second box, answered from the keyboard.
+  QMessageBox second(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Again."),
+                     QMessageBox::Ok);
+  QTimer::singleShot(0, &second, [&second] { QTest::keyClick(&second, Qt::Key_Return); });
+  EXPECT_EQ(second.exec(), QMessageBox::Ok);
+  const std::size_t inBoxes = seen.size();
+  // Once the boxes are gone, the hook sees input again.
+  QTest::mouseClick(&window, Qt::LeftButton);
+  Application()->OnMessage = nullptr;
+
+  EXPECT_EQ(inBoxes, 0u);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), QEvent::MouseButtonPress), 1);
 }
 
 }  // namespace

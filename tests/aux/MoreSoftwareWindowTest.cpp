@@ -13,7 +13,7 @@
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "Udownld/TFrmdownld.h"
-#include "platform/shell/Shell.h"
+#include "platform/dialogs/DialogServices.h"
 #include "tests/aux/ModalRun.h"
 #include "tests/support/FocusMarks.h"
 
@@ -45,13 +45,15 @@ TEST(NextBlinkColorTest, MaroonTurnsRedAndEverythingElseMaroon) {
 
 class MoreSoftwareWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SetUrlOpenerForTesting([this](const QString& url) {
+  // The window's services with the desktop's URL opener replaced by a recorder.
+  DialogServices Services() {
+    DialogServices services = SystemDialogServices();
+    services.openUrl = [this](const QString& url) {
       opened.push_back(url);
       return openerResult;
-    });
+    };
+    return services;
   }
-  void TearDown() override { SetUrlOpenerForTesting({}); }
 
   void WhileShown(const std::function<void()>& during) {
     test::RunModal(
@@ -66,9 +68,9 @@ class MoreSoftwareWindowTest : public testing::Test {
     return colors;
   }
 
-  TFrmdownld window;
   std::vector<QString> opened;
   bool openerResult = true;
+  TFrmdownld window{Services()};
 };
 
 TEST_F(MoreSoftwareWindowTest, BlinkStartsAtCreationEvery2500Ms) {

@@ -87,6 +87,15 @@ TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhit
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));
 }
 
+TEST_F(SaverWindowTest, ItsGlobalReferenceClearsItselfWhenTheWindowGoes) {
+  // The termination signals reach the window through the reference, also after
+  // the window has gone.
+  Application()->CreateForm(Form1, world_.Services());
+  ASSERT_FALSE(Form1.isNull());
+  delete Form1.data();
+  EXPECT_TRUE(Form1.isNull());
+}
+
 TEST_F(SaverWindowTest, AMissingPictureNamesItOnWhiteAndStartsNothing) {
   // A path is shown as it stands: markup in it is not obeyed and the two blanks
   // after "system!" both stay.
@@ -233,7 +242,8 @@ TEST_F(SaverWindowTest, AnyKeyEndsTheRunWithoutStoppingTheSound) {
   const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A,     Qt::Key_Escape, Qt::Key_Tab,
                           Qt::Key_F1,    Qt::Key_Shift, Qt::Key_Return};
   for (const Qt::Key key : keys) {
-    SCOPED_TRACE(QTest::toString(key));
+    const std::unique_ptr<char[]> keyName(QTest::toString(key));
+    SCOPED_TRACE(keyName.get());
     WriteListing(1, 1);
     TForm1& form = Create();
     QTest::keyClick(&form, key);
