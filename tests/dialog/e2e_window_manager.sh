@@ -1,8 +1,9 @@
 # The settings dialog as a keyboard user meets it, with no window manager, under
 # openbox and under xfwm4 (the first argument: none, openbox or xfwm4): it opens
 # active with OK focused; the keyboard alone opens More Software, whose OK Return
-# presses at once, and then closes the dialog, writing the options shown; its frame, title bar included, is centred on the screen; and it asks the
-# window manager for a dialog's frame without minimise and maximise.
+# presses at once, and then closes the dialog, writing the options shown; its
+# frame, title bar included, is centred on the screen; and it asks the window
+# manager for a dialog's frame without minimise and maximise.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 wm=${1:?the window manager to test under: none, openbox or xfwm4}
 if [ "$wm" = xfwm4 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${ORVALO_E2E_INSIDE:-}" ]; then
