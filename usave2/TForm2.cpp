@@ -397,13 +397,21 @@ void TForm2::cmdcloseClick() {
 void TForm2::cmdhelpClick() {
   if (frmdisc) {
     frmdisc->ShowModal();
+    TakeBackFocus();
   }
 }
 
 void TForm2::cmdmoreClick() {
   if (Frmdownld) {
     Frmdownld->ShowModal();
+    TakeBackFocus();
   }
+}
+
+void TForm2::TakeBackFocus() {
+  // Without a window manager the focus goes nowhere when a window of ours
+  // closes: the dialog asks for it again, so that the keyboard goes on there.
+  activateWindow();
 }
 
 void TForm2::ScrollBarHScroll() {

@@ -146,6 +146,7 @@ class TForm2 final : public QWidget {
 
   void CentreOnScreen();
   void CentreWithFrame();
+  void TakeBackFocus();
   void showEvent(QShowEvent* event) override;
   DialogServices services_;
   void moveEvent(QMoveEvent* event) override;

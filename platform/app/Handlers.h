@@ -42,15 +42,13 @@ std::function<void()> Guarded(Receiver* receiver, Method method) {
 template <class Sender, class Signal, class Receiver, class Method>
 QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
                                        Method method) {
-  return QObject::connect(sender, signal, receiver, [receiver, method] {
-    RunGuarded([&] {
-      if constexpr (std::is_member_function_pointer_v<Method>) {
-        std::invoke(method, receiver);
-      } else {
-        method();
-      }
+  if constexpr (std::is_member_function_pointer_v<Method>) {
+    return QObject::connect(sender, signal, receiver, [receiver, method] {
+      RunGuarded([&] { std::invoke(method, receiver); });
     });
-  });
+  } else {
+    return QObject::connect(sender, signal, receiver, [method] { RunGuarded(method); });
+  }
 }
 
 }  // namespace orvalo

@@ -84,19 +84,16 @@ class Style final : public QProxyStyle {
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
-    if (element == CE_PushButton || element == CE_RadioButton || element == CE_CheckBox) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (button != nullptr &&
+        (element == CE_PushButton || element == CE_RadioButton || element == CE_CheckBox)) {
       // The desktop style draws the focus frame only after a key press; ours always.
-      QStyleOption* copy = nullptr;
-      QStyleOptionButton button;
-      if (const auto* given = qstyleoption_cast<const QStyleOptionButton*>(option)) {
-        button = *given;
-        button.state |= State_KeyboardFocusChange;
-        copy = &button;
-      }
-      QProxyStyle::drawControl(element, copy != nullptr ? copy : option, painter, widget);
-      if (element == CE_PushButton && option->state.testFlag(State_HasFocus)) {
+      QStyleOptionButton shown(*button);
+      shown.state |= State_KeyboardFocusChange;
+      QProxyStyle::drawControl(element, &shown, painter, widget);
+      if (element == CE_PushButton && shown.state.testFlag(State_HasFocus)) {
         // Some desktop styles show a push button's focus only by its edge's tint.
-        DrawDottedFrame(painter, subElementRect(SE_PushButtonFocusRect, option, widget));
+        DrawDottedFrame(painter, subElementRect(SE_PushButtonFocusRect, &shown, widget));
       }
       return;
     }

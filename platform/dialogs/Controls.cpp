@@ -90,7 +90,7 @@ void TRadioButton::keyPressEvent(QKeyEvent* event) {
   const qsizetype count = group.size();
   const qsizetype own = group.indexOf(this);
   for (qsizetype i = 1; own >= 0 && i < count; ++i) {
-    QRadioButton* target = group[(own + step * i + count * i) % count];
+    QRadioButton* target = group[(own + step * i + count) % count];
     if (Reachable(target) && target->focusPolicy() != Qt::NoFocus) {
       target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       if (!target->isChecked()) {

@@ -1,8 +1,9 @@
 # The settings dialog as a keyboard user meets it, with no window manager, under
 # openbox and under xfwm4 (the first argument: none, openbox or xfwm4): it opens
-# active with OK focused, so that Return at once closes it and writes the options
-# shown; its frame, title bar included, is centred on the screen; and it asks the
-# window manager for a dialog's frame without minimise and maximise.
+# active with OK focused; the keyboard alone opens More Software, whose OK Return
+# presses at once, and then closes the dialog, writing the options shown; its
+# frame, title bar included, is centred on the screen; and it asks the window
+# manager for a dialog's frame without minimise and maximise.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 wm=${1:?the window manager to test under: none, openbox or xfwm4}
 if [ "$wm" = xfwm4 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${ORVALO_E2E_INSIDE:-}" ]; then
@@ -24,6 +25,12 @@ if [ "$wm" != none ]; then
     sleep 0.1
   done
 fi
+
+# Web pages the program asks to open are recorded, not opened.
+mkdir -p "$E2E_TMP/bin"
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$E2E_TMP/opened" >"$E2E_TMP/bin/xdg-open"
+chmod +x "$E2E_TMP/bin/xdg-open"
+export PATH="$E2E_TMP/bin:$PATH" BROWSER="$E2E_TMP/bin/xdg-open"
 
 # A stored file whose options are not the defaults, so that what Return writes
 # can only come from what the dialog shows.
@@ -81,12 +88,43 @@ if [ -n "${ORVALO_SCREENSHOT_DIR:-}" ]; then
   screenshot "$ORVALO_SCREENSHOT_DIR/settings-dialog-$wm.png"
 fi
 
-# Active and focused: the key goes to the dialog without a click.
+# Active and focused: keys go to the dialog without a click.
 deadline=$(($(now_ms) + 5000))
 until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
   [ "$(now_ms)" -lt $deadline ] || e2e_fail "the dialog never got the input focus"
   sleep 0.1
 done
+
+# From OK, Shift+Tab reaches "More Software"; Return opens it, and Return at once
+# presses its OK, not the first "Download Here" button; the dialog then has the
+# focus again, and Tab goes on from "More Software" to OK. Not under xfwm4: it
+# marks the dialog active again but leaves the input focus on a window of its own.
+more_software_round() {
+  local more deadline
+  xdotool key shift+Tab Return
+  more=$(wait_for_window "More Software") || e2e_fail "Return on More Software opened nothing"
+  deadline=$(($(now_ms) + 5000))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$more" ]; do
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "More Software never got the input focus"
+    sleep 0.1
+  done
+  xdotool key Return
+  deadline=$(($(now_ms) + 5000))
+  while xdotool search --onlyvisible --name '^More Software$' >/dev/null 2>&1; do
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "Return did not close More Software"
+    sleep 0.1
+  done
+  [ ! -s "$E2E_TMP/opened" ] || e2e_fail "Return opened $(cat "$E2E_TMP/opened")"
+  deadline=$(($(now_ms) + 5000))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "the dialog did not get the focus back"
+    sleep 0.1
+  done
+  xdotool key Tab
+}
+if [ "$wm" != xfwm4 ]; then
+  more_software_round
+fi
 xdotool key Return
 expect_exit_zero "$dialog" 5
 for pair in Sound=1 Seq=0 Color=2 Picdis=5 Time=3 Height=300 Width=25; do
