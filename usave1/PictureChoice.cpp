@@ -1,5 +1,6 @@
 #include "usave1/PictureChoice.h"
 
+#include "platform/app/Log.h"
 #include "usave1/SaverSound.h"
 
 namespace orvalo {
@@ -18,7 +19,7 @@ bool IsBmpFile(std::string_view path) {
   return extension == ".BMP";
 }
 
-void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
+void ChoosePicPos(SaverState& state, RandomDraw& random) {
   if (state.InOrder) {
     state.PicPos = state.LastPicPos + 1;
     if (state.PicPos > state.PicCount) {
@@ -26,7 +27,6 @@ void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
     }
     state.LastPicPos = state.PicPos;
   } else {
-    random.Randomize(clock);
     state.PicPos = random.Random(state.PicCount) + 1;
   }
 }
@@ -44,14 +44,17 @@ void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& I
   // by the extension. There an empty file loads as an empty JPEG picture; pictures
   // are decoded at load, so one with no pixels to draw is shown as a bad picture.
   const bool failed = !loaded.picture || (!IsBmpFile(path) && loaded.picture->Image().isNull());
+  if (failed) {
+    const char* reason = loaded.picture ? "The file holds no picture" : loaded.failure.c_str();
+    qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);
+  }
   Image5.Assign(failed ? imagjunk.Picture() : *loaded.picture);
 }
 
-void NextPicture(SaverState& state, RandomDraw& random, const Clock& clock, TImage& Image5,
-                 const TImage& imagjunk) {
-  ChoosePicPos(state, random, clock);
+void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk) {
+  ChoosePicPos(state, random);
   StagePicture(state.PicList[static_cast<std::size_t>(state.PicPos)], Image5, imagjunk);
-  PickNextSound(state, random, clock);
+  PickNextSound(state, random);
 }
 
 }  // namespace orvalo

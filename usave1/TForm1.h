@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
+#include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
+#include "usave1/CoverWindow.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -21,7 +24,8 @@ namespace orvalo {
 
 // What the saver window takes from outside; tests replace any of it.
 struct SaverServices {
-  std::shared_ptr<const Clock> clock;
+  // The one generator of the run's random draws, pictures and sounds alike.
+  std::shared_ptr<RandomDraw> random;
   std::shared_ptr<const Screen> screen;
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
@@ -30,8 +34,9 @@ struct SaverServices {
   std::function<std::unique_ptr<PictureLoader>()> makeLoader;
 };
 
-// The system's clock, the primary screen (or the host's window, when the
-// environment names one), the SDL player and the worker thread's loader.
+// A generator seeded from the system's entropy source, the primary screen (or the
+// host's window, when the environment names one), the SDL player and the worker
+// thread's loader.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -45,7 +50,8 @@ class TForm1 final : public QWidget {
 
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
-  // Shows the window over the whole primary screen once creation is done.
+  // Shows the window over the whole primary screen once creation is done, covers
+  // every other screen and holds the X server's own screen saver off meanwhile.
   void CreationDone();
 
   // One tick of the show, up to the picture and sound choices; the display step
@@ -69,6 +75,8 @@ class TForm1 final : public QWidget {
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
   const SaverImages& Images() const { return images_; }
+  // The windows over the other screens; empty in a host's window.
+  ScreenCovers* Covers() { return covers_.get(); }
 
  private:
   void LoadSaverSettings();
@@ -92,11 +100,13 @@ class TForm1 final : public QWidget {
 
   SaverServices services_;
   SaverState SaverState_;
-  RandomDraw random_;
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
-  QWindow* host_ = nullptr;
+  bool closed_ = false;
+  // The host's window, which stays the host's: this object only wraps it as the
+  // parent of ours, and deleting the wrapper leaves the window itself alone.
+  std::unique_ptr<QWindow> host_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;
@@ -111,9 +121,11 @@ class TForm1 final : public QWidget {
   // The last staged picture's pixels, which nothing needs any more: the next
   // picture of the same size is decoded into them.
   QImage reuse_;
+  std::unique_ptr<ScreenCovers> covers_;
+  std::optional<ServerSaverSuspension> serverSaver_;
 };
 
-// The saver window of this process, once created.
-extern TForm1* Form1;
+// The saver window of this process, once created; null again once destroyed.
+extern QPointer<TForm1> Form1;
 
 }  // namespace orvalo

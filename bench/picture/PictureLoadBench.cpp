@@ -4,6 +4,8 @@
 //   JPEG: at most 1.10 x libjpeg decoding the bytes from memory into one buffer it
 //         allocates, and no slower than Qt's QImage loading of the file.
 //   BMP:  at most 0.80 x Qt's QImage loading of the file.
+//   JPEG with an Exif orientation: at most 1.30 x the same file without it, for a
+//         quarter turn (the usual portrait photo) and a half turn.
 
 #include <QCoreApplication>
 #include <QImage>
@@ -105,6 +107,17 @@ int main(int argc, char** argv) {
       orvalo::test::EncodeJpeg(photo, {90, orvalo::test::JpegColor::Rgb, false, false});
   const std::string jpegPath = dir.File("photo.jpg");
   WriteBytes(jpegPath, jpeg);
+  // The same picture with a camera's Exif block stating a turn.
+  const auto tagged = [&](std::uint16_t orientation) {
+    orvalo::test::ExifBlock exif;
+    exif.bigEndian = true;
+    exif.entries = {{0x010F, 2, 6, 0x100}, orvalo::test::OrientationEntry(orientation)};
+    const std::string path = dir.File("photo-" + std::to_string(orientation) + ".jpg");
+    WriteBytes(path, orvalo::test::WithApp1(jpeg, exif.Build()));
+    return path;
+  };
+  const std::string turnRightPath = tagged(6);
+  const std::string halfTurnPath = tagged(3);
   const std::string bmpPath = dir.File("photo.bmp");
   WriteBytes(bmpPath, BitmapFileOf(photo));
   std::printf("JPEG %.1f MB, BMP %.1f MB, %d x %d\n", jpeg.size() / 1e6,
@@ -121,6 +134,12 @@ int main(int argc, char** argv) {
   auto loadJpeg = [&] {
     staging.LoadFromFile(jpegPath);
     sink = sink + staging.Width();
+  };
+  const auto loadFile = [&](const std::string& path) {
+    return [&staging, path] {
+      staging.LoadFromFile(path);
+      sink = sink + staging.Width();
+    };
   };
   auto loadBmp = [&] {
     staging.LoadFromFile(bmpPath);
@@ -153,5 +172,13 @@ int main(int argc, char** argv) {
                    clearThen(loadBmp),
                    [&] { sink = sink + QImage(QString::fromStdString(bmpPath)).width(); }, kRounds),
                0.80);
+  ok &= Report("JPEG 24 MP turned a quarter by its Exif tag vs no tag",
+               Compare(clearThen(loadFile(turnRightPath)), clearThen(loadJpeg), kRounds), 1.30);
+  ok &= Report("JPEG 24 MP turned a half by its Exif tag vs no tag",
+               Compare(clearThen(loadFile(halfTurnPath)), clearThen(loadJpeg), kRounds), 1.30);
+  if (staging.LoadFromFile(turnRightPath), staging.Width() != kHeight) {
+    std::printf("the tagged picture was not turned\n");
+    return 1;
+  }
   return ok ? 0 : 1;
 }

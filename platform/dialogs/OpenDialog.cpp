@@ -95,7 +95,7 @@ QStringList NameFiltersFromFilter(const QString& filter) {
   return result;
 }
 
-bool TOpenDialog::Execute(QWidget* parent) {
+bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   OpenFileRequest request;
   request.kind = kind_;
   request.filter = Filter;
@@ -105,7 +105,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
                        : !LastFolder().isEmpty() ? LastFolder()
                                                  : QDir::currentPath();
 
-  if (DialogAnswerer* answerer = CurrentDialogAnswerer()) {
+  if (answerer != nullptr) {
     const std::optional<QString> answer = answerer->AnswerOpenFile(request);
     if (!answer) {
       return false;

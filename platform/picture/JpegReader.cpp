@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/Exif.h"
 #include "platform/picture/Jpeglib.h"
 #include "platform/picture/PictureImage.h"
+#include "platform/picture/Upright.h"
 
 namespace orvalo {
 namespace {
@@ -30,6 +32,10 @@ struct Session {
   bool cancelled = false;
   bool cmyk = false;
   bool inverted = false;
+  Orientation orientation = Orientation::AsStored;
+  // The picture's size before scaling, as stored.
+  JDIMENSION fullWidth = 0;
+  JDIMENSION fullHeight = 0;
 };
 
 Session* SessionOf(j_common_ptr cinfo) {
@@ -62,9 +68,35 @@ constexpr std::int64_t kJpegWorkBytes = std::int64_t{64} << 20;
 
 enum class Phase { Ok, Failed, TooManyPixels };
 
+// The orientation of the first Exif block among the saved APP1 markers.
+Orientation OrientationOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    const std::span<const std::uint8_t> data(m->data, m->data_length);
+    if (m->marker == JPEG_APP0 + 1 && IsExifBlock(data)) {
+      return ReadExifOrientation(data);
+    }
+  }
+  return Orientation::AsStored;
+}
+
+// Chooses the smallest of libjpeg's scales n/8 whose longer side is at least
+// `coverPx`, or full size when even that is not (or coverPx is 0).
+void ChooseScale(jpeg_decompress_struct& cinfo, int coverPx) {
+  constexpr unsigned kEighths = 8;
+  cinfo.scale_denom = kEighths;
+  for (unsigned n = 1; n <= kEighths; ++n) {
+    cinfo.scale_num = coverPx > 0 ? n : kEighths;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (std::max(cinfo.output_width, cinfo.output_height) >= static_cast<JDIMENSION>(coverPx)) {
+      return;
+    }
+  }
+}
+
 // Creates the decompressor, reads the header and starts decompression (which reads
 // every scan of a progressive file). Nothing is allocated for the picture yet.
-Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const DecodeLimits& limits) {
+Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+            int coverPx) {
   std::memset(&s.cinfo, 0, sizeof s.cinfo);
   s.cinfo.err = jpeg_std_error(&s.err);
   s.err.error_exit = ErrorExit;
@@ -85,22 +117,25 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   s.progress.progress_monitor = ProgressMonitor;
   s.cinfo.progress = &s.progress;
   jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+  // A marker's data is at most 65533 bytes; the Exif block is read from libjpeg's
+  // copy, so nothing in it can point outside the file.
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) {
     return Phase::Failed;
   }
+  s.orientation = OrientationOf(s.cinfo);
 
   s.cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.inverted = s.cmyk && s.cinfo.saw_Adobe_marker;
   s.cinfo.out_color_space = s.cmyk ? JCS_CMYK : JCS_RGB;
-  s.cinfo.scale_num = 1;
-  s.cinfo.scale_denom = 1;
   s.cinfo.quantize_colors = FALSE;
-  jpeg_calc_output_dimensions(&s.cinfo);
-  const std::int64_t pixels =
-      std::int64_t{s.cinfo.output_width} * std::int64_t{s.cinfo.output_height};
-  if (pixels > limits.maxPixels) {
+  s.fullWidth = s.cinfo.image_width;
+  s.fullHeight = s.cinfo.image_height;
+  // The cap is on the picture, whatever the scale it is decoded at.
+  if (std::int64_t{s.fullWidth} * std::int64_t{s.fullHeight} > limits.maxPixels) {
     return Phase::TooManyPixels;
   }
+  ChooseScale(s.cinfo, coverPx);
 
   jpeg_start_decompress(&s.cinfo);
   return Phase::Ok;
@@ -123,33 +158,33 @@ void CmykToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inv
   }
 }
 
-// Reads the rows straight into the image's rows (CMYK through `cmykRow`, one row of
-// 4-byte samples). Returns false when the decoder stopped early; output_scanline then
-// tells how many rows are complete.
-bool ReadRows(Session& s, std::uint8_t* bits, qsizetype bytesPerLine, JSAMPLE* cmykRow) {
+// Reads the rows into their upright places (CMYK through `cmykRow`, one row of
+// 4-byte samples). Returns false when the decoder stopped early; the rows before
+// output_scanline are then complete.
+bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
   constexpr int kRowsPerCall = 16;
   JSAMPROW rows[kRowsPerCall];
   while (s.cinfo.output_scanline < s.cinfo.output_height) {
-    const JDIMENSION first = s.cinfo.output_scanline;
+    const auto first = static_cast<int>(s.cinfo.output_scanline);
     if (s.cmyk) {
       rows[0] = cmykRow;
       if (jpeg_read_scanlines(&s.cinfo, rows, 1) != 1) {
         return false;
       }
-      CmykToRgb(cmykRow, bits + first * bytesPerLine, s.cinfo.output_width, s.inverted);
+      CmykToRgb(cmykRow, out.RowFor(first), s.cinfo.output_width, s.inverted);
     } else {
-      const JDIMENSION left = s.cinfo.output_height - first;
-      const int count = left < kRowsPerCall ? static_cast<int>(left) : kRowsPerCall;
+      const int count = std::min(kRowsPerCall, out.BandEnd() - first);
       for (int i = 0; i < count; ++i) {
-        rows[i] = bits + (first + i) * bytesPerLine;
+        rows[i] = out.RowFor(first + i);
       }
-      if (jpeg_read_scanlines(&s.cinfo, rows, count) == 0) {
+      if (jpeg_read_scanlines(&s.cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
         return false;
       }
     }
+    out.Done(static_cast<int>(s.cinfo.output_scanline));
   }
   return true;
 }
@@ -176,7 +211,12 @@ struct SessionGuard {
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
+namespace {
+
+// Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
+// NewPictureImage can reuse it.
+JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
+                   QImage reuse) {
   if (file.empty()) {
     Fail("empty file");
   }
@@ -184,7 +224,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
   Session& s = *session;
   SessionGuard guard{s};
 
-  switch (Start(s, file.data(), file.size(), limits)) {
+  switch (Start(s, file.data(), file.size(), limits, coverPx)) {
     case Phase::Ok:
       break;
     case Phase::TooManyPixels:
@@ -195,28 +235,54 @@ QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits
 
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
-  QImage image = NewPictureImage(width, height, std::move(reuse));
-  if (image.isNull()) {
+  const QSize upright = UprightSize(QSize(width, height), s.orientation);
+  JpegPreview result;
+  result.fullSize = UprightSize(
+      QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
+  result.image = NewPictureImage(upright.width(), upright.height(), std::move(reuse));
+  if (result.image.isNull()) {
     Fail("not enough memory");
   }
   std::unique_ptr<JSAMPLE[]> cmykRow;
   if (s.cmyk) {
     cmykRow = std::make_unique_for_overwrite<JSAMPLE[]>(std::size_t{4} * width);
   }
+  // Turned pictures go through bands; one of more than a band is placed on a second
+  // thread while the decoder fills the next band.
+  const std::size_t bandBytes = UprightWriter::BandBytes(width, s.orientation);
+  const bool overlap = bandBytes > 0 && height > UprightWriter::kBandRows;
+  std::unique_ptr<std::uint8_t[]> bands;
+  std::unique_ptr<BandTurner> turner;
+  if (bandBytes > 0) {
+    bands = std::make_unique_for_overwrite<std::uint8_t[]>(bandBytes * (overlap ? 2 : 1));
+  }
+  if (overlap) {
+    turner = std::make_unique<BandTurner>();
+  }
 
-  std::uint8_t* const bits = image.bits();
-  const qsizetype bytesPerLine = image.bytesPerLine();
-  if (ReadRows(s, bits, bytesPerLine, cmykRow.get())) {
+  UprightWriter out(s.orientation, width, height, result.image.bits(), result.image.bytesPerLine(),
+                    bands.get(), overlap ? bands.get() + bandBytes : nullptr, turner.get());
+  if (ReadRows(s, out, cmykRow.get())) {
     Finish(s);
   } else if (s.cancelled) {
     Fail("cancelled");
   } else {
     // What the decoder could not reach is grey, as it gives missing data.
-    for (int y = static_cast<int>(s.cinfo.output_scanline); y < height; ++y) {
-      std::memset(bits + y * bytesPerLine, 128, std::size_t{3} * width);
-    }
+    out.FillRest(128);
   }
-  return image;
+  out.Finish();
+  return result;
+}
+
+}  // namespace
+
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
+  return Decode(file, limits, 0, std::move(reuse)).image;
+}
+
+JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
+                              const DecodeLimits& limits) {
+  return Decode(file, limits, coverPx, QImage());
 }
 
 }  // namespace orvalo

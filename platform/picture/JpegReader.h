@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <span>
 
@@ -10,7 +11,9 @@ namespace orvalo {
 
 // Decodes a whole JPEG file held in memory, at full size, into a 24-bit colour image
 // (QImage::Format_RGB888): grey pictures in colour, CMYK and YCCK pictures converted
-// (inverted CMYK when the file has an Adobe marker, as image editors write it).
+// (inverted CMYK when the file has an Adobe marker, as image editors write it), and
+// turned upright as the file's Exif block says (Exif.h): width and height are the
+// upright ones. An Exif block that cannot be read leaves the picture as stored.
 //
 // A header that cannot be read (including empty input), a picture above
 // limits.maxPixels or a progressive file of more than limits.maxScans scans throws
@@ -20,5 +23,17 @@ namespace orvalo {
 // The picture is decoded into `reuse` when NewPictureImage (PictureImage.h) can reuse it.
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {},
                   QImage reuse = {});
+
+// A picture decoded small, for a preview.
+struct JpegPreview {
+  QImage image;    // upright, 24-bit, at the scale chosen
+  QSize fullSize;  // the upright size at full scale, as DecodeJpeg gives it
+};
+
+// Decodes as DecodeJpeg does, at the smallest of libjpeg's scales 1/8, 2/8 ... 8/8
+// whose longer side still has at least `coverPx` pixels (full size when even that
+// has fewer). Fails as DecodeJpeg does, the pixel cap applying to the full size.
+JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
+                              const DecodeLimits& limits = {});
 
 }  // namespace orvalo

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/app/AsciiText.h"
 #include "platform/app/Exception.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
@@ -16,26 +17,10 @@ quint64 NewGeneration() {
   return ++last;
 }
 
-// The text after the last "." when no "/", "\" or ":" follows it, lower-cased in the
-// letters a to z only; empty when there is none.
-std::string ExtensionOf(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find_first_of("/\\:", dot) != std::string::npos) {
-    return {};
-  }
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return ext;
-}
-
 }  // namespace
 
 void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
-  const std::string ext = ExtensionOf(path);
+  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
   const bool bitmap = ext == "bmp";
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
     throw Exception("Unknown picture file extension (." + ext + ")");

@@ -287,4 +287,63 @@ std::size_t JpegScanDataOffset(const Bytes& jpeg) {
   return 0;
 }
 
+Bytes ExifBlock::Build() const {
+  Bytes tiff;
+  const auto put16 = [&](std::uint16_t v) {
+    if (bigEndian) {
+      tiff.push_back(static_cast<std::uint8_t>(v >> 8));
+      tiff.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    } else {
+      Put16(tiff, v);
+    }
+  };
+  const auto put32 = [&](std::uint32_t v) {
+    if (bigEndian) {
+      put16(static_cast<std::uint16_t>(v >> 16));
+      put16(static_cast<std::uint16_t>(v & 0xFFFF));
+    } else {
+      Put32(tiff, v);
+    }
+  };
+  tiff.push_back(bigEndian ? 'M' : 'I');
+  tiff.push_back(bigEndian ? 'M' : 'I');
+  put16(magic);
+  put32(directoryOffset);
+  put16(static_cast<std::uint16_t>(statedEntries >= 0 ? statedEntries : entries.size()));
+  for (const TiffEntry& e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(e.count);
+    if (e.type == 3) {
+      put16(static_cast<std::uint16_t>(e.value));
+      put16(0);
+    } else {
+      put32(e.value);
+    }
+  }
+  put32(nextDirectory);
+  Bytes block = {'E', 'x', 'i', 'f', 0, 0};
+  block.insert(block.end(), tiff.begin(), tiff.end());
+  return block;
+}
+
+TiffEntry OrientationEntry(std::uint16_t value) {
+  return {0x0112, 3, 1, value};
+}
+
+Bytes WithApp1(const Bytes& jpeg, const Bytes& data) {
+  const std::size_t length = data.size() + 2;
+  Bytes out;
+  out.reserve(jpeg.size() + length + 2);
+  out.push_back(jpeg.at(0));
+  out.push_back(jpeg.at(1));
+  out.push_back(0xFF);
+  out.push_back(0xE1);
+  out.push_back(static_cast<std::uint8_t>(length >> 8));
+  out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 }  // namespace orvalo::test

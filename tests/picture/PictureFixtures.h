@@ -82,4 +82,34 @@ QImage PhotoLikeImage(int width, int height, std::uint32_t seed);
 // Offset of the first byte after the start-of-scan header of a JPEG file, or 0.
 std::size_t JpegScanDataOffset(const Bytes& jpeg);
 
+// One entry of an image directory, written as given. The value field holds `value`
+// in the block's byte order, a short one in its first two bytes.
+struct TiffEntry {
+  std::uint16_t tag = 0;
+  std::uint16_t type = 3;  // 3: short, 4: long
+  std::uint32_t count = 1;
+  std::uint32_t value = 0;
+};
+
+// An Exif block as an APP1 marker holds it: "Exif", two zero bytes, then a TIFF
+// header and one image directory, as stated (the builder checks nothing).
+struct ExifBlock {
+  bool bigEndian = false;  // "MM" instead of "II"
+  std::uint16_t magic = 42;
+  std::uint32_t directoryOffset = 8;  // from the TIFF header; 8: right after it
+  std::vector<TiffEntry> entries;
+  // Overrides the number of entries stated when not negative.
+  int statedEntries = -1;
+  std::uint32_t nextDirectory = 0;
+
+  Bytes Build() const;
+};
+
+// The Orientation entry (tag 0x0112, one short).
+TiffEntry OrientationEntry(std::uint16_t value);
+
+// `jpeg` with an APP1 marker holding `data` right after its start marker, where
+// cameras write their Exif block.
+Bytes WithApp1(const Bytes& jpeg, const Bytes& data);
+
 }  // namespace orvalo::test

@@ -1,41 +1,21 @@
 #pragma once
 
-// Stand-ins for the saver window's outside world: a clock that tells a fixed time,
-// a screen of a fixed size, a player that records its requests, and picture
+// Stand-ins for the saver window's outside world: a draw scripted by the time of
+// day, a screen of a fixed size, a player that records its requests, and picture
 // loaders that finish at once or when the test says.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Exception.h"
-#include "platform/app/Screen.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
+#include "tests/support/ClockReseededDraw.h"
+#include "tests/support/FixedScreen.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo::test {
-
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(std::uint32_t ms = 0) : ms_(ms) {}
-  std::uint32_t MillisecondsSinceMidnightUtc() const override { return ms_; }
-  void Set(std::uint32_t ms) { ms_ = ms; }
-
- private:
-  std::uint32_t ms_;
-};
-
-class FixedScreen final : public Screen {
- public:
-  FixedScreen(int widthPx, int heightPx) : size_{widthPx, heightPx} {}
-  ScreenSize PrimaryScreenSize() const override { return size_; }
-  void Set(int widthPx, int heightPx) { size_ = {widthPx, heightPx}; }
-
- private:
-  ScreenSize size_;
-};
 
 // Records every request as text ("open a.wav", "play", "stop"); files whose name
 // contains "unplayable" fail at Open. Play makes the mode Playing until the test
@@ -122,7 +102,7 @@ enum class LoaderKind { Inline, Threaded, Held };
 // Services for a TForm1 under test; `player` and a held `loader` stay reachable
 // while the window owns them.
 struct FakeSaverWorld {
-  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+  std::shared_ptr<ClockReseededDraw> random = std::make_shared<ClockReseededDraw>();
   std::shared_ptr<FixedScreen> screen = std::make_shared<FixedScreen>(1024, 768);
   RecordingPlayer* player = nullptr;
   HeldLoader* loader = nullptr;
@@ -148,7 +128,7 @@ struct FakeSaverWorld {
       }
       return std::make_unique<InlineLoader>();
     };
-    return {clock, screen, makePlayer, std::nullopt, makeLoader};
+    return {random, screen, makePlayer, std::nullopt, makeLoader};
   }
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace orvalo {
+
+// How the rows of a JPEG picture as stored are to be turned to show it upright, as
+// the Exif Orientation tag states it: where the stored picture's first row and first
+// column belong on the upright picture. The values are the tag's.
+enum class Orientation : std::uint8_t {
+  AsStored = 1,     // first row at the top, first column on the left
+  Mirrored = 2,     // top, right: mirrored left to right
+  HalfTurn = 3,     // bottom, right: turned 180 degrees
+  Flipped = 4,      // bottom, left: mirrored top to bottom
+  Transposed = 5,   // left, top: mirrored along the main diagonal
+  TurnRight = 6,    // right, top: turned 90 degrees clockwise
+  Transversed = 7,  // right, bottom: mirrored along the other diagonal
+  TurnLeft = 8,     // left, bottom: turned 90 degrees anticlockwise
+};
+
+// True for the four orientations whose upright picture has the stored height as
+// its width.
+constexpr bool SwapsSides(Orientation o) {
+  return static_cast<int>(o) >= static_cast<int>(Orientation::Transposed);
+}
+
+// True when `app1` (the data of an APP1 marker, the bytes after its length field)
+// is an Exif block: it begins with "Exif" and two zero bytes.
+bool IsExifBlock(std::span<const std::uint8_t> app1);
+
+// The orientation an Exif block states in tag 0x0112 of its first image directory,
+// in either byte order. Anything else gives AsStored: no Exif block, no such tag, a
+// value outside 1 to 8, a tag of another type or count, or data that is cut short or
+// points outside the block. Reads nothing outside `app1` and follows no chain of
+// directories, so no block can make it loop.
+Orientation ReadExifOrientation(std::span<const std::uint8_t> app1);
+
+}  // namespace orvalo
