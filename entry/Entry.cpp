@@ -46,7 +46,6 @@ int RunProgram(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   TApplication application(qtArgc, qtArgv);
   application.SetTitle(QStringLiteral("Orvalo Screensaver"));
-  application.setWindowIcon(ApplicationIcon());
   // Docks match the windows to the installed menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("orvalo"));
   if (*role == Role::Saver) {
@@ -59,10 +58,13 @@ int RunProgram(int argc, char** argv) {
       application.Terminate();
     });
     application.CreateForm(Form1);
+    // The saver's window has no frame to show an icon in: it can wait.
+    Form1->OnFirstFrame = [] { QApplication::setWindowIcon(ApplicationIcon()); };
     application.ShowMainForm = false;
     application.Run();
     return 0;
   }
+  application.setWindowIcon(ApplicationIcon());
   application.CreateForm(Form2);
   application.CreateForm(Frmdownld);
   application.CreateForm(frmdisc);

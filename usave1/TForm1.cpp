@@ -55,7 +55,6 @@ TForm1::TForm1(SaverServices services)
   // The message names a listed file: its path is shown as it stands, never as markup.
   lblinfo_->setTextFormat(Qt::PlainText);
   lblinfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblinfo_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 16, true));
   QPalette labelPalette = lblinfo_->palette();
   labelPalette.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
   lblinfo_->setPalette(labelPalette);
@@ -112,7 +111,8 @@ void TForm1::FormCreate() {
     SaverState_.TileStep = 1;
     Timer1_.start();
   } else {
-    lblinfo_->show();
+    // Shown with its font right after the first frame, which is the white window.
+    infoShown_ = true;
     SetColor(clWhite);
   }
 }
@@ -269,7 +269,22 @@ bool TForm1::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void TForm1::AfterFirstFrame() {
+  lblinfo_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 16, true));
+  if (infoShown_) {
+    lblinfo_->show();
+  }
+  firstFrameDone_ = true;
+  if (OnFirstFrame) {
+    OnFirstFrame();
+  }
+}
+
 void TForm1::paintEvent(QPaintEvent* /*event*/) {
+  if (!firstFramePainted_) {
+    firstFramePainted_ = true;
+    QTimer::singleShot(0, this, &TForm1::AfterFirstFrame);
+  }
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   QPainter painter(this);
   images_.stacking.Paint(painter, QRect(0, 0, screen.widthPx, screen.heightPx),

@@ -60,6 +60,11 @@ class TForm1 final : public QWidget {
   void Timer1Timer();
   // True while the chosen picture is being loaded.
   bool Loading() const { return loading_; }
+  // True once the first frame is on the screen and what waited for it is done: the
+  // label's font and, when there is nothing to show, the label itself.
+  bool FirstFrameDone() const { return firstFrameDone_; }
+  // Runs once, right after the first frame; for what the program itself can defer.
+  std::function<void()> OnFirstFrame;
   // Any key ends the run.
   void FormKeyDown();
   // The application-wide input hook: a mouse button press ends the run, once.
@@ -81,6 +86,9 @@ class TForm1 final : public QWidget {
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
+  // What the first frame need not wait for: looking up the label's font takes the
+  // font configuration's whole start-up.
+  void AfterFirstFrame();
   // The picture choice and the sound choice, then the load of the chosen picture.
   void NextPictureChoice();
   // The display step of the current mode with the loaded picture staged; the boxes
@@ -105,6 +113,9 @@ class TForm1 final : public QWidget {
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
   SaverImages images_;
   std::unique_ptr<PictureLoader> loader_;
+  bool firstFramePainted_ = false;
+  bool firstFrameDone_ = false;
+  bool infoShown_ = false;
   bool loading_ = false;
   bool tickWaiting_ = false;
   // The last staged picture's pixels, which nothing needs any more: the next

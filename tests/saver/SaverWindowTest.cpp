@@ -36,6 +36,7 @@ class SaverWindowTest : public testing::Test {
     form_->resize(1024, 768);
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->FirstFrameDone(); }));
     return *form_;
   }
 
