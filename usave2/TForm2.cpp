@@ -204,7 +204,9 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   cmdhelp = MakeButton(this, "cmdhelp", "About", 520, 396, 75, 17);
   cmdclose = MakeButton(this, "cmdclose", "OK", 520, 420, 75, 17);
 
-  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp");
+  // The slide show reads .jpeg files too: the first entry lists them under its
+  // designed text.
+  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
   OpenDialog1.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
 
   // The keyboard sequence: the top-level controls in the designed order, each group
