@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
+#include "platform/dialogs/FileDialogSize.h"
 #include "platform/dialogs/PicturePreview.h"
 
 namespace orvalo {
@@ -92,6 +93,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
       FollowWithPreview(dialog, preview);
     }
   }
+  SizeToShowEveryColumn(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return false;
   }
