@@ -7,6 +7,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "platform/dialogs/ControlStyle.h"
+
 namespace orvalo {
 
 namespace {
@@ -47,6 +49,7 @@ QIcon WithDisabled(const QPixmap& normal) {
 }  // namespace
 
 BitButton::BitButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setStyle(ControlStyle());
   setIconSize(QSize(kGlyphPx, kGlyphPx));
 }
 

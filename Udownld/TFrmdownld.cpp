@@ -5,23 +5,23 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/Handlers.h"
 #include "platform/icons/ApplicationIcon.h"
-#include "platform/shell/Shell.h"
 
 namespace orvalo {
 
-TFrmdownld* Frmdownld = nullptr;
+QPointer<TFrmdownld> Frmdownld;
 
 namespace {
-
-const QColor kWindowColor(95, 115, 175);
 
 constexpr int kBlinkIntervalMs = 2500;
 constexpr int kContentWidthPx = 419;
@@ -73,13 +73,18 @@ QColor NextBlinkColor(const QColor& current) {
   return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
-TFrmdownld::TFrmdownld(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+TFrmdownld::TFrmdownld(DialogServices services)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Frmdownld"));
   setWindowTitle(QStringLiteral("More Software"));
   setWindowIcon(ApplicationIcon());
   setSizeGripEnabled(false);
+  // The window takes the focus itself (never by Tab) when a showing begins or the
+  // user clicks where no control is; a dialog that could not would hand its first
+  // showing's focus to OK, scrolled far out of sight.
+  setFocusPolicy(Qt::ClickFocus);
   setFont(SansFont(11));
   SetTextColor(this, QPalette::WindowText, clMaroon);
 
@@ -152,35 +157,39 @@ TFrmdownld::TFrmdownld(QWidget* parent)
     SetTextColor(memo, QPalette::Text, clNavy);
     *memos[i] = memo;
   }
-  connect(cmddown1, &QPushButton::clicked, this, &TFrmdownld::cmddown1Click);
-  connect(cmddown2, &QPushButton::clicked, this, &TFrmdownld::cmddown2Click);
-  connect(cmddown3, &QPushButton::clicked, this, &TFrmdownld::cmddown3Click);
-  connect(Cmdwscr, &QPushButton::clicked, this, &TFrmdownld::CmdwscrClick);
-  connect(Cmdsdis, &QPushButton::clicked, this, &TFrmdownld::CmdsdisClick);
-  connect(Cmdpcgarb, &QPushButton::clicked, this, &TFrmdownld::CmdpcgarbClick);
-  connect(Cmdonec, &QPushButton::clicked, this, &TFrmdownld::cmdonecClick);
+  ConnectHandler(cmddown1, &QPushButton::clicked, this, &TFrmdownld::cmddown1Click);
+  ConnectHandler(cmddown2, &QPushButton::clicked, this, &TFrmdownld::cmddown2Click);
+  ConnectHandler(cmddown3, &QPushButton::clicked, this, &TFrmdownld::cmddown3Click);
+  ConnectHandler(Cmdwscr, &QPushButton::clicked, this, &TFrmdownld::CmdwscrClick);
+  ConnectHandler(Cmdsdis, &QPushButton::clicked, this, &TFrmdownld::CmdsdisClick);
+  ConnectHandler(Cmdpcgarb, &QPushButton::clicked, this, &TFrmdownld::CmdpcgarbClick);
+  ConnectHandler(Cmdonec, &QPushButton::clicked, this, &TFrmdownld::cmdonecClick);
 
   BitBtn1 = new BitButton(QStringLiteral("OK"), Content);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setGeometry(336, 1263, 75, 26);
   BitBtn1->setIcon(CheckMarkGlyph());
-  BitBtn1->setDefault(true);
   // OK has no font of its own: it takes the window's maroon.
   SetTextColor(BitBtn1, QPalette::ButtonText, clMaroon);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  ConnectHandler(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
   ScrollBox->setWidget(Content);
+  // The window's default button, which Enter presses while the focus is in no
+  // other button. Only a button already inside the window can become its default.
+  BitBtn1->setDefault(true);
+  // The content scrolls with the focus; the scroll box itself takes none.
+  ScrollBox->setFocusPolicy(Qt::NoFocus);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kBlinkIntervalMs);
   Timer1->setTimerType(Qt::PreciseTimer);
-  connect(Timer1, &QTimer::timeout, this, &TFrmdownld::Timer1Timer);
+  ConnectHandler(Timer1, &QTimer::timeout, this, &TFrmdownld::Timer1Timer);
 }
 
 void TFrmdownld::FormCreate() {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kWindowColor);
+  palette.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(palette);
   setAutoFillBackground(true);
   Timer1->start();
@@ -220,6 +229,11 @@ void TFrmdownld::FitFrameToDesign() {
 
 void TFrmdownld::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    // Each showing starts with the focus in the window itself, in no control, so
+    // that Enter presses OK until the user tabs to another button.
+    setFocus(Qt::OtherFocusReason);
+  }
   FitFrameToDesign();
 }
 
@@ -242,7 +256,8 @@ void TFrmdownld::Timer1Timer() {
 
 void TFrmdownld::OpenEntry(int index) {
   // Whether a browser opened is not reported: the window stays as it is.
-  static_cast<void>(OpenUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
+  static_cast<void>(
+      services_.openUrl(QString::fromLatin1(Catalogue()[static_cast<std::size_t>(index)].url)));
 }
 
 void TFrmdownld::cmddown1Click() {

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <array>
+
+#include "platform/dialogs/DialogServices.h"
 
 class QKeyEvent;
 class QShowEvent;
@@ -31,7 +34,7 @@ class TFrmdownld final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmdownld(QWidget* parent = nullptr);
+  explicit TFrmdownld(DialogServices services = SystemDialogServices());
 
   // Sets the window colour and starts the blink; run once by CreateForm.
   void FormCreate();
@@ -93,12 +96,14 @@ class TFrmdownld final : public QDialog {
   void PlaceAtDesignedFrame();
   void FitFrameToDesign();
 
+  DialogServices services_;
   bool placed_ = false;
   bool fittingFrame_ = false;
   QSize fittedFrameExtra_;
 };
 
-// The More Software window of the settings run, created by the entry.
-extern TFrmdownld* Frmdownld;
+// The More Software window of the settings run, created by the entry; null again
+// once destroyed.
+extern QPointer<TFrmdownld> Frmdownld;
 
 }  // namespace orvalo

@@ -12,11 +12,13 @@
 
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/Handlers.h"
+#include "platform/dialogs/ControlFactory.h"
 #include "platform/dialogs/GroupBoxStyle.h"
 
 namespace orvalo {
 
-Tfrmdisc* frmdisc = nullptr;
+QPointer<Tfrmdisc> frmdisc;
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr int kClientHeightPx = 336;
 // Terminal face (8 x 15 pixels a character): Label2 holds three full lines and
 // its sentence runs on into Label3, whose two lines end above Label4.
 constexpr const char* kVersionText =
-    "Orvalo Screensaver, Version 2.4, for your own pictures and sounds.";
+    "Orvalo Screensaver, Version " ORVALO_VERSION ", for your own pictures and sounds.";
 constexpr const char* kDisclaimer1 =
     "This screensaver is provided as is, without warranty of any kind, expressed or "
     "implied.  You use it at your own risk, and you alone answer for";
@@ -36,17 +38,6 @@ constexpr const char* kDisclaimer2 =
     "the pictures and sounds you list in it, and for your right to show and play them.";
 constexpr const char* kDisclaimer3 =
     "In no event will the author be liable for any damage, lost data or other loss from its use.";
-
-QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& geometry) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setGeometry(geometry);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setContentsMargins(0, 0, 0, 0);
-  label->setMargin(0);
-  label->setIndent(0);
-  return label;
-}
 
 }  // namespace
 
@@ -70,8 +61,8 @@ Tfrmdisc::Tfrmdisc(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(8, 16, 489, 273);
 
-  Label1 = MakeLabel(GroupBox1, kVersionText, QRect(24, 24, 281, 33));
-  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1 = MakeLabel(GroupBox1, "Label1", LabelSizing::Fixed, LabelWrap::Words,
+                     QString::fromLatin1(kVersionText), QRect(24, 24, 281, 33));
   Label1->setFont(terminal);
 
   GroupBox2 = new QGroupBox(QStringLiteral("Disclaimer"), GroupBox1);
@@ -80,20 +71,16 @@ Tfrmdisc::Tfrmdisc(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   GroupBox2->setStyle(etched);
   GroupBox2->setFont(terminal);
 
-  Label2 = MakeLabel(GroupBox2, kDisclaimer1, QRect(12, 16, 405, 49));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label3 = MakeLabel(GroupBox2, kDisclaimer2, QRect(12, 64, 413, 57));
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label4 = MakeLabel(GroupBox2, kDisclaimer3, QRect(12, 104, 405, 41));
-  Label4->setObjectName(QStringLiteral("Label4"));
+  Label2 = MakeLabel(GroupBox2, "Label2", LabelSizing::Fixed, LabelWrap::Words,
+                     QString::fromLatin1(kDisclaimer1), QRect(12, 16, 405, 49));
+  Label3 = MakeLabel(GroupBox2, "Label3", LabelSizing::Fixed, LabelWrap::Words,
+                     QString::fromLatin1(kDisclaimer2), QRect(12, 64, 413, 57));
+  Label4 = MakeLabel(GroupBox2, "Label4", LabelSizing::Fixed, LabelWrap::Words,
+                     QString::fromLatin1(kDisclaimer3), QRect(12, 104, 405, 41));
 
-  Button1 = new QPushButton(QStringLiteral("Return"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(412, 300, 75, 25);
-  // Neither default nor cancel: Enter reaches the button only while it has the focus.
-  Button1->setAutoDefault(false);
-  Button1->setDefault(false);
-  connect(Button1, &QPushButton::clicked, this, &Tfrmdisc::Button1Click);
+  // Neither default nor cancel: Enter presses it only while it has the focus.
+  Button1 = MakeButton(this, "Button1", QStringLiteral("Return"), QRect(412, 300, 75, 25));
+  ConnectHandler(Button1, &QPushButton::clicked, this, &Tfrmdisc::Button1Click);
 }
 
 int Tfrmdisc::ShowModal() {
@@ -122,10 +109,8 @@ void Tfrmdisc::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // A button that is not a default ignores Enter and passes it here.
-      if (focusWidget() == Button1 && Button1->hasFocus()) {
-        Button1->click();
-      }
+      // With the focus on "Return" the button takes Enter itself; elsewhere Enter
+      // does nothing, as the window has no default button.
       event->accept();
       return;
     case Qt::Key_Escape:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QGroupBox;
 class QLabel;
@@ -44,7 +45,8 @@ class Tfrmdisc final : public QDialog {
   bool closing_ = false;
 };
 
-// The About window of the settings run, created by the entry.
-extern Tfrmdisc* frmdisc;
+// The About window of the settings run, created by the entry; null again once
+// destroyed.
+extern QPointer<Tfrmdisc> frmdisc;
 
 }  // namespace orvalo

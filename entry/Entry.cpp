@@ -3,6 +3,7 @@
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
 #include "platform/app/Application.h"
+#include "platform/app/AsciiText.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
@@ -11,15 +12,6 @@
 #include "usave2/TForm2.h"
 
 namespace orvalo {
-
-std::string UpperCaseAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
-}
 
 std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgument) {
   if (!firstArgument) {
@@ -58,11 +50,13 @@ int RunProgram(int argc, char** argv) {
   // Docks match the windows to the installed menu entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("orvalo"));
   if (*role == Role::Saver) {
-    // Hosts end their savers with a signal: that ends the run as a key press does.
-    const TerminationSignals onSignal([] {
-      if (Form1 != nullptr) {
+    // Hosts end their savers with a signal: that ends the run as a key press does,
+    // also while a box is up, whose own loop would otherwise carry on.
+    const TerminationSignals onSignal([&application] {
+      if (Form1) {
         Form1->FormKeyDown();
       }
+      application.Terminate();
     });
     application.CreateForm(Form1);
     application.ShowMainForm = false;

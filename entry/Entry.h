@@ -12,9 +12,6 @@ enum class Role { Saver, Settings };
 // characters, any letter case. Anything else, or no argument, chooses none.
 std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgument);
 
-// Upper-cases the ASCII letters a to z only; every other byte stays.
-std::string UpperCaseAscii(std::string text);
-
 // The whole program: the single-instance test, the role, its windows and the
 // message loop. Always returns 0.
 int RunProgram(int argc, char** argv);

@@ -1,8 +1,9 @@
 // Writes the seed inputs of the fuzz targets: small bitmaps of every layout the
-// reader accepts, JPEG files of every colour kind, coding and orientation, and Exif
-// blocks, sound and broken.
+// reader accepts, JPEG files of every colour kind, coding and orientation, Exif
+// blocks, sound and broken, and settings files with writes to apply (the layout is
+// described in IniFuzzer.cpp).
 //
-//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/* and FOLDER/exif/*
+//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/*, FOLDER/exif/* and FOLDER/ini/*
 
 #include <QImage>
 #include <cstdio>
@@ -192,6 +193,82 @@ void WriteExifBlocks(const std::filesystem::path& dir) {
   put("outside", outside.Build());
 }
 
+// A settings file as a default set writes it: `options` as they stand, then the
+// 200 slots of both lists, "Null" each.
+std::string DefaultSet(const std::string& options, const std::string& lineEnd) {
+  std::string text = "[Options]" + lineEnd + options;
+  for (const char* section : {"JpegConfig", "WavConfig"}) {
+    text += std::string("[") + section + "]" + lineEnd;
+    for (int slot = 1; slot <= 200; ++slot) {
+      text += "Name" + std::to_string(slot) + "=Null" + lineEnd;
+    }
+  }
+  return text;
+}
+
+void WriteIniSeeds(const std::filesystem::path& dir) {
+  struct IniSeedWrite {
+    std::string section, key, value;
+  };
+  struct Seed {
+    const char* name;
+    std::string text;
+    std::vector<IniSeedWrite> writes;
+  };
+  const std::string saver = DefaultSet(
+      "Sound=0\nStatus=0\nSeq=1\nColor=4\nPicdis=4\nTime=2\nHeight=25\nWidth=25\n", "\n");
+  const std::string dialog = DefaultSet(
+      "Sound=0\r\nStatus=0\r\nRepeat=0\r\nTime=2\r\nColor=4\r\nPicdis=4\r\n"
+      "Height=25\r\nWidth=25\r\n",
+      "\r\n");
+  const Seed seeds[] = {
+      {"saver-add-picture",
+       saver,
+       {{"Options", "Status", "1"}, {"JpegConfig", "Name4", "/home/ann/My Pictures/a b.jpg"}}},
+      {"dialog-ok",
+       dialog,
+       {{"Options", "Sound", "1"},
+        {"Options", "Seq", "0"},
+        {"Options", "Color", "2"},
+        {"Options", "Height", "5000"},
+        {"WavConfig", "Name1", "/music/\xE6\x97\xA5.mid"}}},
+      {"hand-edited",
+       "\xEF\xBB\xBF; comment\r\n[ options ]\r\n  COLOR = \"2\" \r\n#Sound=1\n[broken\n"
+       "Name1=v\r\r\r\n\n[JpegConfig] note\nName1=Null\nname1=second\n[JPEGCONFIG]\n"
+       "Name1=dup\nName2='q'",
+       {{"JpegConfig", "name1", " spaced "},
+        {"Options", "Color", "4"},
+        {"New Section", "k", "'q'"},
+        {"jpegconfig", "Name3", "a=b=c"}}},
+      {"refused-value", saver, {{"Options", "Color", "2"}, {"JpegConfig", "Name1", "a\nb"}}},
+      {"refused-names",
+       "[S]\nk=1\n",
+       {{"S", "a=b", "x"}, {"S", "[x", "x"}, {"S", ";c", "x"}, {"S\r", "k", "x"}}},
+      {"carriage-returns",
+       "[S]\r\nk=v\r\r\r\nz=0\r\n[T]\nx=\r",
+       {{"S", "z", "1"}, {"T", "y", "v\r"}, {"S", "k", "\r"}, {"U", "u", "a\rb"}}},
+      {"no-line-end", "[A]\na=1", {{"A", "b", "2"}, {"B", "c", "3"}, {"A", "a", ""}}},
+      {"empty", "", {{"", "", ""}, {" S ", " k ", "\"\""}}},
+      {"integers",
+       "[Options]\nColor=0x2\nPicdis=$FF\nTime=+5\nHeight=-2147483648\nWidth=$FFFFFFFF\n"
+       "Sound= 7\nSeq=2x\n",
+       {{"Options", "Time", "0X1f"}}},
+  };
+  int n = 0;
+  for (const Seed& seed : seeds) {
+    std::string input = seed.text;
+    input.push_back('\0');
+    for (const IniSeedWrite& write : seed.writes) {
+      for (const std::string* field : {&write.section, &write.key, &write.value}) {
+        input += *field;
+        input.push_back('\0');
+      }
+    }
+    Write(dir / (std::to_string(n++) + "-" + seed.name + ".ini"),
+          Bytes(input.begin(), input.end()));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,9 +279,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   std::filesystem::create_directories(root / "bmp");
   std::filesystem::create_directories(root / "jpeg");
+  std::filesystem::create_directories(root / "ini");
   std::filesystem::create_directories(root / "exif");
   WriteBitmaps(root / "bmp");
   WriteJpegs(root / "jpeg");
+  WriteIniSeeds(root / "ini");
   WriteExifBlocks(root / "exif");
   return 0;
 }

@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages and builds orvalo out of tree.
 #
-#   scripts/setup.sh [run|test]
+#   scripts/setup.sh [run|test] [cmake option...]
 #
 # "run" (the default) installs what the program needs to build and run;
-# "test" adds what the test suite, the benchmarks and the fuzzers need.
-# The build goes to $ORVALO_BUILD_DIR (default: build/ beside the sources).
+# "test" adds what the test suite, the benchmarks and the fuzzers need, and
+# builds them too. Warnings are errors. Further arguments go to cmake's
+# configuration (-DCMAKE_CXX_COMPILER=clang++, -DORVALO_SANITIZE=address).
+# The build goes to $ORVALO_BUILD_DIR (default: build/ beside the sources), with
+# $CMAKE_BUILD_PARALLEL_LEVEL jobs (default: one per processor).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 purpose=${1:-run}
+shift $(($# > 0 ? 1 : 0))
 build_dir=${ORVALO_BUILD_DIR:-$here/build}
 
 run_packages=(
   g++ cmake pkg-config make
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
+  libxcb-screensaver0-dev qt6-wayland
   fonts-wine fonts-liberation2
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
-  clang libclang-rt-14-dev
-  desktop-file-utils man-db groff-base file dpkg-dev xclip procps
+  clang libclang-rt-14-dev clang-format
+  desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
+  openbox xfwm4 dbus-daemon wmctrl
+  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
+  sway grim wtype
 )
 
 packages=("${run_packages[@]}")
@@ -36,6 +44,60 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Another apt or dpkg (unattended upgrades, a software centre) may hold the
+# package locks for minutes. apt-get waits for dpkg's lock when given
+# DPkg::Lock::Timeout, but `apt-get update` does not wait for the lists' lock; so
+# the locks are also watched here, and the wait is said once.
+lock_timeout_s=900
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+  /var/cache/apt/archives/lock)
+
+# Prints the process id holding one of apt_locks (as /proc/locks names the file:
+# hexadecimal major and minor device numbers and the inode), nothing when none is held.
+apt_lock_holder() {
+  local lock ids major minor inode
+  for lock in "${apt_locks[@]}"; do
+    ids=$(stat -c '%Hd %Ld %i' "$lock" 2>/dev/null) || continue
+    read -r major minor inode <<<"$ids"
+    awk -v id="$(printf '%02x:%02x:%s' "$major" "$minor" "$inode")" \
+      '$2 != "->" && $6 == id { print $5; found = 1; exit } END { exit !found }' /proc/locks &&
+      return 0
+  done
+  return 0
+}
+
+# Waits, up to the deadline, until no process holds one of apt_locks.
+wait_for_apt_locks() {
+  local holder
+  while holder=$(apt_lock_holder) && [ -n "$holder" ]; do
+    if [ -z "${told_waiting:-}" ]; then
+      echo "Waiting for another package manager to finish: process $holder" \
+        "($(cat "/proc/$holder/comm" 2>/dev/null || echo unknown)) holds the package lock..."
+      told_waiting=1
+    fi
+    if [ "$SECONDS" -ge "$lock_deadline" ]; then
+      echo "The package lock is still held after $lock_timeout_s s; giving up." >&2
+      return 1
+    fi
+    sleep 2
+  done
+}
+
+# apt-get with the arguments given, after the others have let go of the locks;
+# once more when it lost the lock to another that started meanwhile.
+apt_get() {
+  local status
+  while true; do
+    wait_for_apt_locks
+    status=0
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$lock_timeout_s" "$@" || status=$?
+    if [ "$status" -eq 0 ] || [ -z "$(apt_lock_holder)" ] || [ "$SECONDS" -ge "$lock_deadline" ]; then
+      return "$status"
+    fi
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
@@ -43,11 +105,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   else
     sudo=(sudo)
   fi
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  lock_deadline=$((SECONDS + lock_timeout_s))
+  apt_get update -qq
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVALO_BUILD_TESTS=$([ "$purpose" = test ] && echo ON || echo OFF) >/dev/null
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALO_WERROR=ON \
+  -DORVALO_BUILD_TESTS=$([ "$purpose" = test ] && echo ON || echo OFF) "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$jobs"

@@ -12,6 +12,8 @@ namespace orvalo {
 
 namespace {
 
+constexpr const char* kSettingsFileName = "orvalo23.ini";
+
 // The value codes of the Options keys, each list in code order from 1. Every
 // reader maps a value that is no code to the last entry of its list.
 constexpr std::array kColorSets{ColorSet::BlackGraySilverWhite, ColorSet::NavyBlackPurpleMaroon,
@@ -92,12 +94,13 @@ const std::vector<std::string>& SlotKeys() {
 }
 
 std::string SettingsPath() {
-  return ConfigDirectory() + "/orvalo23.ini";
+  const std::string folder = ConfigDirectory();
+  return folder.empty() ? std::string(kSettingsFileName) : folder + "/" + kSettingsFileName;
 }
 
 bool SettingsFileExists(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return path.starts_with('/') && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 ColorSet ColorSetFromCode(int code) {

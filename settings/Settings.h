@@ -54,8 +54,10 @@ std::string SlotKey(int slot);
 const std::vector<std::string>& SlotKeys();
 
 // The settings file's full path: the configuration folder + "/orvalo23.ini".
+// With no configuration folder (no home folder at all) just "orvalo23.ini", which
+// names no file: TIniFile then reads defaults and fails every write with that name.
 std::string SettingsPath();
-// True when a regular file (not a directory) exists at `path`.
+// True when a regular file (not a directory) exists at `path`, an absolute path.
 bool SettingsFileExists(const std::string& path);
 
 // Every value read as a code: the readers' fall-backs in one place. A value that

@@ -44,11 +44,25 @@ void ShowCentred(const SaverState& state, SaverImages& images, const DisplayHook
   box.Show();
 }
 
+// The backdrop that `picture` makes on a screen of `screen`: what image2 draws of
+// it, stretched over the screen.
+TPicture BackdropOf(const TPicture& picture, const ScreenSize& screen) {
+  TImage backdrop;
+  backdrop.Stretch = true;
+  backdrop.Width = screen.widthPx;
+  backdrop.Height = screen.heightPx;
+  backdrop.Assign(picture);
+  backdrop.Show();
+  backdrop.KeepDrawnOnly(QRect(0, 0, screen.widthPx, screen.heightPx));
+  return backdrop.Picture();
+}
+
 void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
   images.Image1.Hide();
   // The previous tick's picture becomes the backdrop; on the first tick Image1
-  // holds nothing and the backdrop is empty.
-  images.image2.Assign(images.Image1.Picture());
+  // held nothing and the backdrop is empty.
+  images.image2.Assign(images.nextBackdrop);
+  images.nextBackdrop.Clear();
   const ScreenSize screen = hooks.screen.PrimaryScreenSize();
   images.image2.Width = screen.widthPx;
   images.image2.Height = screen.heightPx;
@@ -57,6 +71,10 @@ void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
   CenterImage1(images.Image1, hooks.screen);
   images.stacking.BringToFront(images.Image1);
   images.Image1.Show();
+  // Image1 keeps only what it draws, so the next tick's backdrop is made now, while
+  // the whole picture is still there. Drawn again over a screen of the same size,
+  // a sample of the screen's size gives the very same pixels.
+  images.nextBackdrop = BackdropOf(images.Image1.Picture(), screen);
 }
 
 void ShowTile(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
@@ -153,6 +171,14 @@ void PlaceTile(SaverImages& images, int tileStep, const Screen& screen) {
   box.Stretch = true;
 }
 
+void KeepDrawnOnly(SaverImages& images, const Screen& screen) {
+  const ScreenSize size = screen.PrimaryScreenSize();
+  const QRect clip(0, 0, size.widthPx, size.heightPx);
+  for (TImage* box : {&images.Image1, &images.image2, &images.Image3, &images.Image4}) {
+    box->KeepDrawnOnly(clip);
+  }
+}
+
 void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
   switch (state.PicDisplay) {
     case DisplayMode::StretchFull:
@@ -169,6 +195,7 @@ void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hoo
       ShowTile(state, images, hooks);
       break;
   }
+  KeepDrawnOnly(images, hooks.screen);
 }
 
 }  // namespace orvalo

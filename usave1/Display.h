@@ -26,6 +26,9 @@ struct SaverImages {
   TImage Image4;
   TImage Image5;
   TImage imagjunk;
+  // What image2 shows as the backdrop at the next PicInPic step: Image1's picture
+  // stretched over the screen, made before Image1 let go of the rest of it.
+  TPicture nextBackdrop;
   TImageStack stacking;
 };
 
@@ -49,6 +52,9 @@ TImage& TileBox(SaverImages& images, int tileStep);
 // and row of the screen stay uncovered.
 void PlaceTile(SaverImages& images, int tileStep, const Screen& screen);
 
+// Every shown box lets go of all of its picture but what it draws on the screen.
+void KeepDrawnOnly(SaverImages& images, const Screen& screen);
+
 // What the display step uses of the window.
 struct DisplayHooks {
   const Screen& screen;
@@ -60,7 +66,8 @@ struct DisplayHooks {
 
 // Shows the next picture as PicDisplay says: one picture choice, the staged
 // picture copied into the box it fills, the boxes placed; in DefaultSize and
-// CustomSize the window colour follows ColorTick first.
+// CustomSize the window colour follows ColorTick first. Afterwards the shown boxes
+// keep only what they draw (KeepDrawnOnly); Image5 still holds the whole picture.
 void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks);
 
 }  // namespace orvalo

@@ -1,7 +1,6 @@
 #include "usave1/PictureChoice.h"
 
-#include <exception>
-
+#include "platform/app/Log.h"
 #include "usave1/SaverSound.h"
 
 namespace orvalo {
@@ -20,7 +19,7 @@ bool IsBmpFile(std::string_view path) {
   return extension == ".BMP";
 }
 
-void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
+void ChoosePicPos(SaverState& state, RandomDraw& random) {
   if (state.InOrder) {
     state.PicPos = state.LastPicPos + 1;
     if (state.PicPos > state.PicCount) {
@@ -28,46 +27,34 @@ void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock) {
     }
     state.LastPicPos = state.PicPos;
   } else {
-    random.Randomize(clock);
     state.PicPos = random.Random(state.PicCount) + 1;
   }
 }
 
 void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk) {
-  bool failed = false;
-  if (IsBmpFile(path)) {
-    // The staging box lets go of the previous picture before the new one is
-    // decoded, so the two are never held at once; on failure it gets the fallback
-    // copy all the same.
-    Image5.Clear();
-    try {
-      Image5.LoadFromFile(path);
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  } else {
-    // Every other extension takes the JPEG path: an empty JPEG picture is staged
-    // first, and the reader is still chosen by the extension.
-    try {
-      Image5.AssignEmptyJpeg();
-      Image5.LoadFromFile(path);
-      // An empty file loads as an empty JPEG picture; pictures are decoded at
-      // load, so one with no pixels to draw is shown as a bad picture.
-      failed = Image5.Picture().Image().isNull();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  }
-  if (failed) {
-    Image5.Assign(imagjunk.Picture());
-  }
+  // The staging box lets go of the previous picture before the new one is decoded,
+  // so the two are never held at once.
+  Image5.Clear();
+  StageLoaded(LoadPicture(path), path, Image5, imagjunk);
 }
 
-void NextPicture(SaverState& state, RandomDraw& random, const Clock& clock, TImage& Image5,
+void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk) {
-  ChoosePicPos(state, random, clock);
+  // Every extension but .bmp takes the JPEG path, where the reader is still chosen
+  // by the extension. There an empty file loads as an empty JPEG picture; pictures
+  // are decoded at load, so one with no pixels to draw is shown as a bad picture.
+  const bool failed = !loaded.picture || (!IsBmpFile(path) && loaded.picture->Image().isNull());
+  if (failed) {
+    const char* reason = loaded.picture ? "The file holds no picture" : loaded.failure.c_str();
+    qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);
+  }
+  Image5.Assign(failed ? imagjunk.Picture() : *loaded.picture);
+}
+
+void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk) {
+  ChoosePicPos(state, random);
   StagePicture(state.PicList[static_cast<std::size_t>(state.PicPos)], Image5, imagjunk);
-  PickNextSound(state, random, clock);
+  PickNextSound(state, random);
 }
 
 }  // namespace orvalo

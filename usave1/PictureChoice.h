@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/Clock.h"
 #include "platform/imagebox/ImageBox.h"
+#include "platform/picture/PictureLoader.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
 
@@ -16,19 +16,21 @@ namespace orvalo {
 bool IsBmpFile(std::string_view path);
 
 // Chooses PicPos: in list order the entry after LastPicPos (1 after the last one,
-// and LastPicPos follows); at random a draw over PicCount reseeded from `clock`
-// first. PicCount must be at least 1.
-void ChoosePicPos(SaverState& state, RandomDraw& random, const Clock& clock);
+// and LastPicPos follows); at random a draw over PicCount, which may repeat the
+// picture shown last. PicCount must be at least 1.
+void ChoosePicPos(SaverState& state, RandomDraw& random);
 
 // Loads `path` into the staging box. A file that cannot be loaded, or that loads
 // without pixels (an empty JPEG file), is never reported: the staging box then
 // holds a copy of the fallback box's picture, and nothing of what it held before.
 // Afterwards the staging box always holds a graphic.
 void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk);
+// The same with the load of `path` already done.
+void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
+                 const TImage& imagjunk);
 
 // The picture choice made once per picture shown: PicPos, the staged picture in
 // Image5, then the sound choice.
-void NextPicture(SaverState& state, RandomDraw& random, const Clock& clock, TImage& Image5,
-                 const TImage& imagjunk);
+void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk);
 
 }  // namespace orvalo

@@ -1,26 +1,35 @@
 #pragma once
 
 #include <cstdint>
-
-#include "platform/app/Clock.h"
+#include <random>
 
 namespace orvalo {
 
-// The pseudo-random generator shared by the picture and the sound choice.
+// The random draws of the slide show: the picture choice at random and the sound
+// choice both draw from the window's one generator.
 class RandomDraw {
  public:
-  // Seeds from the clock: the millisecond of the day, UTC.
-  void Randomize(const Clock& clock) { RandSeed = clock.MillisecondsSinceMidnightUtc(); }
+  virtual ~RandomDraw() = default;
+  // A number from 0 to n - 1, each equally likely, independent of earlier draws;
+  // n must be at least 1.
+  virtual int Random(int n) = 0;
+};
 
-  // A number from 0 to n - 1: the seed steps as seed * 134775813 + 1 modulo 2^32,
-  // and the result is the upper 32 bits of the 64-bit product seed * n.
-  int Random(int n) {
-    RandSeed = RandSeed * 134775813u + 1u;
-    return static_cast<int>(
-        (static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
-  }
+// One generator for the whole run, seeded once. Reseeding before every draw from a
+// clock that ticks at precise intervals moves the seed by a nearly fixed step, and
+// the draws then walk through the list almost in order; a generator seeded once
+// from the system's entropy source does not.
+class SeededRandomDraw final : public RandomDraw {
+ public:
+  // Seeded from std::random_device (getrandom on Linux).
+  SeededRandomDraw();
+  // The same seed gives the same draws.
+  explicit SeededRandomDraw(std::uint64_t seed);
 
-  std::uint32_t RandSeed = 0;
+  int Random(int n) override;
+
+ private:
+  std::mt19937_64 engine_;
 };
 
 }  // namespace orvalo

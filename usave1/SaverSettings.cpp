@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/ini/IniFile.h"
+#include "settings/Settings.h"
 
 namespace orvalo {
 
@@ -19,15 +20,15 @@ bool ListedFileExists(const std::string& path) {
 
 std::optional<std::string> ReadSaverSettings(SaverState& state, const std::string& settingsPath) {
   TIniFile ini(settingsPath);
-  ini.WriteBool(kOptions, "Status", true);
+  ini.WriteBool(kOptions, kStatus, true);
 
-  state.SoundOn = ini.ReadBool(kOptions, "Sound", true);
-  state.InOrder = ini.ReadBool(kOptions, "Seq", true);
-  state.ColorSet = ColorSetFromCode(ini.ReadInteger(kOptions, "Color", -1));
-  state.PicDisplay = DisplayModeFromCode(ini.ReadInteger(kOptions, "Picdis", -1));
-  state.DelayMs = DelayMsFromCode(ini.ReadInteger(kOptions, "Time", -1));
-  state.CustHeight = ini.ReadInteger(kOptions, "Height", -1);
-  state.CustWidth = ini.ReadInteger(kOptions, "Width", -1);
+  state.SoundOn = ini.ReadBool(kOptions, kSound, kMissingFlag);
+  state.InOrder = ini.ReadBool(kOptions, kSeq, kMissingFlag);
+  state.ColorSet = ColorSetFromCode(ini.ReadInteger(kOptions, kColor, kMissingInteger));
+  state.PicDisplay = DisplayModeFromCode(ini.ReadInteger(kOptions, kPicdis, kMissingInteger));
+  state.DelayMs = DelayMsFromCode(ini.ReadInteger(kOptions, kTime, kMissingInteger));
+  state.CustHeight = ini.ReadInteger(kOptions, kHeight, kMissingInteger);
+  state.CustWidth = ini.ReadInteger(kOptions, kWidth, kMissingInteger);
 
   state.PicCount = 0;
   state.WavCount = 0;

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/app/Log.h"
+
 namespace orvalo {
 
 void StartSound(SaverState& state, MediaPlayer& player) {
@@ -10,7 +12,8 @@ void StartSound(SaverState& state, MediaPlayer& player) {
     player.SetDeviceType(DeviceType::dtAutoSelect);
     player.Open();
     player.Play();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCWarning(lcSound, "Sound off for the rest of the run: %s", error.what());
     state.SoundOn = false;
   }
 }
@@ -21,11 +24,10 @@ void SoundRestartStep(SaverState& state, MediaPlayer& player) {
   }
 }
 
-void PickNextSound(SaverState& state, RandomDraw& random, const Clock& clock) {
+void PickNextSound(SaverState& state, RandomDraw& random) {
   if (!state.SoundOn || state.WavCount <= 0) {
     return;
   }
-  random.Randomize(clock);
   state.WavPos = random.Random(state.WavCount) + 1;
   state.CurWav = state.WavList[state.WavPos];
 }

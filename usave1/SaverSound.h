@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/app/Clock.h"
 #include "platform/media/MediaPlayer.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -17,8 +16,10 @@ void StartSound(SaverState& state, MediaPlayer& player);
 // has stopped. The player is not asked anything while sound is off.
 void SoundRestartStep(SaverState& state, MediaPlayer& player);
 
-// The sound choice made with every picture choice: a reseeded draw over the list.
-void PickNextSound(SaverState& state, RandomDraw& random, const Clock& clock);
+// The sound choice made with every picture choice, when sound is on and the list
+// is not empty: a draw over the whole list, whatever the picture order, which may
+// give the sound playing now or the one played last.
+void PickNextSound(SaverState& state, RandomDraw& random);
 
 // The player's end-of-play notification: stops a player that has a file open.
 void MediaPlayer1Notify(MediaPlayer& player);

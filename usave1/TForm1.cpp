@@ -12,6 +12,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/Handlers.h"
 #include "platform/app/HostWindow.h"
 #include "settings/Settings.h"
 #include "usave1/PictureChoice.h"
@@ -20,7 +21,7 @@
 
 namespace orvalo {
 
-TForm1* Form1 = nullptr;
+QPointer<TForm1> Form1;
 
 SaverServices SystemSaverServices() {
   const std::optional<unsigned long> host = HostWindowFromEnvironment();
@@ -30,14 +31,16 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {std::make_shared<SystemClock>(), std::move(screen), &CreateSystemMediaPlayer, host};
+  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host,
+          &CreateThreadPictureLoader};
 }
 
 TForm1::TForm1(SaverServices services)
     : services_(std::move(services)),
       marker_(services_.hostWindow ? std::to_string(*services_.hostWindow) : std::string()),
       lblinfo_(new QLabel(this)),
-      MediaPlayer1_(services_.makePlayer()) {
+      MediaPlayer1_(services_.makePlayer()),
+      loader_(services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader()) {
   // The caption and class the single-instance look-up of the old platform knew.
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("tessivar"));
@@ -49,6 +52,8 @@ TForm1::TForm1(SaverServices services)
   lblinfo_->setObjectName(QStringLiteral("lblinfo"));
   lblinfo_->setGeometry(60, 223, 469, 106);
   lblinfo_->setWordWrap(true);
+  // The message names a listed file: its path is shown as it stands, never as markup.
+  lblinfo_->setTextFormat(Qt::PlainText);
   lblinfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblinfo_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 16, true));
   QPalette labelPalette = lblinfo_->palette();
@@ -59,22 +64,21 @@ TForm1::TForm1(SaverServices services)
 
   Timer1_.setTimerType(Qt::PreciseTimer);
   Timer1_.setInterval(1000);
-  connect(&Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  ConnectHandler(&Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-  MediaPlayer1_->OnNotify = [this] { MediaPlayer1Notify(*MediaPlayer1_); };
+  MediaPlayer1_->OnNotify =
+      Guarded(this, [](TForm1* form) { MediaPlayer1Notify(*form->MediaPlayer1_); });
 }
 
 TForm1::~TForm1() {
   Timer1_.stop();
+  // A window deletes its child windows: ours leaves the host's wrapper first.
   if (host_ != nullptr && windowHandle() != nullptr) {
     windowHandle()->setParent(nullptr);
   }
-  delete host_;
+  host_.reset();
   if (hookInstalled_ && Application() != nullptr) {
     Application()->OnMessage = nullptr;
-  }
-  if (Form1 == this) {
-    Form1 = nullptr;
   }
 }
 
@@ -134,6 +138,11 @@ void TForm1::LoadSaverSettings() {
 }
 
 void TForm1::CreationDone() {
+  // A window closed during its creation is gone: it neither shows nor holds the
+  // single-instance marker any more.
+  if (closed_) {
+    return;
+  }
   if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
     return;
   }
@@ -142,6 +151,13 @@ void TForm1::CreationDone() {
     setGeometry(screen->geometry());
   }
   showFullScreen();
+  // A host covers its monitors itself and is the screen saver; run alone, the show
+  // covers the other screens and keeps the server from blanking it.
+  covers_ = std::make_unique<ScreenCovers>(
+      [this] { return windowHandle() != nullptr ? windowHandle()->screen() : screen(); },
+      palette().color(QPalette::Window), [this] { FormKeyDown(); });
+  covers_->Follow();
+  serverSaver_.emplace();
   raise();
   activateWindow();
   setFocus();
@@ -153,14 +169,14 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
     return false;
   }
   // The host's window is not ours: it is only borrowed as the parent of this one.
-  host_ = QWindow::fromWinId(static_cast<WId>(windowId));
+  host_.reset(QWindow::fromWinId(static_cast<WId>(windowId)));
   if (host_ == nullptr) {
     return false;
   }
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();
-  windowHandle()->setParent(host_);
+  windowHandle()->setParent(host_.get());
   const qreal ratio = devicePixelRatioF();
   setGeometry(0, 0, static_cast<int>(area->widthPx / ratio),
               static_cast<int>(area->heightPx / ratio));
@@ -169,6 +185,11 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
+  if (loading_) {
+    // The old platform's timer messages coalesced the same way: one waits.
+    tickWaiting_ = true;
+    return;
+  }
   if (SaverState_.ColorTick > 20) {
     SaverState_.ColorTick = 0;
   }
@@ -178,18 +199,38 @@ void TForm1::Timer1Timer() {
     Timer1_.setInterval(SaverState_.DelayMs);
   }
   SoundRestartStep(SaverState_, *MediaPlayer1_);
-  ShowNextPicture();
+  NextPictureChoice();
 }
 
-void TForm1::ShowNextPicture() {
+void TForm1::NextPictureChoice() {
+  if (!loader_) {
+    return;
+  }
+  ChoosePicPos(SaverState_, *services_.random);
+  std::string path = SaverState_.PicList[static_cast<std::size_t>(SaverState_.PicPos)];
+  PickNextSound(SaverState_, *services_.random);
+  loading_ = true;
+  loader_->Load(path, std::move(reuse_),
+                [this, path](const LoadedPicture& loaded) { ShowLoadedPicture(loaded, path); });
+}
+
+void TForm1::ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path) {
+  loading_ = false;
   const DisplayHooks hooks{*services_.screen,
-                           [this] {
-                             NextPicture(SaverState_, random_, *services_.clock, images_.Image5,
-                                         images_.imagjunk);
-                           },
+                           [&] { StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
                            [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
+  // The boxes keep only what they draw, so the staged picture is the last holder
+  // of the decoded pixels (with `loaded`, which goes when this returns).
+  if (loaded.picture) {
+    reuse_ = images_.Image5.Picture().Image();
+  }
+  images_.Image5.Clear();
   update();
+  if (tickWaiting_) {
+    tickWaiting_ = false;
+    Timer1Timer();
+  }
 }
 
 void TForm1::FormKeyDown() {
@@ -218,6 +259,9 @@ void TForm1::SetColor(const QColor& color) {
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, color);
   setPalette(windowPalette);
+  if (covers_ != nullptr) {
+    covers_->SetColor(color);
+  }
 }
 
 bool TForm1::event(QEvent* event) {
@@ -238,7 +282,15 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
+  // The run ends now: a load still running is abandoned, its result never shown.
+  loader_.reset();
+  reuse_ = QImage();
   marker_.Release();
+  closed_ = true;
+  if (covers_ != nullptr) {
+    covers_->CloseAll();
+  }
+  serverSaver_.reset();
   QWidget::closeEvent(event);
 }
 

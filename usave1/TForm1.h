@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
+#include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/picture/PictureLoader.h"
+#include "usave1/CoverWindow.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
@@ -20,15 +24,19 @@ namespace orvalo {
 
 // What the saver window takes from outside; tests replace any of it.
 struct SaverServices {
-  std::shared_ptr<const Clock> clock;
+  // The one generator of the run's random draws, pictures and sounds alike.
+  std::shared_ptr<RandomDraw> random;
   std::shared_ptr<const Screen> screen;
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
+  // Decodes the pictures beside the GUI thread; none: a worker thread of its own.
+  std::function<std::unique_ptr<PictureLoader>()> makeLoader;
 };
 
-// The system's clock, the primary screen (or the host's window, when the
-// environment names one) and the SDL player.
+// A generator seeded from the system's entropy source, the primary screen (or the
+// host's window, when the environment names one), the SDL player and the worker
+// thread's loader.
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
@@ -42,11 +50,16 @@ class TForm1 final : public QWidget {
 
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
-  // Shows the window over the whole primary screen once creation is done.
+  // Shows the window over the whole primary screen once creation is done, covers
+  // every other screen and holds the X server's own screen saver off meanwhile.
   void CreationDone();
 
-  // One tick of the show.
+  // One tick of the show, up to the picture and sound choices; the display step
+  // follows once the chosen picture is loaded. A tick that comes due during a load
+  // waits, at most one, and runs right after that display step.
   void Timer1Timer();
+  // True while the chosen picture is being loaded.
+  bool Loading() const { return loading_; }
   // Any key ends the run.
   void FormKeyDown();
   // The application-wide input hook: a mouse button press ends the run, once.
@@ -57,6 +70,8 @@ class TForm1 final : public QWidget {
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
   const SaverImages& Images() const { return images_; }
+  // The windows over the other screens; empty in a host's window.
+  ScreenCovers* Covers() { return covers_.get(); }
 
  private:
   void LoadSaverSettings();
@@ -65,9 +80,11 @@ class TForm1 final : public QWidget {
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
-  // The display step of the current mode, with the picture choice; the boxes are
-  // drawn once the tick has returned.
-  void ShowNextPicture();
+  // The picture choice and the sound choice, then the load of the chosen picture.
+  void NextPictureChoice();
+  // The display step of the current mode with the loaded picture staged; the boxes
+  // are drawn once it has returned.
+  void ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path);
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -75,19 +92,29 @@ class TForm1 final : public QWidget {
 
   SaverServices services_;
   SaverState SaverState_;
-  RandomDraw random_;
   std::string SettingsPath_;
   SaverWindowMarker marker_;
   bool hookInstalled_ = false;
-  QWindow* host_ = nullptr;
+  bool closed_ = false;
+  // The host's window, which stays the host's: this object only wraps it as the
+  // parent of ours, and deleting the wrapper leaves the window itself alone.
+  std::unique_ptr<QWindow> host_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
   SaverImages images_;
+  std::unique_ptr<PictureLoader> loader_;
+  bool loading_ = false;
+  bool tickWaiting_ = false;
+  // The last staged picture's pixels, which nothing needs any more: the next
+  // picture of the same size is decoded into them.
+  QImage reuse_;
+  std::unique_ptr<ScreenCovers> covers_;
+  std::optional<ServerSaverSuspension> serverSaver_;
 };
 
-// The saver window of this process, once created.
-extern TForm1* Form1;
+// The saver window of this process, once created; null again once destroyed.
+extern QPointer<TForm1> Form1;
 
 }  // namespace orvalo

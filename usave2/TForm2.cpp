@@ -3,25 +3,31 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <utility>
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
+#include "platform/app/Application.h"
+#include "platform/app/ErrorBox.h"
+#include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
+#include "platform/app/Handlers.h"
 #include "platform/app/Screen.h"
-#include "platform/dialogs/Controls.h"
-#include "platform/dialogs/GroupBoxStyle.h"
+#include "platform/dialogs/ControlFactory.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 
 namespace orvalo {
 
-TForm2* Form2 = nullptr;
+QPointer<TForm2> Form2;
 
 namespace usave2 {
 std::string SettingsPath;
@@ -35,7 +41,6 @@ namespace {
 
 constexpr int kClientWidthPx = 607;
 constexpr int kClientHeightPx = 445;
-const QColor kBackground(95, 115, 175);
 
 // The messages are the system's own texts, spacing included: two blanks after the
 // first full stop of the maximum message, a blank after the confirmation's last.
@@ -68,58 +73,8 @@ QString FromFileText(const std::string& text) {
   return QFile::decodeName(QByteArray::fromStdString(text));
 }
 
-template <class Widget>
-Widget* Place(Widget* widget, int x, int y, int width, int height) {
-  widget->setGeometry(x, y, width, height);
-  return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y,
-                        int width, int height) {
-  auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), x, y, width, height);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int x, int y,
-                        int width, int height) {
-  auto* radio = Place(new QRadioButton(QString::fromLatin1(caption), parent), x, y, width, height);
-  radio->setObjectName(QString::fromLatin1(name));
-  return radio;
-}
-
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y,
-                     int width, int height) {
-  auto* group = Place(new QGroupBox(QString::fromLatin1(caption), parent), x, y, width, height);
-  group->setObjectName(QString::fromLatin1(name));
-  group->setStyle(EtchedGroupBoxStyle());
-  return group;
-}
-
-TLabel* MakeLabel(QWidget* parent, const char* name, LabelSizing sizing, const QString& caption,
-                  int x, int y, int width, int height) {
-  auto* label = Place(new TLabel(parent, sizing), x, y, width, height);
-  label->setObjectName(QString::fromLatin1(name));
-  label->SetCaption(caption);
-  return label;
-}
-
-TScrollBar* MakeScrollBar(QWidget* parent, const char* name, const char* hint, int x, int y) {
-  auto* bar = Place(new TScrollBar(parent), x, y, 68, 13);
-  bar->setObjectName(QString::fromLatin1(name));
-  bar->SetMax(1000);
-  bar->SetMin(kMinimumSizePx);
-  bar->SetPosition(kMinimumSizePx);
-  bar->setToolTip(QString::fromLatin1(hint));
-  return bar;
-}
-
-TListBox* MakeList(QWidget* parent, const char* name, int x, int y, int width, int height) {
-  auto* list = Place(new TListBox(parent), x, y, width, height);
-  list->setObjectName(QString::fromLatin1(name));
-  list->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
-  return list;
+QRect At(int x, int y, int width, int height) {
+  return QRect(x, y, width, height);
 }
 
 // The number a size label shows; `fallback` while it shows none (creation failed
@@ -142,67 +97,97 @@ int CheckedIndex(const std::array<QRadioButton*, N>& buttons) {
 
 }  // namespace
 
-TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+// A dialog's frame with a title and the window system's close control only: no
+// system menu, no minimise or maximise. The close control stays (the dialog
+// defines only OK; closing otherwise keeps the list changes and drops the options).
+TForm2::TForm2(DialogServices services)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Orvalo Screensaver Settings"));
   setFixedSize(kClientWidthPx, kClientHeightPx);
   setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
 
-  Label1 = MakeLabel(this, "Label1", LabelSizing::Fixed, kListCaption, 11, 5, 582, 20);
-  Label1->setWordWrap(true);
-  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ListBox1 = MakeList(this, "ListBox1", 8, 24, 273, 89);
-  ListBox2 = MakeList(this, "ListBox2", 298, 24, 295, 89);
+  Label1 = MakeLabel(this, "Label1", LabelSizing::Fixed, LabelWrap::Words, kListCaption,
+                     At(11, 5, 582, 20));
+  ListBox1 = MakeList(this, "ListBox1", At(8, 24, 273, 89));
+  ListBox2 = MakeList(this, "ListBox2", At(298, 24, 295, 89));
+  for (TListBox* list : {ListBox1, ListBox2}) {
+    list->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
+  }
 
-  GroupBox2 = MakeGroup(this, "GroupBox2", "Picture Options", 12, 117, 269, 92);
-  Button2 = MakeButton(GroupBox2, "Button2", "Add Picture", 47, 24, 154, 17);
-  Button3 = MakeButton(GroupBox2, "Button3", "Remove Picture", 47, 48, 154, 17);
+  GroupBox2 = MakeGroup(this, "GroupBox2", QStringLiteral("Picture Options"), At(12, 117, 269, 92));
+  Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("Add Picture"), At(47, 24, 154, 17));
+  Button3 = MakeButton(GroupBox2, "Button3", QStringLiteral("Remove Picture"), At(47, 48, 154, 17));
 
-  GroupBox4 = MakeGroup(this, "GroupBox4", "Sound Options", 300, 117, 293, 92);
-  cmdwav = MakeButton(GroupBox4, "cmdwav", "Add Sound File", 68, 18, 154, 17);
-  radsndon = MakeRadio(GroupBox4, "radsndon", "Sound ON", 63, 66, 90, 17);
-  radsndof = MakeRadio(GroupBox4, "radsndof", "Sound OFF", 165, 67, 99, 17);
-  cmdwavd = MakeButton(GroupBox4, "cmdwavd", "Remove Sound File", 68, 42, 154, 17);
+  GroupBox4 = MakeGroup(this, "GroupBox4", QStringLiteral("Sound Options"), At(300, 117, 293, 92));
+  cmdwav = MakeButton(GroupBox4, "cmdwav", QStringLiteral("Add Sound File"), At(68, 18, 154, 17));
+  radsndon = MakeRadio(GroupBox4, "radsndon", QStringLiteral("Sound ON"), At(63, 66, 90, 17));
+  radsndof = MakeRadio(GroupBox4, "radsndof", QStringLiteral("Sound OFF"), At(165, 67, 99, 17));
+  cmdwavd =
+      MakeButton(GroupBox4, "cmdwavd", QStringLiteral("Remove Sound File"), At(68, 42, 154, 17));
 
-  GroupBox6 = MakeGroup(this, "GroupBox6", "Picture Displays", 12, 214, 269, 219);
-  radpicst = MakeRadio(GroupBox6, "radpicst", "Stretch Picture Full Size", 14, 15, 187, 17);
+  GroupBox6 =
+      MakeGroup(this, "GroupBox6", QStringLiteral("Picture Displays"), At(12, 214, 269, 219));
+  radpicst = MakeRadio(GroupBox6, "radpicst", QStringLiteral("Stretch Picture Full Size"),
+                       At(14, 15, 187, 17));
   radpicde =
-      MakeRadio(GroupBox6, "radpicde", "Default Picture Size (Clearest Image)", 14, 31, 243, 17);
-  radpicin = MakeRadio(GroupBox6, "radpicin", "Picture in a Picture", 14, 48, 227, 17);
-  radpicti = MakeRadio(GroupBox6, "radpicti", "Tiled Pictures", 14, 64, 195, 17);
-  GroupBox7 = MakeGroup(GroupBox6, "GroupBox7", "Customize Your Picture Size", 18, 120, 223, 89);
+      MakeRadio(GroupBox6, "radpicde", QStringLiteral("Default Picture Size (Clearest Image)"),
+                At(14, 31, 243, 17));
+  radpicin =
+      MakeRadio(GroupBox6, "radpicin", QStringLiteral("Picture in a Picture"), At(14, 48, 227, 17));
+  radpicti =
+      MakeRadio(GroupBox6, "radpicti", QStringLiteral("Tiled Pictures"), At(14, 64, 195, 17));
+  GroupBox7 = MakeGroup(GroupBox6, "GroupBox7", QStringLiteral("Customize Your Picture Size"),
+                        At(18, 120, 223, 89));
   ScrollBarH =
-      MakeScrollBar(GroupBox7, "ScrollBarH", "Set picture height when customizing", 115, 40);
-  ScrollBarW = MakeScrollBar(GroupBox7, "ScrollBarW", "Set picture width when customizing", 11, 40);
-  Label3 = MakeLabel(GroupBox7, "Label3", LabelSizing::Fixed, QStringLiteral("Picture Width"), 11,
-                     18, 94, 13);
-  Label2 = MakeLabel(GroupBox7, "Label2", LabelSizing::Fixed, QStringLiteral("Picture Height"), 114,
-                     18, 99, 13);
+      MakeScrollBar(GroupBox7, "ScrollBarH", QStringLiteral("Set picture height when customizing"),
+                    At(115, 40, 68, 13));
+  ScrollBarW =
+      MakeScrollBar(GroupBox7, "ScrollBarW", QStringLiteral("Set picture width when customizing"),
+                    At(11, 40, 68, 13));
+  for (TScrollBar* bar : {ScrollBarH, ScrollBarW}) {
+    bar->SetMax(1000);
+    bar->SetMin(kMinimumSizePx);
+    bar->SetPosition(kMinimumSizePx);
+  }
+  Label3 = MakeLabel(GroupBox7, "Label3", LabelSizing::Fixed, LabelWrap::SingleLine,
+                     QStringLiteral("Picture Width"), At(11, 18, 94, 13));
+  Label2 = MakeLabel(GroupBox7, "Label2", LabelSizing::Fixed, LabelWrap::SingleLine,
+                     QStringLiteral("Picture Height"), At(114, 18, 99, 13));
   // The size labels show nothing until creation sets them.
-  Lblwidth = MakeLabel(GroupBox7, "Lblwidth", LabelSizing::ToText, QString(), 14, 70, 0, 0);
-  Lblheight = MakeLabel(GroupBox7, "Lblheight", LabelSizing::ToText, QString(), 126, 70, 0, 0);
-  Radpictcust =
-      MakeRadio(GroupBox6, "Radpictcust", "Customize Picture Size Below ", 14, 97, 203, 17);
+  Lblwidth = MakeLabel(GroupBox7, "Lblwidth", LabelSizing::ToText, LabelWrap::SingleLine, QString(),
+                       At(14, 70, 0, 0));
+  Lblheight = MakeLabel(GroupBox7, "Lblheight", LabelSizing::ToText, LabelWrap::SingleLine,
+                        QString(), At(126, 70, 0, 0));
+  Radpictcust = MakeRadio(GroupBox6, "Radpictcust", QStringLiteral("Customize Picture Size Below "),
+                          At(14, 97, 203, 17));
 
-  GroupBox3 = MakeGroup(this, "GroupBox3", "Time Delay", 300, 214, 127, 85);
-  radtime1 = MakeRadio(GroupBox3, "radtime1", "15 Seconds", 12, 14, 91, 17);
-  radtime2 = MakeRadio(GroupBox3, "radtime2", "30 Seconds", 12, 30, 92, 17);
-  radtime3 = MakeRadio(GroupBox3, "radtime3", "45 Seconds", 12, 46, 92, 17);
-  Radtime4 = MakeRadio(GroupBox3, "Radtime4", "60 Seconds", 12, 63, 92, 17);
+  GroupBox3 = MakeGroup(this, "GroupBox3", QStringLiteral("Time Delay"), At(300, 214, 127, 85));
+  radtime1 = MakeRadio(GroupBox3, "radtime1", QStringLiteral("15 Seconds"), At(12, 14, 91, 17));
+  radtime2 = MakeRadio(GroupBox3, "radtime2", QStringLiteral("30 Seconds"), At(12, 30, 92, 17));
+  radtime3 = MakeRadio(GroupBox3, "radtime3", QStringLiteral("45 Seconds"), At(12, 46, 92, 17));
+  Radtime4 = MakeRadio(GroupBox3, "Radtime4", QStringLiteral("60 Seconds"), At(12, 63, 92, 17));
 
-  GroupBox5 = MakeGroup(this, "GroupBox5", "Picture Sequence", 436, 215, 158, 84);
-  Radseq = MakeRadio(GroupBox5, "Radseq", "Display In Order", 14, 23, 131, 17);
-  Radran = MakeRadio(GroupBox5, "Radran", "Display Randomly", 14, 47, 131, 17);
+  GroupBox5 =
+      MakeGroup(this, "GroupBox5", QStringLiteral("Picture Sequence"), At(436, 215, 158, 84));
+  Radseq = MakeRadio(GroupBox5, "Radseq", QStringLiteral("Display In Order"), At(14, 23, 131, 17));
+  Radran = MakeRadio(GroupBox5, "Radran", QStringLiteral("Display Randomly"), At(14, 47, 131, 17));
 
-  GroupBox1 = MakeGroup(this, "GroupBox1", "Background Colors ", 300, 303, 293, 85);
-  radcol1 = MakeRadio(GroupBox1, "radcol1", "Black - Gray - Silver - White", 14, 14, 219, 17);
-  radcol2 = MakeRadio(GroupBox1, "radcol2", "Navy - Black - Purple - Maroon", 14, 30, 259, 17);
-  radcol3 = MakeRadio(GroupBox1, "radcol3", "Green - Aqua - Fuschia - Yellow", 14, 46, 235, 17);
-  Radcol4 = MakeRadio(GroupBox1, "Radcol4", "Black Only", 14, 63, 155, 17);
+  GroupBox1 =
+      MakeGroup(this, "GroupBox1", QStringLiteral("Background Colors "), At(300, 303, 293, 85));
+  radcol1 = MakeRadio(GroupBox1, "radcol1", QStringLiteral("Black - Gray - Silver - White"),
+                      At(14, 14, 219, 17));
+  radcol2 = MakeRadio(GroupBox1, "radcol2", QStringLiteral("Navy - Black - Purple - Maroon"),
+                      At(14, 30, 259, 17));
+  radcol3 = MakeRadio(GroupBox1, "radcol3", QStringLiteral("Green - Aqua - Fuschia - Yellow"),
+                      At(14, 46, 235, 17));
+  Radcol4 = MakeRadio(GroupBox1, "Radcol4", QStringLiteral("Black Only"), At(14, 63, 155, 17));
 
-  cmdmore = MakeButton(this, "cmdmore", "More Software", 400, 396, 109, 17);
-  cmdhelp = MakeButton(this, "cmdhelp", "About", 520, 396, 75, 17);
-  cmdclose = MakeButton(this, "cmdclose", "OK", 520, 420, 75, 17);
+  cmdmore = MakeButton(this, "cmdmore", QStringLiteral("More Software"), At(400, 396, 109, 17));
+  cmdhelp = MakeButton(this, "cmdhelp", QStringLiteral("About"), At(520, 396, 75, 17));
+  cmdclose = MakeButton(this, "cmdclose", QStringLiteral("OK"), At(520, 420, 75, 17));
 
   // The slide show reads .jpeg files too: the first entry lists them under its
   // designed text.
@@ -220,41 +205,87 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
   }
 
-  connect(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
-  connect(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
-  connect(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
-  connect(cmdwav, &QPushButton::clicked, this, &TForm2::cmdwavClick);
-  connect(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
-  ScrollBarH->OnScroll = [this] { ScrollBarHScroll(); };
-  ScrollBarW->OnScroll = [this] { ScrollBarWScroll(); };
+  ConnectHandler(cmdclose, &QPushButton::clicked, this, Handler(&TForm2::cmdcloseClick));
+  ConnectHandler(cmdhelp, &QPushButton::clicked, this, Handler(&TForm2::cmdhelpClick));
+  ConnectHandler(cmdmore, &QPushButton::clicked, this, Handler(&TForm2::cmdmoreClick));
+  ConnectHandler(Button2, &QPushButton::clicked, this, Handler(&TForm2::Button2Click));
+  ConnectHandler(Button3, &QPushButton::clicked, this, Handler(&TForm2::Button3Click));
+  ConnectHandler(cmdwav, &QPushButton::clicked, this, Handler(&TForm2::cmdwavClick));
+  ConnectHandler(cmdwavd, &QPushButton::clicked, this, Handler(&TForm2::cmdwavdClick));
+  ScrollBarH->OnScroll = [handler = Handler(&TForm2::ScrollBarHScroll)] { RunGuarded(handler); };
+  ScrollBarW->OnScroll = [handler = Handler(&TForm2::ScrollBarWScroll)] { RunGuarded(handler); };
 
   CentreOnScreen();
+}
+
+std::function<void()> TForm2::Handler(void (TForm2::*handler)()) {
+  return [this, handler] {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& error) {
+      PresentError(error);
+    }
+  };
+}
+
+void TForm2::PresentError(const std::exception& error) const {
+  const QString title = Application() != nullptr ? Application()->Title() : QString();
+  services_.presentError(title, ErrorBoxText(QString::fromUtf8(error.what())));
 }
 
 void TForm2::CentreOnScreen() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     const QSize outer = frameGeometry().size();
+    centredFrameExtra_ = outer - size();
     move(area.x() + (area.width() - outer.width()) / 2,
          area.y() + (area.height() - outer.height()) / 2);
   }
 }
 
-void TForm2::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The frame's size is known once the window is shown: centre the whole window.
-  if (!event->spontaneous() && !centred_) {
-    centred_ = true;
+void TForm2::CentreWithFrame() {
+  // A window manager frames the window only after it is mapped and says how wide
+  // its frame is then (the move that framing makes arrives here): the window is
+  // centred again, frame included, whenever the frame's extent differs from the
+  // one it was last centred with. A move by the user changes no extent.
+  if (isVisible() && frameGeometry().size() - size() != centredFrameExtra_) {
     CentreOnScreen();
   }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) {
+    return;
+  }
+  CentreWithFrame();
+  if (!shown_) {
+    // The dialog opens active with OK focused, also where no window manager
+    // activates windows: Enter at once closes it with the options shown.
+    shown_ = true;
+    cmdclose->setFocus(Qt::ActiveWindowFocusReason);
+    activateWindow();
+  }
+}
+
+void TForm2::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CentreWithFrame();
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  CentreWithFrame();
+}
+
+bool TForm2::focusNextPrevChild(bool next) {
+  return FocusNextControl(this, next);
 }
 
 void TForm2::FormCreate() {
   setAutoFillBackground(true);
   QPalette shades = palette();
-  shades.setColor(QPalette::Window, kBackground);
+  shades.setColor(QPalette::Window, kSettingsWindowColor);
   setPalette(shades);
 
   usave2::SettingsPath = SettingsPath();
@@ -263,7 +294,7 @@ void TForm2::FormCreate() {
   usave2::PicSlots.Fill(" ");
   usave2::WavSlots.Fill(" ");
 
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
   ScrollBarW->SetMax(screen.widthPx);
   ScrollBarH->SetMax(screen.heightPx);
 
@@ -357,19 +388,20 @@ void TForm2::cmdcloseClick() {
     WriteDialogOptions(ini, ShownOptions());
   }
   if (usave2::PicItems == 1) {
-    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
   }
   close();
 }
 
 void TForm2::cmdhelpClick() {
-  if (frmdisc != nullptr) {
+  if (frmdisc) {
     frmdisc->ShowModal();
   }
 }
 
 void TForm2::cmdmoreClick() {
-  if (Frmdownld != nullptr) {
+  if (Frmdownld) {
     Frmdownld->ShowModal();
   }
 }
@@ -417,7 +449,7 @@ void TForm2::RemoveSoundSlot() {
 }
 
 void TForm2::AddClick(const ListSide& side) {
-  if (!side.dialog.Execute(this)) {
+  if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
   const QString path = side.dialog.FileName;
@@ -435,7 +467,8 @@ void TForm2::AddClick(const ListSide& side) {
 void TForm2::AddSlot(const ListSide& side, const QString& path) {
   const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   const std::string value = ToFileText(path);
@@ -452,11 +485,12 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
 void TForm2::RemoveClick(const ListSide& side) {
   if (side.items < 1) {
     MessageDlg(QString::fromLatin1(side.emptyListMessage), MsgDlgType::mtInformation,
-               MsgDlgBtn::mbOK);
+               MsgDlgBtn::mbOK, services_.answerer.get());
     return;
   }
   if (MessageDlg(QString::fromLatin1(kConfirmRemoval), MsgDlgType::mtWarning,
-                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel) == ModalResult::mrOk) {
+                 MsgDlgBtn::mbOK | MsgDlgBtn::mbCancel,
+                 services_.answerer.get()) == ModalResult::mrOk) {
     RemoveSlot(side);
   }
 }
@@ -470,7 +504,8 @@ void TForm2::RemoveSlot(const ListSide& side) {
   TIniFile ini(usave2::SettingsPath);
   const std::optional<int> slot = FindSlotInFile(ini, side.section, text);
   if (!slot) {
-    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK);
+    MessageDlg(QString::fromLatin1(kNotFound), MsgDlgType::mtError, MsgDlgBtn::mbOK,
+               services_.answerer.get());
     return;
   }
   ini.WriteString(side.section, SlotKey(*slot), kNullSlot);

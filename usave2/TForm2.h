@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
+#include "platform/dialogs/DialogServices.h"
 #include "platform/dialogs/OpenDialog.h"
 #include "usave2/DialogOptions.h"
 #include "usave2/SlotList.h"
@@ -39,7 +43,7 @@ class TForm2 final : public QWidget {
   Q_OBJECT
 
  public:
-  TForm2();
+  explicit TForm2(DialogServices services = SystemDialogServices());
 
   // Runs once as the window is created (by CreateForm, whose guard shows an error).
   void FormCreate();
@@ -61,6 +65,9 @@ class TForm2 final : public QWidget {
 
   // The options as the buttons and size labels hold them now.
   DialogOptions ShownOptions() const;
+
+  // Shows an error that ended one of the window's handlers in the general error box.
+  void PresentError(const std::exception& error) const;
 
   TLabel* Label1;
   TListBox* ListBox1;
@@ -131,12 +138,23 @@ class TForm2 final : public QWidget {
   std::array<QRadioButton*, 4> DelayButtons() const;
   std::array<QRadioButton*, 4> ColorButtons() const;
 
+  // `handler` as a click handler: an error it raises goes to PresentError.
+  std::function<void()> Handler(void (TForm2::*handler)());
+
   void CentreOnScreen();
+  void CentreWithFrame();
   void showEvent(QShowEvent* event) override;
-  bool centred_ = false;
+  DialogServices services_;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Tab and Shift+Tab enter each radio group at its checked button.
+  bool focusNextPrevChild(bool next) override;
+  bool shown_ = false;
+  // The frame's extent, outer size less client size, when last centred.
+  QSize centredFrameExtra_;
 };
 
-// The settings dialog of this process, once created.
-extern TForm2* Form2;
+// The settings dialog of this process, once created; null again once destroyed.
+extern QPointer<TForm2> Form2;
 
 }  // namespace orvalo

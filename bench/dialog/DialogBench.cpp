@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench/support/Bench.h"
 #include "platform/app/Application.h"
-#include "platform/app/ErrorBox.h"
 #include "platform/dialogs/Controls.h"
+#include "platform/dialogs/DialogServices.h"
 #include "settings/Settings.h"
 #include "usave2/TForm2.h"
 
@@ -42,14 +43,18 @@ void WriteSettings(const std::string& path, int pictures, int sounds) {
 
 // Form2 must be closed before.
 void Open() {
-  Application()->CreateForm(Form2);
+  DialogServices services = SystemDialogServices();
+  services.presentError = [](const QString&, const QString& text) {
+    (void)std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    std::exit(2);
+  };
+  Application()->CreateForm(Form2, std::move(services));
   Form2->show();
   QCoreApplication::processEvents();
 }
 
 void Close() {
-  delete Form2;
-  Form2 = nullptr;
+  delete Form2.data();
 }
 
 // Alternates subject and reference rounds, as Compare does, with untimed set-up.
@@ -91,10 +96,6 @@ int main(int argc, char** argv) {
   }
   TApplication app(argc, argv);
   app.SetTitle(QStringLiteral("Orvalo Screensaver"));
-  SetErrorBoxPresenter([](const QString&, const QString& text) {
-    (void)std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    std::exit(2);
-  });
   const std::string path = SettingsPath();
   bool ok = true;
 

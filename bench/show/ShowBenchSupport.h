@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
 #include "platform/media/MediaPlayer.h"
 #include "settings/Settings.h"
@@ -85,8 +84,8 @@ class SilentPlayer final : public MediaPlayer {
 // A created saver window, shown at the screen's size.
 inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   SaverServices services{
-      std::make_shared<SystemClock>(), std::make_shared<FixedSizeScreen>(widthPx, heightPx),
-      [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); }, std::nullopt};
+      std::make_shared<SeededRandomDraw>(), std::make_shared<FixedSizeScreen>(widthPx, heightPx),
+      [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); }, std::nullopt, &CreateThreadPictureLoader};
   auto form = std::make_unique<TForm1>(std::move(services));
   form->FormCreate();
   form->setGeometry(0, 0, widthPx, heightPx);
@@ -102,6 +101,16 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   }
   QApplication::processEvents();
   return form;
+}
+
+// One tick of the show until its picture is on the screen: the load runs on the
+// saver's worker thread, the display step and the repaint follow.
+inline void TickUntilShown(TForm1& form) {
+  form.Timer1Timer();
+  while (form.Loading()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  form.repaint();
 }
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").

@@ -3,9 +3,10 @@
 //  - 2,000 ticks in every display mode over 10 small pictures, two of them broken:
 //    resident memory after the last tick against that after the first cycle of
 //    10 ticks (at most 5% more), and the number of open files (unchanged);
-//  - the peak resident memory (VmHWM) of the tiled mode with 24-megapixel JPEG
-//    pictures against 5 decoded pictures plus 64 MiB; a process that only decodes
-//    one such picture is measured beside it for the record.
+//  - the peak resident memory (VmHWM) over 10 ticks with five different
+//    24-megapixel JPEG pictures: every mode against StretchFull (at most 1.15
+//    times), and StretchFull against an empty show plus 1.3 decoded pictures. A
+//    process that only decodes one such picture is measured beside it for the record.
 //
 //   bench_show_memory [ticks]
 
@@ -35,8 +36,7 @@ constexpr int kBigHeightPx = 4000;
 constexpr long kDecodedBytes = 3L * kBigWidthPx * kBigHeightPx;
 
 void Tick(TForm1& form) {
-  form.Timer1Timer();
-  form.repaint();
+  bench::TickUntilShown(form);
   QApplication::processEvents();
 }
 
@@ -79,8 +79,10 @@ int CycleChild(int mode, int ticks) {
   return 0;
 }
 
-// Prints VmHWM in KiB after `ticks` tiled ticks over `jpeg` (or one decode alone).
-int PeakChild(const std::string& kind, const std::string& jpeg) {
+// Prints VmHWM in KiB after 10 ticks of display mode `kind` ("1" to "5") over the
+// pictures `jpegs`, or of a show with nothing to show ("empty"), or of one decode
+// alone ("decode-one").
+int PeakChild(const std::string& kind, const std::vector<std::string>& jpegs) {
   const std::string dir = bench::BenchFolder("orvalo-bench-show-peak");
   int argc = 1;
   char name[] = "bench_show_memory";
@@ -88,11 +90,15 @@ int PeakChild(const std::string& kind, const std::string& jpeg) {
   TApplication app(argc, argv);
   if (kind == "decode-one") {
     TPicture picture;
-    picture.LoadFromFile(jpeg);
-  } else {
-    bench::WriteSettings("Picdis=4\n", std::vector<std::string>(5, jpeg));
+    picture.LoadFromFile(jpegs.front());
+  } else if (kind == "empty") {
+    bench::WriteSettings("Picdis=1\n", {});
     std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
-    for (int i = 0; i < 9; ++i) {
+    QApplication::processEvents();
+  } else {
+    bench::WriteSettings("Picdis=" + kind + "\nColor=1\nWidth=1500\nHeight=1000\n", jpegs);
+    std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
+    for (int i = 0; i < 10; ++i) {
       Tick(*form);
     }
   }
@@ -165,8 +171,8 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "--child" && std::string(argv[2]) == "cycle") {
     return CycleChild(std::atoi(argv[3]), argc > 4 ? std::atoi(argv[4]) : 2000);
   }
-  if (argc == 4 && std::string(argv[1]) == "--child") {
-    return PeakChild(argv[2], argv[3]);
+  if (argc >= 5 && std::string(argv[1]) == "--child" && std::string(argv[2]) == "peak") {
+    return PeakChild(argv[3], std::vector<std::string>(argv + 4, argv + argc));
   }
   const std::string ticks = argc > 1 ? argv[1] : "2000";
   const std::string dir = bench::BenchFolder("orvalo-bench-show-memory");
@@ -193,22 +199,41 @@ int main(int argc, char** argv) {
   }
 
   {
-    QImage big = bench::PhotoLike(kBigWidthPx, kBigHeightPx, 7);
-    const std::string jpeg = dir + "/photo-6000x4000.jpg";
+    std::vector<std::string> jpegs;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);  // the JPEG writer needs Qt's image plugins
-    if (!big.save(QString::fromStdString(jpeg), "JPG", 90)) {
-      (void)std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
-      return 2;
+    for (unsigned i = 0; i < 5; ++i) {
+      jpegs.push_back(dir + "/photo-" + std::to_string(i) + ".jpg");
+      if (!bench::PhotoLike(kBigWidthPx, kBigHeightPx, 7 + i)
+               .save(QString::fromStdString(jpegs.back()), "JPG", 90)) {
+        (void)std::fprintf(stderr, "cannot write %s\n", jpegs.back().c_str());
+        return 2;
+      }
     }
-    big = QImage();
-    const double oneKb = std::atof(RunChild({"--child", "decode-one", jpeg}).c_str());
-    const double tiledKb = std::atof(RunChild({"--child", "tiled", jpeg}).c_str());
-    const double limitKb = (5.0 * kDecodedBytes + 64.0 * 1024 * 1024) / 1024;
+    const auto peakKb = [&](const std::string& kind) {
+      std::vector<std::string> args = {"--child", "peak", kind};
+      args.insert(args.end(), jpegs.begin(), jpegs.end());
+      return std::atof(RunChild(args).c_str());
+    };
+    const double oneKb = peakKb("decode-one");
+    const double emptyKb = peakKb("empty");
     std::printf("%-58s %9.1f MiB\n", "peak RSS of one 24-megapixel decode alone", oneKb / 1024);
-    ok = ReportRatio("Tiled 1920x1080, 24 MP JPEGs: peak RSS / (5 pictures + 64 MiB)",
-                     tiledKb / 1024, limitKb / 1024, "MiB", 1.0) &&
-         ok;
+    std::printf("%-58s %9.1f MiB\n", "peak RSS of an empty show", emptyKb / 1024);
+    double stretchKb = 0;
+    for (int mode = 1; mode <= 5; ++mode) {
+      const double kb = peakKb(std::to_string(mode));
+      if (mode == 1) {
+        stretchKb = kb;
+        const double limitKb = emptyKb + 1.3 * kDecodedBytes / 1024.0;
+        ok = ReportRatio("StretchFull 1920x1080, 24 MP: peak / (empty + 1.3 pictures)", kb / 1024,
+                         limitKb / 1024, "MiB", 1.0) &&
+             ok;
+        continue;
+      }
+      const std::string name =
+          std::string(kModeNames[mode]) + " 1920x1080, 24 MP: peak RSS / StretchFull";
+      ok = ReportRatio(name.c_str(), kb / 1024, stretchKb / 1024, "MiB", 1.15) && ok;
+    }
   }
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;

@@ -36,16 +36,12 @@ int main(int argc, char** argv) {
   bench::WriteSettings("Picdis=1\n", {jpeg});
   std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
 
-  const bench::Pair tick = bench::Compare(
-      [&] {
-        form->Timer1Timer();
-        form->repaint();
-      },
-      [&] {
-        TPicture picture;
-        picture.LoadFromFile(jpeg);
-      },
-      rounds);
+  const bench::Pair tick = bench::Compare([&] { bench::TickUntilShown(*form); },
+                                          [&] {
+                                            TPicture picture;
+                                            picture.LoadFromFile(jpeg);
+                                          },
+                                          rounds);
   bool ok = bench::Report("tick in StretchFull until painted / JPEG load alone", tick, 1.25);
 
   // The window's repaint with nothing new to show, for the record.

@@ -1,6 +1,7 @@
 #include "platform/app/Application.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QWidget>
 
 #include "platform/app/ErrorBox.h"
@@ -24,6 +25,12 @@ bool IsInputEvent(QEvent::Type type) {
   }
 }
 
+// Whether `widget` belongs to a modal box.
+bool InModalBox(const QWidget& widget) {
+  const QWidget* window = widget.window();
+  return window != nullptr && window->isModal();
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -45,10 +52,27 @@ int TApplication::Run() {
   if (ShowMainForm && mainForm_ != nullptr) {
     mainForm_->show();
   }
-  if (mainForm_ == nullptr) {
+  if (mainForm_ == nullptr || terminating_) {
     return 0;
   }
   return exec();
+}
+
+void TApplication::Terminate() {
+  terminating_ = true;
+  for (QWidget* widget : topLevelWidgets()) {
+    if (!widget->isVisible() || !widget->isModal()) {
+      continue;
+    }
+    // done() ends a box's exec() even when its buttons would refuse a close.
+    if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      dialog->done(QDialog::Rejected);
+    } else {
+      widget->close();
+    }
+  }
+  // Ends every loop running now; Run() starts none afterwards.
+  exit(0);
 }
 
 void TApplication::ShowException(const std::exception& error) {
@@ -57,7 +81,8 @@ void TApplication::ShowException(const std::exception& error) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   // Widgets see input after their top-level window; the hook sees it once, at the widget.
-  if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type())) {
+  if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type()) &&
+      !InModalBox(*static_cast<QWidget*>(receiver))) {
     Guard([&] { OnMessage(static_cast<QWidget*>(receiver), *event); });
   }
   bool handled = false;
@@ -65,6 +90,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     handled = QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
     ShowException(error);
+    return true;
+  } catch (...) {
+    ShowUnknownHandlerError();
     return true;
   }
   if (event->type() == QEvent::Close && receiver == mainForm_.data() && event->isAccepted()) {

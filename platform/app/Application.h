@@ -6,7 +6,10 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include "platform/app/Handlers.h"
 
 namespace orvalo {
 
@@ -25,22 +28,42 @@ class TApplication final : public QApplication {
   void SetTitle(const QString& title) { title_ = title; }
   const QString& Title() const { return title_; }
 
-  // Creates a window of class Form and stores it in `reference`; the first window
-  // created becomes MainForm. Runs the window's FormCreate() (when it has one) with
-  // the error box as its guard, so the window exists even when creation fails,
-  // then its CreationDone() (when it has one), which lets a window show itself.
-  template <class Form>
-  void CreateForm(Form*& reference) {
-    reference = new Form();
-    forms_.emplace_back(reference);
+  // Creates a window of class Form from `args` and stores it in `reference`, which
+  // clears itself when the window is destroyed; the first window created becomes
+  // MainForm. Runs the window's FormCreate() (when it has one) with the error box
+  // as its guard, so the window exists even when creation fails, then its
+  // CreationDone() (when it has one), which lets a window show itself.
+  template <class Form, class... Args>
+  void CreateForm(QPointer<Form>& reference, Args&&... args) {
+    Form* form = new Form(std::forward<Args>(args)...);
+    reference = form;
+    forms_.emplace_back(form);
     if (mainForm_ == nullptr) {
-      mainForm_ = reference;
+      mainForm_ = form;
     }
     if constexpr (requires(Form * f) { f->FormCreate(); }) {
-      Guard([&] { reference->FormCreate(); });
+      GuardFor(form, [&] { form->FormCreate(); });
     }
     if constexpr (requires(Form * f) { f->CreationDone(); }) {
-      Guard([&] { reference->CreationDone(); });
+      // A run ended while its creation handler's error box was up shows nothing.
+      if (!terminating_) {
+        GuardFor(form, [&] { form->CreationDone(); });
+      }
+    }
+  }
+
+  // Runs `handler` of `form`: an error it raises goes to the window's own error
+  // presenter where it has one (PresentError), else to the general error box.
+  template <class Form, class Handler>
+  void GuardFor(Form* form, Handler&& handler) {
+    if constexpr (requires(const std::exception& error) { form->PresentError(error); }) {
+      try {
+        handler();
+      } catch (const std::exception& error) {
+        form->PresentError(error);
+      }
+    } else {
+      Guard(std::forward<Handler>(handler));
     }
   }
 
@@ -48,11 +71,21 @@ class TApplication final : public QApplication {
   bool ShowMainForm = true;
 
   // Shows MainForm when ShowMainForm is true, then processes events until MainForm
-  // closes; closing MainForm ends the loop. Returns the loop's exit code.
+  // closes; closing MainForm ends the loop. Returns the loop's exit code, or 0 at
+  // once after Terminate.
   int Run();
+
+  // Ends the run from wherever it stands: every modal box is closed as if
+  // cancelled, every event loop ends (the main one and those of modal boxes), no
+  // window created is shown any more and Run returns at once. For a host's signal,
+  // which must end the program also while a box is up.
+  void Terminate();
+  bool Terminating() const { return terminating_; }
 
   // Sees every input event (keys, mouse buttons, movement, wheel) addressed to any
   // widget of the process, before it is delivered. It cannot consume the event.
+  // Input to a modal box (an error box, a message box) is the box's own and does
+  // not reach the hook, as a box with its own message loop never let it.
   std::function<void(QWidget* receiver, const QEvent& event)> OnMessage;
 
   // Shows the general error box for an error that ended a handler.
@@ -61,17 +94,14 @@ class TApplication final : public QApplication {
   // Runs `handler`, showing any error it raises in the general error box.
   template <class Handler>
   void Guard(Handler&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      ShowException(error);
-    }
+    RunGuarded(std::forward<Handler>(handler));
   }
 
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   QString title_;
+  bool terminating_ = false;
   QPointer<QWidget> mainForm_;
   std::vector<QPointer<QWidget>> forms_;
 };

@@ -18,4 +18,7 @@ inline const QColor clAqua(0, 255, 255);
 inline const QColor clFuchsia(255, 0, 255);
 inline const QColor clWhite(255, 255, 255);
 
+// The settings dialog's and the More Software window's own background.
+inline const QColor kSettingsWindowColor(95, 115, 175);
+
 }  // namespace orvalo

@@ -1,7 +1,7 @@
 #include "platform/app/Cursor.h"
 
-#include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 
 namespace orvalo {
 
@@ -9,12 +9,22 @@ namespace {
 int displayCount = 0;
 }
 
+QCursor HiddenPointerCursor(const QString& platformName) {
+  // "wayland", "wayland-egl" and the like.
+  if (platformName.startsWith(QStringLiteral("wayland"))) {
+    QPixmap clear(1, 1);
+    clear.fill(Qt::transparent);
+    return QCursor(clear, 0, 0);
+  }
+  return QCursor(Qt::BlankCursor);
+}
+
 int ShowCursor(bool show) {
   const bool wasHidden = displayCount < 0;
   displayCount += show ? 1 : -1;
   const bool hidden = displayCount < 0;
   if (hidden && !wasHidden) {
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    QGuiApplication::setOverrideCursor(HiddenPointerCursor(QGuiApplication::platformName()));
   } else if (!hidden && wasHidden) {
     QGuiApplication::restoreOverrideCursor();
   }

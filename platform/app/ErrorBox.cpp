@@ -51,7 +51,10 @@ void ShowErrorBox(const QString& title, const QString& errorText) {
     Presenter()(title, text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok);
+  // The text names files: it is shown as it stands, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
   CopyOnCopyKey copier(title, text);
   box.installEventFilter(&copier);
   box.exec();

@@ -19,7 +19,11 @@ std::optional<unsigned long> ParseWindowId(const std::string& text) {
   const char* first = text.data() + start;
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(first, last, id, base);
-  if (first == last || error != std::errc() || end != last || id == 0) {
+  // The X server gives out ids of 29 bits (its protocol keeps the top three of 32
+  // clear); a larger number names no window, and cut to 32 bits it would name
+  // another one than the single-instance marker does.
+  constexpr unsigned long kLargestWindowId = 0x1FFFFFFF;
+  if (first == last || error != std::errc() || end != last || id == 0 || id > kLargestWindowId) {
     return std::nullopt;
   }
   return id;

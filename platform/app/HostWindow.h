@@ -9,7 +9,9 @@ namespace orvalo {
 
 // The X11 window a screen-saver host asks the saver to draw into, from the
 // environment variable XSCREENSAVER_WINDOW: decimal or "0x" hexadecimal, nothing
-// else around it, and not 0. Empty when unset or malformed.
+// else around it, a valid X window id (1 to 2^29 - 1). Empty when unset or
+// malformed. The window drawn into and the single-instance marker both take this
+// one value.
 std::optional<unsigned long> HostWindowFromEnvironment();
 
 // The number as it stands in the text, under the same rules.

@@ -38,10 +38,12 @@ std::string ConfigDirectory() {
   passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
     return std::string(found->pw_dir) + "/.config";
   }
-  return "/tmp";
+  // No folder of this user's own: none at all rather than a shared one, where
+  // another user could hold the locks or plant the files.
+  return {};
 }
 
 bool EnsureDirectory(const std::string& folder) {
@@ -59,9 +61,12 @@ bool EnsureDirectory(const std::string& folder) {
 }
 
 std::string RuntimeDirectory() {
-  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
-      !runtime.empty() && IsDirectory(runtime)) {
-    return runtime;
+  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    struct stat info {};
+    if (stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & 077) == 0) {
+      return runtime;
+    }
   }
   return ConfigDirectory();
 }

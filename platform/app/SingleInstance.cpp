@@ -1,21 +1,14 @@
 #include "platform/app/SingleInstance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/app/Paths.h"
 
 namespace orvalo {
 
 namespace {
 
-int OpenLockFile(const std::string& hostWindow) {
-  const std::string folder = RuntimeDirectory();
-  EnsureDirectory(folder);
-  return open(SaverLockPath(hostWindow).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+FileLock LockFile(const std::string& hostWindow, LockKind kind) {
+  EnsureDirectory(RuntimeDirectory());
+  return FileLock(SaverLockPath(hostWindow), 0600, kind, LockWait::NotAtAll);
 }
 
 }  // namespace
@@ -31,36 +24,19 @@ std::string SaverLockPath(const std::string& hostWindow) {
       name += c;
     }
   }
-  return RuntimeDirectory() + "/" + name + ".lock";
+  const std::string folder = RuntimeDirectory();
+  return folder.empty() ? std::string() : folder + "/" + name + ".lock";
 }
 
 bool SaverWindowExists(const std::string& hostWindow) {
-  const int fd = OpenLockFile(hostWindow);
-  if (fd < 0) {
-    return false;
-  }
-  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
+  return LockFile(hostWindow, LockKind::Shared).Busy();
 }
 
-SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow) {
-  fd_ = OpenLockFile(hostWindow);
-  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    close(fd_);
-    fd_ = -1;
-  }
-}
-
-SaverWindowMarker::~SaverWindowMarker() {
-  Release();
-}
+SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow)
+    : lock_(LockFile(hostWindow, LockKind::Exclusive)) {}
 
 void SaverWindowMarker::Release() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
+  lock_.Release();
 }
 
 }  // namespace orvalo

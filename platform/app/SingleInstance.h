@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/app/AtomicFile.h"
+
 namespace orvalo {
 
 // The single-instance look-up: "a saver window of this program exists" for this
@@ -16,20 +18,20 @@ bool SaverWindowExists(const std::string& hostWindow = {});
 class SaverWindowMarker {
  public:
   explicit SaverWindowMarker(const std::string& hostWindow = {});
-  ~SaverWindowMarker();
   SaverWindowMarker(const SaverWindowMarker&) = delete;
   SaverWindowMarker& operator=(const SaverWindowMarker&) = delete;
 
   // False when the lock could not be taken (no folder for it, or held already).
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return lock_.Held(); }
   // Gives the marker up before the object goes (when the window closes).
   void Release();
 
  private:
-  int fd_ = -1;
+  FileLock lock_;
 };
 
-// The lock file for `hostWindow`.
+// The lock file for `hostWindow`; empty when there is no folder for it (then no
+// marker is ever held and no saver window is found).
 std::string SaverLockPath(const std::string& hostWindow);
 
 }  // namespace orvalo

@@ -1,11 +1,14 @@
 #include "platform/app/TerminationSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace orvalo {
 
@@ -14,11 +17,57 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int pipeFds[2] = {-1, -1};
 
+// The last resort: a signal also wakes this thread, which ends the process with
+// status 0 when the orderly end has not done so within this time, for a GUI
+// thread stuck in the kernel (a file on a dead network mount, a lock never
+// given up) that never gets back to its event loop.
+constexpr int kLastResortMs = 1500;
+// Never destroyed: the watchdog may still wait on it while the process exits.
+sem_t watchdogWake;
+bool watchdogStarted = false;  // GUI thread only
+
+void* Watchdog(void* /*unused*/) {
+  while (sem_wait(&watchdogWake) != 0) {
+  }
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kLastResortMs / 1000;
+  deadline.tv_nsec += (kLastResortMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    ++deadline.tv_sec;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+  _exit(0);
+}
+
+// Started once, with every signal blocked, so that the handlers run on the other
+// threads.
+void StartWatchdog() {
+  if (watchdogStarted || sem_init(&watchdogWake, 0, 0) != 0) {
+    return;
+  }
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pthread_t thread{};
+  if (pthread_create(&thread, nullptr, &Watchdog, nullptr) == 0) {
+    pthread_detach(thread);
+    watchdogStarted = true;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 extern "C" void OnTerminationSignal(int /*signal*/) {
   const int saved = errno;
   const char byte = 1;
   // A full pipe already holds a wake-up: nothing is lost by a failed write.
   [[maybe_unused]] const ssize_t written = write(pipeFds[1], &byte, 1);
+  if (watchdogStarted) {
+    sem_post(&watchdogWake);
+  }
   errno = saved;
 }
 
@@ -29,6 +78,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* 
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
     return;
   }
+  StartWatchdog();
   notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
   struct sigaction action {};

@@ -9,7 +9,9 @@ namespace orvalo {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so that a host
 // that ends its saver with a signal ends it as a key press would. The handler only
-// writes one byte to a pipe; the call comes from the event loop.
+// writes one byte to a pipe; the call comes from the event loop. When the GUI
+// thread does not get back to its loop (stuck in the kernel), a watchdog thread
+// that the first signal wakes ends the process with status 0 after 1.5 s.
 class TerminationSignals final : public QObject {
   Q_OBJECT
 

@@ -2,10 +2,137 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "platform/dialogs/ControlStyle.h"
+
 namespace orvalo {
+
+namespace {
+
+bool IsEnterKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers others = event.modifiers() & ~Qt::KeypadModifier;
+  return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && others == 0;
+}
+
+// The radio buttons of `radio`'s group, in their order of creation (the designed
+// sequence).
+QList<QRadioButton*> GroupOf(const QWidget* radio) {
+  QList<QRadioButton*> group;
+  if (radio->parentWidget() == nullptr) {
+    return group;
+  }
+  for (QObject* child : radio->parentWidget()->children()) {
+    auto* button = qobject_cast<QRadioButton*>(child);
+    if (button != nullptr && button->autoExclusive()) {
+      group.append(button);
+    }
+  }
+  return group;
+}
+
+bool Reachable(const QWidget* widget) {
+  return widget->isEnabled() && widget->isVisible();
+}
+
+// Whether `widget` may take the focus from the keyboard at all. The toolkit itself
+// takes the Tab bit from a group's unchecked radio buttons and gives it back as
+// the check moves, so for them any focus policy counts.
+bool TakesKeyboardFocus(const QWidget* widget) {
+  const auto* radio = qobject_cast<const QRadioButton*>(widget);
+  if (radio != nullptr && radio->autoExclusive()) {
+    return widget->focusPolicy() != Qt::NoFocus;
+  }
+  return (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+}  // namespace
+
+TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setStyle(ControlStyle());
+  setAutoDefault(false);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  if (IsEnterKey(*event) && !event->isAutoRepeat()) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+TRadioButton::TRadioButton(const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent) {
+  setStyle(ControlStyle());
+}
+
+void TRadioButton::keyPressEvent(QKeyEvent* event) {
+  int step = 0;
+  switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      step = 1;
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      step = -1;
+      break;
+    default:
+      QRadioButton::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+  const QList<QRadioButton*> group = GroupOf(this);
+  const qsizetype count = group.size();
+  const qsizetype own = group.indexOf(this);
+  for (qsizetype i = 1; own >= 0 && i < count; ++i) {
+    QRadioButton* target = group[(own + step * i + count * i) % count];
+    if (Reachable(target) && target->focusPolicy() != Qt::NoFocus) {
+      target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      if (!target->isChecked()) {
+        target->click();
+      }
+      return;
+    }
+  }
+}
+
+bool TakesTabStop(const QWidget* widget) {
+  const auto* radio = qobject_cast<const QRadioButton*>(widget);
+  if (radio == nullptr || !radio->autoExclusive()) {
+    return true;
+  }
+  const QList<QRadioButton*> group = GroupOf(radio);
+  const QRadioButton* stop = nullptr;
+  for (const QRadioButton* member : group) {
+    if (member->isChecked() && Reachable(member) && TakesKeyboardFocus(member)) {
+      stop = member;
+      break;
+    }
+    if (stop == nullptr && Reachable(member) && TakesKeyboardFocus(member)) {
+      stop = member;
+    }
+  }
+  return stop == radio;
+}
+
+bool FocusNextControl(QWidget* window, bool next) {
+  QWidget* const start = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  QWidget* candidate = start;
+  do {
+    candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    if (candidate->window() == window && candidate != window && Reachable(candidate) &&
+        TakesKeyboardFocus(candidate) && TakesTabStop(candidate)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  } while (candidate != start);
+  return false;
+}
 
 TLabel::TLabel(QWidget* parent, LabelSizing sizing) : QLabel(parent), sizing_(sizing) {
   setTextFormat(Qt::PlainText);
@@ -19,6 +146,7 @@ void TLabel::SetCaption(const QString& caption) {
 }
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
+  setStyle(ControlStyle());
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(false);
   setUniformItemSizes(true);
@@ -64,7 +192,19 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
   return command;
 }
 
+void TListBox::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (count() == 0 && hasFocus()) {
+    QPainter painter(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = QRect(0, 0, viewport()->width(), fontMetrics().height() + 2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+}
+
 TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+  setStyle(ControlStyle());
   setSingleStep(1);
   setPageStep(1);
   setFocusPolicy(Qt::StrongFocus);

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
 #include <functional>
@@ -23,6 +25,39 @@ class TLabel final : public QLabel {
  private:
   LabelSizing sizing_;
 };
+
+// A push button as the old platform's: Enter (and the keypad's Enter) presses it
+// while it has the focus, as Space does, in any window; it is never a default
+// button by taking the focus.
+class TButton final : public QPushButton {
+ public:
+  TButton(const QString& caption, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A radio button of a group: the radio buttons with the same parent. The arrow
+// keys move the focus and the check to the next (Down, Right) or previous (Up,
+// Left) enabled button of the group, wrapping round; Tab enters the group only at
+// its checked button (see FocusNextControl).
+class TRadioButton final : public QRadioButton {
+ public:
+  TRadioButton(const QString& caption, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Whether Tab may stop at `widget`: a radio button only when it is its group's
+// checked button, or the group's first enabled button while none is checked;
+// every other control that takes the focus by Tab.
+bool TakesTabStop(const QWidget* widget);
+
+// Moves the focus of `window` to the next (or previous) control in its focus chain
+// that TakesTabStop, as Tab (Shift+Tab) does; the window's focusNextPrevChild
+// calls it. Returns whether the focus moved.
+bool FocusNextControl(QWidget* window, bool next);
 
 // A single-selection, unsorted list box. The user cannot clear the selection: once
 // an entry is highlighted, one stays highlighted.
@@ -53,6 +88,8 @@ class TListBox final : public QListWidget {
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
+  // An empty list with the focus shows the focus frame where its first entry would be.
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A horizontal scroll bar with the old form library's properties. One click on an

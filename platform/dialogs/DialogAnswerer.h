@@ -29,8 +29,8 @@ struct OpenFileRequest {
 };
 
 // Answers message boxes and file-open dialogs in place of a person, so that no
-// test waits for one. Set for a test's length; the dialogs call it instead of
-// showing anything.
+// test waits for one. Given to MessageDlg and TOpenDialog::Execute, it is asked
+// instead of showing anything.
 class DialogAnswerer {
  public:
   virtual ~DialogAnswerer() = default;
@@ -38,9 +38,5 @@ class DialogAnswerer {
   // The confirmed file's full path, or nullopt for a cancelled dialog.
   virtual std::optional<QString> AnswerOpenFile(const OpenFileRequest& request) = 0;
 };
-
-// Not owned; nullptr brings back the real dialogs.
-void SetDialogAnswerer(DialogAnswerer* answerer);
-DialogAnswerer* CurrentDialogAnswerer();
 
 }  // namespace orvalo

@@ -16,11 +16,6 @@ namespace orvalo {
 
 namespace {
 
-DialogAnswerer*& Answerer() {
-  static DialogAnswerer* answerer = nullptr;
-  return answerer;
-}
-
 QStyle::StandardPixmap IconOf(MsgDlgType kind) {
   switch (kind) {
     case MsgDlgType::mtWarning:
@@ -120,13 +115,6 @@ class MessageForm final : public QDialog {
 
 }  // namespace
 
-void SetDialogAnswerer(DialogAnswerer* answerer) {
-  Answerer() = answerer;
-}
-DialogAnswerer* CurrentDialogAnswerer() {
-  return Answerer();
-}
-
 QString MessageTitle(MsgDlgType kind) {
   switch (kind) {
     case MsgDlgType::mtWarning:
@@ -141,9 +129,10 @@ QString MessageTitle(MsgDlgType kind) {
   return {};
 }
 
-ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons) {
+ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons,
+                       DialogAnswerer* answerer) {
   buttons |= MsgDlgBtn::mbOK;
-  if (DialogAnswerer* answerer = Answerer()) {
+  if (answerer != nullptr) {
     return answerer->AnswerMessage({text, kind, buttons});
   }
   MessageForm box(text, kind, buttons);

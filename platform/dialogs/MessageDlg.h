@@ -21,11 +21,14 @@ enum class ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // "Warning", "Error", "Information" or "Confirm".
 QString MessageTitle(MsgDlgType kind);
 
+class DialogAnswerer;
+
 // Shows a modal message box centred on the screen: the kind's title and icon, the
 // text wrapped at half the screen's width, and the buttons asked for ("OK" always,
 // as the default button). Esc and the window's close control answer "Cancel" when
-// it is offered, else "OK". Returns the button that closed the box. While a
-// dialog answerer is set (DialogAnswerer.h), it answers instead and nothing shows.
-ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons);
+// it is offered, else "OK". Returns the button that closed the box. Given an
+// answerer (DialogAnswerer.h), it answers instead and nothing shows.
+ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons,
+                       DialogAnswerer* answerer = nullptr);
 
 }  // namespace orvalo

@@ -55,7 +55,7 @@ QStringList NameFiltersFromFilter(const QString& filter) {
   return result;
 }
 
-bool TOpenDialog::Execute(QWidget* parent) {
+bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   OpenFileRequest request;
   request.kind = kind_;
   request.filter = Filter;
@@ -65,7 +65,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
                        : !lastFolder_.isEmpty() ? lastFolder_
                                                 : QDir::currentPath();
 
-  if (DialogAnswerer* answerer = CurrentDialogAnswerer()) {
+  if (answerer != nullptr) {
     const std::optional<QString> answer = answerer->AnswerOpenFile(request);
     if (!answer) {
       return false;

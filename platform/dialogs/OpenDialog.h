@@ -30,8 +30,9 @@ class TOpenDialog {
   // After Execute returns true: the confirmed file's full path, as the dialog gave it.
   QString FileName;
 
-  // Shows the dialog modally; true when the user confirmed a file.
-  bool Execute(QWidget* parent = nullptr);
+  // Shows the dialog modally; true when the user confirmed a file. Given an
+  // answerer, it is asked instead and nothing shows.
+  bool Execute(QWidget* parent = nullptr, DialogAnswerer* answerer = nullptr);
 
   OpenDialogKind Kind() const { return kind_; }
 

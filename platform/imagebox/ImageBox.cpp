@@ -81,12 +81,25 @@ void TImage::Clear() {
   PictureChanged();
 }
 
+void TImage::KeepDrawnOnly(const QRect& clipPx) {
+  if (drawnOnly_ || !visible_) {
+    return;
+  }
+  picture_.KeepOnly(Rendered(clipPx));
+  drawnOnly_ = true;
+}
+
 void TImage::Hide() {
   visible_ = false;
   DropRendered();
+  if (drawnOnly_) {
+    // What was kept fits only the geometry it was drawn for.
+    picture_.KeepOnly(QImage());
+  }
 }
 
 void TImage::PictureChanged() {
+  drawnOnly_ = false;
   DropRendered();
   if (AutoSize && picture_.Width() > 0 && picture_.Height() > 0) {
     Width = picture_.Width();
@@ -106,12 +119,17 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
     renderedKey_ = key;
     hasRendered_ = true;
     const QImage& source = picture_.Image();
-    if (!source.isNull() && Width > 0 && Height > 0) {
+    if (!drawnOnly_ && !source.isNull() && Width > 0 && Height > 0) {
       const QRect drawn = Stretch ? BoundsRect()
                                   : QRect(Left, Top, std::min(Width, source.width()),
                                           std::min(Height, source.height()));
       const QRect shown = drawn & clipPx;
-      if (!shown.isEmpty()) {
+      if (shown == drawn && drawn.size() == source.size() &&
+          source.format() == QImage::Format_RGB32) {
+        // Already what would be drawn (a sample kept by another box): shared, not copied.
+        rendered_ = source;
+        renderedAt_ = shown.topLeft();
+      } else if (!shown.isEmpty()) {
         const std::vector<int> columns = SourceIndices(shown.left() - drawn.left(), shown.width(),
                                                        drawn.width(), source.width(), Stretch);
         const std::vector<int> rows = SourceIndices(shown.top() - drawn.top(), shown.height(),

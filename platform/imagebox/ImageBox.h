@@ -32,6 +32,11 @@ class TImage {
   void AssignEmptyJpeg();
   // Holds nothing: the box draws nothing and whatever lies behind it shows.
   void Clear();
+  // Lets go of all of the picture but what Paint draws of it within `clipPx` with
+  // the box's present geometry (the scaled or cut part): Picture() then holds just
+  // those pixels. The box goes on drawing them until it is given another picture;
+  // hidden, or with another geometry or clip, it draws nothing of them.
+  void KeepDrawnOnly(const QRect& clipPx);
 
   // When on, every picture given to the box whose width and height are both
   // above 0 gives the box its size at once, keeping Left and Top. Sizes set
@@ -79,6 +84,8 @@ class TImage {
   TPicture picture_;
   bool visible_ = false;
 
+  // The picture holds only what was drawn for renderedKey_.
+  bool drawnOnly_ = false;
   mutable bool hasRendered_ = false;
   mutable RenderKey renderedKey_;
   mutable QImage rendered_;

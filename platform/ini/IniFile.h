@@ -6,17 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ini/IniText.h"
+
 namespace orvalo {
 
-// One key's new value, for TIniFile::WriteStrings.
-struct IniWrite {
-  std::string_view section;
-  std::string_view key;
-  std::string_view value;
-};
-
 // The profile functions over one INI file. The object holds nothing but the
-// file name and caches nothing: every call reads or writes the file at once.
+// file name and caches nothing: every call reads or writes the file at once. The
+// name is an absolute path; any other names no file (there is no folder to put it
+// in): every read gives its default and every write fails, and nothing is read or
+// written relative to the working folder.
 //
 // Syntax. A line whose first non-blank character is "[" and which holds a "]"
 // opens the section named by the text between the "[" and the last "]"; a line
@@ -25,36 +23,42 @@ struct IniWrite {
 // Blanks (spaces, tabs) around section and key names are ignored and names match
 // with ASCII letters in either case; the first of duplicate sections or keys wins.
 // Files may end their lines with LF or CR LF (and may start with a UTF-8 byte
-// order mark); writes end every line with LF. Text is bytes: nothing is
-// re-encoded.
+// order mark): a line ends at LF, and one CR before it is part of the line end.
+// A write changes only the value it sets, or adds a line ending in LF; every other
+// byte stays as it was. Text is bytes: nothing is re-encoded.
 //
 // Values. A reader ignores blanks around a value and then removes one pair of
 // matching quotes (" or ') around it, so a hand-edited `Color = 2 ` reads 2. The
-// writer puts a value in double quotes only when it would not read back otherwise,
-// so ReadString gives back exactly what WriteString stored, whatever its length.
+// writer puts a value in double quotes only when it would not read back otherwise
+// (blanks or a CR at an end, or matching quotes), so ReadString gives back exactly
+// what WriteString stored, whatever its length.
 //
 // Writes. Each write reads the file, changes it and replaces it atomically: a new
 // file in the same folder, flushed to disk, then renamed over the old one (through
-// a symbolic link to its target, keeping the file's mode and owner). Writers in
-// different processes are serialised by flock() on "<file>.lock" beside the file,
-// so a read-modify-write never loses another process's write. Where the folder
-// cannot take a new file but the file itself may be written, the file is rewritten
-// in place instead (then a crash mid-write can leave it cut short). A missing
-// folder is created (mode 0700) and a missing file is created with mode 0600. A
-// new key goes after the last key of its section, a new section at the end of the
-// file.
+// a symbolic link to its target, keeping the file's mode and owner; only links
+// owned by this user or by root are followed). Writers in different processes are
+// serialised by flock() on "<file>.lock" beside the file, so a read-modify-write
+// never loses another process's write; under that lock a write also removes the
+// temporaries that killed writers left. Where the folder cannot take a new file
+// but the file itself may be written, the file is rewritten in place instead, its
+// new length reserved first, so that a full disk leaves it unchanged (only a crash
+// mid-write can leave it cut short). A missing folder is created (mode 0700) and a
+// missing file is created with mode 0600. A new key goes after the last key of its
+// section, a new section at the end of the file.
 //
 // A write fails with orvalo::Exception "Unable to write to <FileName()>", leaving
 // the file unchanged, when the file or its folder cannot be written (for root too:
 // a file or folder without any write permission bit counts as read-only), when the
-// path is not a regular file, or when a section, key or value could not be read
-// back as written: a line break (CR or LF) in any of them, a key holding "=", or a
-// key starting with "[", ";" or "#".
+// path is not a regular file or leads through another user's link, or when a section, key or value
+// could not be read back as written: an LF in any of them, a CR in a section or key, a key holding
+// "=", or a key starting with "[", ";" or "#".
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+  // False for a name that is not an absolute path.
+  bool NamesAFile() const;
 
   // The key's value exactly as WriteString stored it; `def` less its trailing
   // blanks when the file, the section or the key does not exist.

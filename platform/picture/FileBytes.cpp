@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/app/Exception.h"
 #include "platform/picture/PictureLimits.h"
@@ -19,23 +20,87 @@ FileBytes FileBytes::Read(const std::string& path) {
   return PictureFile(path).ReadAll();
 }
 
-PictureFile::PictureFile(const std::string& path) : path_(path) {
-  // Non-blocking, so that opening a pipe named like a picture cannot hang the caller.
+RegularFile::RegularFile(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {
-    FailOpen(std::strerror(errno));
+    Fail(errno == ENOENT || errno == ENOTDIR ? Failure::Missing : Failure::System, errno);
+    return;
   }
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
-    FailOpen(std::strerror(errno));
+    Fail(Failure::System, errno);
+    return;
   }
   if (!S_ISREG(info.st_mode)) {
-    FailOpen("Not a regular file");
-  }
-  if (info.st_size > kMaxPictureFileBytes) {
-    FailOpen("File too large");
+    Fail(S_ISDIR(info.st_mode) ? Failure::Folder : Failure::Special, 0);
+    return;
   }
   size_ = info.st_size;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      failure_(other.failure_),
+      errno_(other.errno_) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    failure_ = other.failure_;
+    errno_ = other.errno_;
+  }
+  return *this;
+}
+
+void RegularFile::Fail(Failure failure, int errorNumber) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+  fd_ = -1;
+  size_ = 0;
+  failure_ = failure;
+  errno_ = errorNumber;
+}
+
+std::string RegularFile::Reason() const {
+  switch (failure_) {
+    case Failure::None:
+      return {};
+    case Failure::Missing:
+    case Failure::System:
+      return std::strerror(errno_);
+    case Failure::Folder:
+    case Failure::Special:
+      return "Not a regular file";
+  }
+  return {};
+}
+
+int RegularFile::Release() {
+  return std::exchange(fd_, -1);
+}
+
+PictureFile::PictureFile(const std::string& path) : path_(path) {
+  RegularFile file(path);
+  if (!file.IsOpen()) {
+    FailOpen(file.Reason().c_str());
+  }
+  if (file.Size() > kMaxPictureFileBytes) {
+    FailOpen("File too large");
+  }
+  size_ = file.Size();
+  fd_ = file.Release();
 }
 
 PictureFile::~PictureFile() {

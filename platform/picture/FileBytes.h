@@ -25,6 +25,44 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
+// A file opened for reading so that nothing waits: the open does not block (a
+// pipe or a device named like a file cannot hang the caller), and the open
+// descriptor itself is checked to be a regular file, so the file read is the one
+// checked even when the name is replaced meanwhile. Pictures, sound files and
+// sound fonts are all opened this way, at every open.
+class RegularFile {
+ public:
+  enum class Failure { None, Missing, System, Folder, Special };
+
+  RegularFile() = default;
+  // Opens `path`; on failure IsOpen() is false and Why() tells the reason.
+  explicit RegularFile(const std::string& path);
+  ~RegularFile();
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&& other) noexcept;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // The size when opened.
+  std::int64_t Size() const { return size_; }
+  Failure Why() const { return failure_; }
+  // The errno of the failed call, for Missing and System; 0 otherwise.
+  int ErrorNumber() const { return errno_; }
+  // The reason in words: the system's text for Missing and System, "Not a regular
+  // file" for a folder or any other kind of file; empty when open.
+  std::string Reason() const;
+  // Gives the descriptor to the caller, who closes it.
+  int Release();
+
+ private:
+  void Fail(Failure failure, int errorNumber);
+
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  Failure failure_ = Failure::None;
+  int errno_ = 0;
+};
+
 // A picture file open for reading. Opening a missing, unreadable or special file
 // (a folder, a pipe, a device) or one above kMaxPictureFileBytes throws
 // orvalo::Exception; nothing waits for anything but the file's own reads.

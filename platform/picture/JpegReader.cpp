@@ -27,7 +27,9 @@ struct Session {
   jpeg_progress_mgr progress;
   std::jmp_buf jump;
   int maxScans = 0;
+  const std::atomic<bool>* cancel = nullptr;
   bool tooManyScans = false;
+  bool cancelled = false;
   bool cmyk = false;
   bool inverted = false;
   Orientation orientation = Orientation::AsStored;
@@ -47,9 +49,14 @@ void ErrorExit(j_common_ptr cinfo) {
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 
-// Called often while the scans are read; stops a file with too many of them.
+// Called often while the scans and the rows are read; stops a file with too many
+// scans, and a decode that was cancelled.
 void ProgressMonitor(j_common_ptr cinfo) {
   Session* s = SessionOf(cinfo);
+  if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
+    s->cancelled = true;
+    std::longjmp(s->jump, 1);
+  }
   if (s->cinfo.input_scan_number > s->maxScans) {
     s->tooManyScans = true;
     std::longjmp(s->jump, 1);
@@ -96,6 +103,7 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   s.err.emit_message = EmitMessage;
   s.err.output_message = OutputMessage;
   s.maxScans = limits.maxScans;
+  s.cancel = limits.cancel;
   if (setjmp(s.jump) != 0) {
     return Phase::Failed;
   }
@@ -205,8 +213,10 @@ struct SessionGuard {
 
 namespace {
 
-// Decodes at the scale ChooseScale picks for `coverPx`, upright.
-JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx) {
+// Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
+// NewPictureImage can reuse it.
+JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
+                   QImage reuse) {
   if (file.empty()) {
     Fail("empty file");
   }
@@ -220,7 +230,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     case Phase::TooManyPixels:
       Fail("too many pixels");
     case Phase::Failed:
-      Fail(s.tooManyScans ? "too many scans" : "unreadable header");
+      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
   }
 
   const auto width = static_cast<int>(s.cinfo.output_width);
@@ -229,7 +239,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
   JpegPreview result;
   result.fullSize = UprightSize(
       QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
-  result.image = NewPictureImage(upright.width(), upright.height());
+  result.image = NewPictureImage(upright.width(), upright.height(), std::move(reuse));
   if (result.image.isNull()) {
     Fail("not enough memory");
   }
@@ -254,6 +264,8 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
                     bands.get(), overlap ? bands.get() + bandBytes : nullptr, turner.get());
   if (ReadRows(s, out, cmykRow.get())) {
     Finish(s);
+  } else if (s.cancelled) {
+    Fail("cancelled");
   } else {
     // What the decoder could not reach is grey, as it gives missing data.
     out.FillRest(128);
@@ -264,13 +276,13 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
-  return Decode(file, limits, 0).image;
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
+  return Decode(file, limits, 0, std::move(reuse)).image;
 }
 
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits) {
-  return Decode(file, limits, coverPx);
+  return Decode(file, limits, coverPx, QImage());
 }
 
 }  // namespace orvalo

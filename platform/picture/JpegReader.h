@@ -19,7 +19,10 @@ namespace orvalo {
 // limits.maxPixels or a progressive file of more than limits.maxScans scans throws
 // orvalo::Exception. Damage after the header does not: the picture comes out as far
 // as the decoder got, the rest grey. The library prints nothing.
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
+//
+// The picture is decoded into `reuse` when NewPictureImage (PictureImage.h) can reuse it.
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {},
+                  QImage reuse = {});
 
 // A picture decoded small, for a preview.
 struct JpegPreview {

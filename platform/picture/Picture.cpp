@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/app/AsciiText.h"
 #include "platform/app/Exception.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
@@ -16,33 +17,18 @@ quint64 NewGeneration() {
   return ++last;
 }
 
-// The text after the last "." when no "/", "\" or ":" follows it, lower-cased in the
-// letters a to z only; empty when there is none.
-std::string ExtensionOf(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find_first_of("/\\:", dot) != std::string::npos) {
-    return {};
-  }
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return ext;
-}
-
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path) {
-  const std::string ext = ExtensionOf(path);
+void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
+  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
   const bool bitmap = ext == "bmp";
   if (!bitmap && ext != "jpg" && ext != "jpeg") {
     throw Exception("Unknown picture file extension (." + ext + ")");
   }
   PictureFile source(path);
   if (bitmap) {
-    QImage image = ReadBmp(source);
+    reuse = QImage();
+    QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
     generation_ = NewGeneration();
@@ -50,7 +36,8 @@ void TPicture::LoadFromFile(const std::string& path) {
   }
   const FileBytes file = source.ReadAll();
   // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes());
+  QImage image =
+      file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
   kind_ = GraphicKind::Jpeg;
   image_ = std::move(image);
   generation_ = NewGeneration();
@@ -68,6 +55,10 @@ void TPicture::Assign(const TPicture& source) {
   kind_ = source.kind_;
   image_ = source.image_;
   generation_ = source.generation_;
+}
+
+void TPicture::KeepOnly(QImage drawn) {
+  image_ = std::move(drawn);
 }
 
 void TPicture::AssignEmptyJpeg() {

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/picture/PictureLimits.h"
+
 namespace orvalo {
 
 // What a picture object holds.
@@ -20,20 +22,25 @@ class TPicture {
   // decoding it whole. An empty JPEG file gives an empty JPEG picture; a JPEG file
   // damaged after its header gives the picture as far as it decodes. Any other
   // extension, a missing, unreadable or special file (a folder, a pipe) or a bad
-  // one throws orvalo::Exception and leaves the picture as it was.
-  void LoadFromFile(const std::string& path);
+  // one throws orvalo::Exception and leaves the picture as it was. A JPEG picture is
+  // decoded into `reuse` when it can be (DecodeJpeg); a bitmap lets it go first.
+  void LoadFromFile(const std::string& path, QImage reuse = {}, const DecodeLimits& limits = {});
 
   // Loads the bitmap file held in `file` (as a .bmp file would load).
   void LoadBitmap(std::span<const std::uint8_t> file);
 
   void Assign(const TPicture& source);
+  // Keeps only `drawn`, the pixels one box draws of this graphic (see
+  // TImage::KeepDrawnOnly): the kind and the generation stay, the rest is let go.
+  void KeepOnly(QImage drawn);
   // Holds a new, empty JPEG picture (as the JPEG path stages before loading).
   void AssignEmptyJpeg();
   void Clear();
 
   GraphicKind Kind() const { return kind_; }
-  // The decoded pixels, always 24-bit (QImage::Format_RGB888); a null image for
-  // nothing or an empty JPEG picture. Never written in place: a copy stays valid.
+  // The decoded pixels, 24-bit (QImage::Format_RGB888) as loaded, 32-bit once reduced
+  // by KeepOnly; a null image for nothing or an empty JPEG picture. Never written in
+  // place: a copy stays valid.
   const QImage& Image() const { return image_; }
   int Width() const { return image_.width(); }
   int Height() const { return image_.height(); }

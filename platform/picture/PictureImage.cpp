@@ -24,7 +24,13 @@ void AdviseHugePages(std::uint8_t* bits, qsizetype bytes) {
 
 }  // namespace
 
-QImage NewPictureImage(int width, int height) {
+QImage NewPictureImage(int width, int height, QImage reuse) {
+  if (reuse.width() == width && reuse.height() == height &&
+      reuse.format() == QImage::Format_RGB888 && reuse.isDetached()) {
+    // Pages already touched: writing them again costs the kernel nothing.
+    return reuse;
+  }
+  reuse = QImage();
   QImage image(width, height, QImage::Format_RGB888);
   if (!image.isNull() && image.sizeInBytes() >= static_cast<qsizetype>(4 * kHugePageBytes)) {
     AdviseHugePages(image.bits(), image.sizeInBytes());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvalo {
@@ -20,6 +21,9 @@ inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{640} << 20;
 struct DecodeLimits {
   std::int64_t maxPixels = kMaxPicturePixels;
   int maxScans = kMaxJpegScans;
+  // When set, a JPEG decode stops soon after *cancel becomes true and throws: a load
+  // nobody waits for any more gives its memory back at once.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 }  // namespace orvalo

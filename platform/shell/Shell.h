@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 namespace orvalo {
 
@@ -9,9 +8,5 @@ namespace orvalo {
 // without starting a shell. Returns whether the desktop accepted it; callers may
 // ignore the result.
 bool OpenUrl(const QString& url);
-
-// Test hook: while set, OpenUrl calls it instead of the desktop and returns its
-// result. Pass an empty function to restore the desktop.
-void SetUrlOpenerForTesting(std::function<bool(const QString&)> opener);
 
 }  // namespace orvalo

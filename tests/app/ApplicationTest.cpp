@@ -3,9 +3,12 @@
 // that sees every input event once and consumes none, and closing MainForm.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "platform/app/Application.h"
 #include "platform/app/ErrorBox.h"
 #include "platform/app/Exception.h"
+#include "platform/app/Handlers.h"
+#include "tests/support/Sanitizers.h"
 
 namespace orvalo {
 namespace {
@@ -50,6 +55,9 @@ TEST(ErrorBoxTest, AFullStopIsAppendedOnlyAfterCharactersThatSortAfterIt) {
 }
 
 TEST(ApplicationTest, AnErrorEscapingAnEventHandlerIsShownAndTheProgramCarriesOn) {
+  // The last resort catches the error after it has unwound Qt's frames, which
+  // leaves the event they were delivering allocated.
+  const test::LeaksIgnored leaksIgnored;
   ErrorBoxRecorder boxes;
   Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
   QPushButton button;
@@ -73,6 +81,69 @@ TEST(ApplicationTest, AnErrorEscapingAnEventHandlerIsShownAndTheProgramCarriesOn
   EXPECT_EQ(boxes.shown.back(), "Orvalo Screensaver|timer failed.");
 }
 
+TEST(ApplicationTest, AGuardedHandlerShowsTheBoxAndTheSignalCarriesOn) {
+  ErrorBoxRecorder boxes;
+  Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"our error", [] { throw Exception("Unable to write to /x/orvalo23.ini"); },
+       "Orvalo Screensaver|Unable to write to /x/orvalo23.ini."},
+      {"a library's error", [] { throw std::length_error("vector"); },
+       "Orvalo Screensaver|vector."},
+      {"no error object", [] { throw 7; }, "Orvalo Screensaver|Unknown error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.shown.clear();
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    int handled = 0;
+    ConnectHandler(button, &QPushButton::clicked, &window, [&] {
+      ++handled;
+      c.raise();
+    });
+    // Connected after the handler: it runs only if the error stopped short of the
+    // signal's own code, which then goes on to the next receiver.
+    int later = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++later; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(later, 2);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_EQ(boxes.shown, std::vector<std::string>(2, c.shown));
+
+    // A handler called back as a plain function is guarded the same way.
+    boxes.shown.clear();
+    const std::function<void()> callback = Guarded(&window, [&](QWidget*) { c.raise(); });
+    EXPECT_NO_THROW(callback());
+    EXPECT_EQ(boxes.shown, std::vector<std::string>(1, c.shown));
+  }
+}
+
+TEST(ErrorBoxTest, TheRealBoxShowsItsTextAsPlainText) {
+  const QString text =
+      QStringLiteral("Unable to write to /home/me/<b>Best of</b>  2023/orvalo23.ini");
+  QString shownText;
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shownText = box->text();
+    format = box->textFormat();
+    box->button(QMessageBox::Ok)->click();
+  });
+  ShowErrorBox(QStringLiteral("Orvalo Screensaver"), text);
+  EXPECT_EQ(shownText, text + QLatin1Char('.'));
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 struct FailingForm : QWidget {
   void FormCreate() {
     steps.push_back("create");
@@ -84,8 +155,9 @@ struct FailingForm : QWidget {
 
 TEST(ApplicationTest, AWindowWhoseCreationFailsIsStillCreatedAndShowsTheError) {
   ErrorBoxRecorder boxes;
-  FailingForm* form = nullptr;
-  Application()->CreateForm(form);
+  QPointer<FailingForm> reference;
+  Application()->CreateForm(reference);
+  FailingForm* const form = reference.data();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->steps, (std::vector<std::string>{"create", "done"}));
   EXPECT_EQ(boxes.shown.size(), 1u);
@@ -120,6 +192,38 @@ TEST(ApplicationTest, TheInputHookSeesEachInputEventOnceAndConsumesNone) {
   EXPECT_EQ(count(button, QEvent::MouseButtonPress), 1);
   EXPECT_EQ(count(button, QEvent::MouseButtonRelease), 1);
   EXPECT_EQ(count(&window, QEvent::KeyPress) + count(button, QEvent::KeyPress), 1);
+}
+
+TEST(ApplicationTest, InputToAModalBoxIsTheBoxsOwnAndNeverReachesTheHook) {
+  // The saver's hook ends the run on any mouse button: a click on a box's OK must
+  // close the box and nothing else.
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  std::vector<QEvent::Type> seen;
+  Application()->OnMessage = [&](QWidget* /*receiver*/, const QEvent& event) {
+    seen.push_back(event.type());
+  };
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Unable to write."),
+                  QMessageBox::Ok);
+  QTimer::singleShot(0, &box, [&box] {
+    QTest::mouseMove(box.button(QMessageBox::Ok));
+    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  EXPECT_EQ(box.exec(), QMessageBox::Ok);
+  // A second box, answered from the keyboard.
+  QMessageBox second(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Again."),
+                     QMessageBox::Ok);
+  QTimer::singleShot(0, &second, [&second] { QTest::keyClick(&second, Qt::Key_Return); });
+  EXPECT_EQ(second.exec(), QMessageBox::Ok);
+  const std::size_t inBoxes = seen.size();
+  // Once the boxes are gone, the hook sees input again.
+  QTest::mouseClick(&window, Qt::LeftButton);
+  Application()->OnMessage = nullptr;
+
+  EXPECT_EQ(inBoxes, 0u);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), QEvent::MouseButtonPress), 1);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// The small platform pieces: the host window id, the configuration folder, and
-// the single-instance look-up.
+// The small platform pieces: the host window id, the configuration folder, the
+// single-instance look-up and the cursor that hides the pointer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/app/Cursor.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
 #include "platform/app/SingleInstance.h"
@@ -33,6 +38,16 @@ TEST(HostWindowTest, TheIdIsDecimalOrHexadecimalAndNothingElse) {
       {"12abc", std::nullopt},
       {"0x12g", std::nullopt},
       {"99999999999999999999999", std::nullopt},
+      {"+12", std::nullopt},
+      // X ids have 29 bits: above that, and above 32 bits in particular, a number
+      // names no window.
+      {"536870911", 0x1FFFFFFF},
+      {"0x1fffffff", 0x1FFFFFFF},
+      {"536870912", std::nullopt},
+      {"0xffffffff", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"4297064460", std::nullopt},  // 2^32 + 0x20000c
+      {"0x10020000c", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -73,6 +88,50 @@ TEST_F(EnvironmentTest, TheConfigurationFolderFollowsXdgThenHome) {
   EXPECT_FALSE(ConfigDirectory().empty());
 }
 
+TEST_F(EnvironmentTest, TheRuntimeFolderIsUsedOnlyWhenItIsPrivateAndTheUsersOwn) {
+  test::TempDir dir;
+  const std::string config = dir.File("config");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string runtime = dir.File("runtime");
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: a plain file in its place
+    uid_t owner;
+    bool trusted;
+  };
+  const uid_t me = geteuid();
+  const Case cases[] = {
+      {"private", 0700, me, true},
+      {"owner only, no search", 0600, me, true},
+      {"readable by others", 0755, me, false},
+      {"searchable by others", 0701, me, false},
+      {"group writable", 0770, me, false},
+      {"a file", 0, me, false},
+      {"another user's", 0700, 4321, false},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != me && me != 0) {
+      continue;  // only root can give a folder away
+    }
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(runtime);
+    if (c.mode == 0) {
+      test::WriteFile(runtime, "");
+    } else {
+      ASSERT_EQ(mkdir(runtime.c_str(), c.mode), 0);
+      ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+      ASSERT_EQ(chown(runtime.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(RuntimeDirectory(), c.trusted ? runtime : config);
+    EXPECT_EQ(SaverLockPath(""), (c.trusted ? runtime : config) + "/orvalo-saver.lock");
+  }
+  std::filesystem::remove_all(runtime);
+  EXPECT_EQ(RuntimeDirectory(), config) << "missing";
+  setenv("XDG_RUNTIME_DIR", "relative/runtime", 1);
+  EXPECT_EQ(RuntimeDirectory(), config) << "relative";
+}
+
 TEST_F(EnvironmentTest, MissingFoldersAreMadePrivate) {
   test::TempDir dir;
   const std::string folder = dir.File("a/b/c");
@@ -104,6 +163,31 @@ TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
   EXPECT_FALSE(SaverWindowExists("2097196"));
   // Names built from what a host passes hold only the characters of an id.
   EXPECT_EQ(SaverLockPath("../../x y"), dir.Path() + "/orvalo-saver-xy.lock");
+}
+
+// Wayland's plugin ignores the blank cursor; a cursor picture with no visible
+// pixel hides the pointer there.
+TEST(CursorTest, ThePointerIsHiddenByABlankCursorOrAClearPictureOnWayland) {
+  const struct {
+    const char* platform;
+    bool picture;
+  } cases[] = {{"xcb", false}, {"offscreen", false}, {"wayland", true}, {"wayland-egl", true}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.platform);
+    const QCursor cursor = HiddenPointerCursor(QString::fromLatin1(row.platform));
+    if (!row.picture) {
+      EXPECT_EQ(cursor.shape(), Qt::BlankCursor);
+      continue;
+    }
+    ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+    const QImage image = cursor.pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        EXPECT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

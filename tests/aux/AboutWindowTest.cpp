@@ -11,6 +11,7 @@
 
 #include "Usave5/Tfrmdisc.h"
 #include "tests/aux/ModalRun.h"
+#include "tests/support/FocusMarks.h"
 
 namespace orvalo {
 namespace {
@@ -140,6 +141,15 @@ TEST_F(AboutWindowTest, OnlyReturnClosesTheWindow) {
     });
     EXPECT_EQ(closed, c.closes);
   }
+}
+
+TEST_F(AboutWindowTest, ReturnShowsItsFocusPlainlyOnTheGreyWindow) {
+  int marks = -1;
+  WhileShown([&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    marks = test::FocusMarks(window.Button1, &window);
+  });
+  EXPECT_GE(marks, 20);
 }
 
 TEST_F(AboutWindowTest, WindowSystemCloseRequestIsRefused) {

@@ -13,8 +13,9 @@
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "Udownld/TFrmdownld.h"
-#include "platform/shell/Shell.h"
+#include "platform/dialogs/DialogServices.h"
 #include "tests/aux/ModalRun.h"
+#include "tests/support/FocusMarks.h"
 
 namespace orvalo {
 namespace {
@@ -44,13 +45,15 @@ TEST(NextBlinkColorTest, MaroonTurnsRedAndEverythingElseMaroon) {
 
 class MoreSoftwareWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SetUrlOpenerForTesting([this](const QString& url) {
+  // The window's services with the desktop's URL opener replaced by a recorder.
+  DialogServices Services() {
+    DialogServices services = SystemDialogServices();
+    services.openUrl = [this](const QString& url) {
       opened.push_back(url);
       return openerResult;
-    });
+    };
+    return services;
   }
-  void TearDown() override { SetUrlOpenerForTesting({}); }
 
   void WhileShown(const std::function<void()>& during) {
     test::RunModal(
@@ -65,9 +68,9 @@ class MoreSoftwareWindowTest : public testing::Test {
     return colors;
   }
 
-  TFrmdownld window;
   std::vector<QString> opened;
   bool openerResult = true;
+  TFrmdownld window{Services()};
 };
 
 TEST_F(MoreSoftwareWindowTest, BlinkStartsAtCreationEvery2500Ms) {
@@ -231,6 +234,59 @@ TEST_F(MoreSoftwareWindowTest, OkIsTheDefaultButtonAndClosingActsAsOk) {
     EXPECT_TRUE(ended);
     EXPECT_TRUE(opened.empty());
   }
+}
+
+TEST_F(MoreSoftwareWindowTest, EnterPressesOkAtFirstAndTheFocusedButtonOnceTabbedTo) {
+  window.FormCreate();
+  struct Case {
+    const char* name;
+    int tabs;  // Tab presses after the showing begins
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+    std::vector<QString> opened;
+  };
+  const QString first = QString::fromLatin1(Catalogue()[0].url);
+  const Case cases[] = {
+      {"Return at once", 0, Qt::Key_Return, Qt::NoModifier, true, {}},
+      {"keypad Enter at once", 0, Qt::Key_Enter, Qt::KeypadModifier, true, {}},
+      {"Return on the first entry's button", 1, Qt::Key_Return, Qt::NoModifier, false, {first}},
+      {"keypad Enter on it", 1, Qt::Key_Enter, Qt::KeypadModifier, false, {first}},
+      // In a description box Enter starts a new line.
+      {"Return in the first description", 2, Qt::Key_Return, Qt::NoModifier, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    bool closed = false;
+    std::string focused;
+    WhileShown([&] {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+      EXPECT_EQ(QApplication::focusWidget(), &window) << "no control has the focus at first";
+      EXPECT_TRUE(window.BitBtn1->isDefault());
+      for (int i = 0; i < c.tabs; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      focused = QApplication::focusWidget()->objectName().toStdString();
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+      QApplication::processEvents();
+      closed = !window.isVisible();
+    });
+    EXPECT_EQ(closed, c.closes) << "focus was on " << focused;
+    EXPECT_EQ(opened, c.opened);
+  }
+}
+
+TEST_F(MoreSoftwareWindowTest, TheButtonsShowTheirFocusPlainly) {
+  window.FormCreate();
+  WhileShown([&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (BitButton* button : {window.cmddown1, window.Cmdonec, window.BitBtn1}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      window.ScrollBox->ensureWidgetVisible(button);
+      EXPECT_GE(test::FocusMarks(button, &window), 20);
+    }
+  });
 }
 
 TEST_F(MoreSoftwareWindowTest, EscapeDoesNotCloseIt) {

@@ -39,25 +39,6 @@ TEST(OpenUrlTest, HandsTheAddressWholeToTheDesktop) {
   QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-TEST(OpenUrlTest, TheTestHookRecordsInsteadAndCanBeRemoved) {
-  BrowserStandIn browser;
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
-  std::vector<QString> recorded;
-  SetUrlOpenerForTesting([&](const QString& url) {
-    recorded.push_back(url);
-    return false;
-  });
-  EXPECT_FALSE(OpenUrl(QStringLiteral("https://example.com/x")));
-  EXPECT_EQ(recorded, std::vector<QString>{QStringLiteral("https://example.com/x")});
-  EXPECT_TRUE(browser.opened.empty());
-
-  SetUrlOpenerForTesting({});
-  EXPECT_TRUE(OpenUrl(QStringLiteral("https://example.com/y")));
-  EXPECT_EQ(recorded.size(), 1u);
-  EXPECT_EQ(browser.opened.size(), 1u);
-  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-}
-
 }  // namespace
 }  // namespace orvalo
 

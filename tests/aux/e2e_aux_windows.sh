@@ -11,15 +11,9 @@ window_geometry() {
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
-# Waits up to $2 seconds (default 5) until no visible window is titled exactly $1.
-wait_for_no_window() {
-  local title=$1 timeout=${2:-5}
-  local deadline=$((SECONDS + timeout))
-  while [ $SECONDS -lt $deadline ]; do
-    xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
+# Whether window $1 stands at "X Y W H" $2.
+geometry_is() {
+  [ "$(window_geometry "$1")" = "$2" ]
 }
 
 # Clicks at ($2, $3) within window $1.
@@ -38,6 +32,20 @@ count_colour() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+# Takes screenshot $1 and whether the "Download Here" button at ($2, $3) shows its
+# caption in maroon or red.
+caption_shown() {
+  screenshot "$1"
+  [ "$(count_colour "$1" 800000 119 25 "$2" "$3")" -gt 10 ] ||
+    [ "$(count_colour "$1" FF0000 119 25 "$2" "$3")" -gt 10 ]
+}
+
+# Takes screenshot $1 and whether the area W x H at (X, Y) shows more than $6 colours.
+shows_colours() {
+  screenshot "$1"
+  [ "$(colours_in "$1" "$2" "$3" "$4" "$5")" -gt "$6" ]
+}
+
 # Copies screenshot $1 into $ORVALO_E2E_SHOTS, when set, for a person to look at.
 keep_shot() {
   if [ -n "${ORVALO_E2E_SHOTS:-}" ]; then
@@ -48,7 +56,9 @@ keep_shot() {
 
 start_orvalo /C
 dialog=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog"
-sleep 0.5
+read -r dx dy _ _ < <(window_geometry "$dialog")
+# Drawn, and so taking clicks.
+wait_for_pixel "$E2E_TMP/dialog.png" $((dx + 3)) $((dy + 3)) 5F73AF 0 10
 
 # Shows the About window from the dialog, checks it and closes it with "Return".
 about_round() {
@@ -56,13 +66,12 @@ about_round() {
   click_in "$dialog" 557 404
   local about
   about=$(wait_for_window "Orvalo") || e2e_fail "no About window (round $round)"
-  sleep 0.3
-  read -r x y w h < <(window_geometry "$about")
-  [ "$w x $h" = "514 x 336" ] || e2e_fail "About window is $w x $h"
-  [ "$x,$y" = "255,216" ] || e2e_fail "About window at $x,$y, not centred"
-  screenshot "$shot"
+  # Centred: 514 x 336 at 255, 216.
+  wait_until 5 geometry_is "$about" "255 216 514 336" ||
+    e2e_fail "About window at $(window_geometry "$about"), not 514 x 336 centred"
+  local x=255 y=216
+  wait_for_pixel "$shot" $((x + 3)) $((y + 3)) 808080 0
   keep_shot "$shot"
-  expect_pixel "$shot" $((x + 3)) $((y + 3)) 808080
   expect_pixel "$shot" $((x + 500)) $((y + 290)) 808080
   # The version line and the three disclaimer labels carry text.
   [ "$(colours_in "$shot" 281 33 $((x + 8 + 24)) $((y + 16 + 24)))" -gt 1 ] ||
@@ -76,13 +85,11 @@ about_round() {
 
   # The dialog behind takes no input: its "More Software" button does nothing.
   click_in "$dialog" 454 404
-  sleep 0.3
-  ! xdotool search --onlyvisible --name "^More Software\$" >/dev/null 2>&1 ||
+  holds_for 1 no_window_shown "More Software" ||
     e2e_fail "the dialog took a click while About was shown"
   # Escape does nothing.
   xdotool key --window "$about" Escape
-  sleep 0.3
-  xdotool search --onlyvisible --name "^Orvalo\$" >/dev/null || e2e_fail "Escape closed About"
+  holds_for 1 window_shown "Orvalo" || e2e_fail "Escape closed About"
 
   click_in "$about" $((412 + 37)) $((300 + 12))
   wait_for_no_window "Orvalo" || e2e_fail "Return did not close About"
@@ -96,16 +103,17 @@ more_round() {
   click_in "$dialog" 454 404
   local more
   more=$(wait_for_window "More Software") || e2e_fail "no More Software window (round $round)"
-  sleep 0.3
-  read -r x y w h < <(window_geometry "$more")
-  [ "$x,$y,$w,$h" = "94,-9,458,459" ] || e2e_fail "More Software window at $x,$y size $w x $h"
-  # The window keeps its scroll position while hidden: back to the top.
+  wait_until 5 geometry_is "$more" "94 -9 458 459" ||
+    e2e_fail "More Software window at $(window_geometry "$more"), not 458 x 459 at 94, -9"
+  local x=94 y=-9 w=458 h=459
+  wait_for_pixel "$shot" $((x + 5)) 20 5F73AF 0
+  # The window keeps its scroll position while hidden: back to the top, where the
+  # first "Download Here" button shows its caption.
   xdotool mousemove --window "$more" 200 200
   xdotool click --repeat 60 --delay 5 4
-  sleep 0.3
-  screenshot "$shot"
+  wait_until 5 caption_shown "$shot" $((x + 250)) $((y + 90)) ||
+    e2e_fail "no Download Here caption at the top"
   keep_shot "$shot"
-  expect_pixel "$shot" $((x + 5)) 20 5F73AF
   # The first "Download Here" caption blinks between maroon and red every 2.5 s:
   # watched for 8 s, it changes colour at least twice (in the first round; later
   # ones look only for one of the two colours).
@@ -130,12 +138,10 @@ more_round() {
   # Down to the bottom of the catalogue, where OK is.
   xdotool mousemove --window "$more" 200 200
   xdotool click --repeat 60 --delay 5 5
-  sleep 0.3
-  screenshot "$shot"
-  keep_shot "$shot" bottom
   # OK sits at 1263 in the 1300-pixel content: at 1263 - (1300 - 459) in the window.
   local oky=$((1263 - (1300 - h)))
-  [ "$(colours_in "$shot" 75 26 $((x + 336)) $((y + oky)))" -gt 2 ] || e2e_fail "no OK button"
+  wait_until 5 shows_colours "$shot" 75 26 $((x + 336)) $((y + oky)) 2 || e2e_fail "no OK button"
+  keep_shot "$shot" bottom
   click_in "$more" $((336 + 37)) $((oky + 13))
   wait_for_no_window "More Software" || e2e_fail "OK did not close More Software"
   expect_running "after OK"

@@ -1,5 +1,5 @@
-# A staged `cmake --install` puts the program, its menu entry, icons, manual page
-# and host script in place under the prefix and nowhere else; each file is what
+# A staged `cmake --install` puts the program, its menu entry, screen-saver
+# listings, icons, manual page and host script in place under the prefix and nowhere else; each file is what
 # the desktop's tools accept.
 set -euo pipefail
 source "$ORVALO_SOURCE_DIR/tests/desktop/staging.sh"
@@ -11,6 +11,8 @@ trap 'rm -rf "$tmp"' EXIT
 expected_files="755 bin/orvalo
 755 libexec/orvalo/orvalo-saver
 644 share/applications/orvalo.desktop
+644 share/applications/screensavers/orvalo.desktop
+644 share/xscreensaver/config/orvalo.xml
 644 share/icons/hicolor/16x16/apps/orvalo.png
 644 share/icons/hicolor/32x32/apps/orvalo.png
 644 share/man/man6/orvalo.6.gz"
@@ -61,6 +63,48 @@ for category in Settings DesktopSettings; do
   [[ $categories == *";$category;"* ]] || desktop_fail "Categories lack $category"
 done
 
+# The screen-saver theme entry of MATE's and Xfce's settings: valid, and it runs
+# the slide show, which finds the host's window in XSCREENSAVER_WINDOW.
+theme=$usr/share/applications/screensavers/orvalo.desktop
+report=$(desktop-file-validate "$theme") || desktop_fail "desktop-file-validate rejects the theme entry: $report"
+[[ $report != *error:* ]] || desktop_fail "the theme entry: $report"
+[ "$(desktop_key "$theme" Exec)" = "orvalo /S" ] || desktop_fail "the theme entry's Exec is not 'orvalo /S'"
+[ "$(desktop_key "$theme" TryExec)" = orvalo ] || desktop_fail "the theme entry's TryExec is not orvalo"
+[ "$(desktop_key "$theme" Categories)" = "Screensaver;" ] ||
+  desktop_fail "the theme entry's Categories are not 'Screensaver;'"
+only=";$(desktop_key "$theme" OnlyShowIn)"
+for desktop in MATE XFCE; do
+  [[ $only == *";$desktop;"* ]] || desktop_fail "the theme entry is not shown in $desktop"
+done
+
+# XScreenSaver's description of the hack: well-formed, in the form of the host's
+# own files (their elements, each with the attributes they give it, and their
+# declaration), running `orvalo /S` and pointing to `orvalo /C` for the settings.
+hack=$usr/share/xscreensaver/config/orvalo.xml
+host_config=/usr/share/xscreensaver/config
+compgen -G "$host_config/*.xml" >/dev/null || desktop_fail "no XScreenSaver hack files in $host_config"
+xmllint --noout "$hack" || desktop_fail "the hack description is not well-formed XML"
+# "element attribute" pairs, and "element" alone, of the files given.
+xml_form() {
+  local file
+  for file in "$@"; do
+    xmllint --xpath '//*' "$file" 2>/dev/null | grep -o '<[A-Za-z_-][^>]*>' |
+      sed -E 's/="[^"]*"//g; s/^<//; s/\/?>$//' |
+      awk '{ print $1; for (i = 2; i <= NF; i++) print $1, $i }'
+  done | sort -u
+}
+unknown=$(comm -23 <(xml_form "$hack") <(xml_form "$host_config"/*.xml))
+[ -z "$unknown" ] || desktop_fail "the hack description uses what no host file does: $unknown"
+[ "$(head -n 1 "$hack")" = "$(head -n 1 "$host_config/$(ls "$host_config" | head -n 1)")" ] ||
+  desktop_fail "the hack description's declaration differs from the host's"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$hack")" = orvalo ] ||
+  desktop_fail "the hack is not named after the program"
+[ -n "$(xmllint --xpath 'string(/screensaver/@_label)' "$hack")" ] || desktop_fail "the hack has no label"
+[ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$hack")" = /S ] ||
+  desktop_fail "the hack's command does not add /S"
+[[ $(xmllint --xpath 'string(/screensaver/_description)' "$hack") == *'"orvalo /C"'* ]] ||
+  desktop_fail "the hack's description does not say how to open the settings"
+
 # The icons: PNG pictures of their folder's size in at most 16 colours.
 for size in 16 32; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/orvalo.png
@@ -85,9 +129,12 @@ text=$(MANWIDTH=400 man -l "$page" 2>/dev/null)
 # shellcheck disable=SC2088  # the page's text, tildes and all
 for phrase in "orvalo /S" "orvalo /C" "exit status 0" orvalo23.ini XDG_CONFIG_HOME "~/.config" \
   Picdis JpegConfig WavConfig xss-lock xautolock xidlehook swayidle XSCREENSAVER_WINDOW \
-  "~/.xscreensaver" "XSECURELOCK_SAVER=" SIGTERM SIGINT SIGHUP SDL_SOUNDFONTS default-GM.sf3; do
+  "~/.xscreensaver" "XSECURELOCK_SAVER=" SIGTERM SIGINT SIGHUP SDL_SOUNDFONTS default-GM.sf3 \
+  "Orvalo Screensaver 2.4" "does not exist stops the slide show" "every other monitor" DPMS \
+  /usr/share/applications/screensavers/orvalo.desktop /usr/share/xscreensaver/config/orvalo.xml; do
   [[ $text == *"$phrase"* ]] || desktop_fail "the manual page does not mention '$phrase'"
 done
+[[ $text != *"skips files"* ]] || desktop_fail "the manual page says missing files are skipped"
 # The host script that the page names is the one installed.
 named=$(grep -o 'XSECURELOCK_SAVER=[^ ]*' <<<"$text" | head -n 1 | cut -d= -f2)
 if [ "$named" != /usr/libexec/orvalo/orvalo-saver ] || [ ! -x "$tmp/root-_usr$named" ]; then

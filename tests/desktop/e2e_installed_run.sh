@@ -14,9 +14,7 @@ ORVALO=$usr/bin/orvalo
 # With no settings file there is nothing to show: a white screen with a message.
 start_orvalo /S
 wait_for_window tessivar >/dev/null || e2e_fail "the installed program shows no saver window"
-sleep 0.5
-screenshot "$E2E_TMP/shot.png"
-expect_pixel "$E2E_TMP/shot.png" 5 5 FFFFFF
+wait_for_pixel "$E2E_TMP/shot.png" 5 5 FFFFFF 0
 xdotool key space
 expect_exit_zero "$ORVALO_PID" 3
 [ -f "$SETTINGS" ] || e2e_fail "no settings file in XDG_CONFIG_HOME"

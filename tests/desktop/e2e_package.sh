@@ -44,6 +44,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 2 ] || desktop_fail "no long description"
 [[ $description == *"orvalo /S"* ]] || desktop_fail "the description does not say how to start it"
+# Each sentence ends with its full stop, the one before the settings' too.
+[[ $description == *'host. `orvalo /C` opens its'* ]] ||
+  desktop_fail "the description runs two sentences together: $description"
+[ "$(field Recommends)" = qt6-wayland ] ||
+  desktop_fail "Recommends is '$(field Recommends)', not Qt's Wayland plugin"
 
 # Depends as a set of package names, alternatives included.
 depends=$(field Depends)
@@ -58,6 +63,8 @@ done
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | sort)
 expected="-rw-r--r-- root/root ./usr/share/applications/orvalo.desktop
+-rw-r--r-- root/root ./usr/share/applications/screensavers/orvalo.desktop
+-rw-r--r-- root/root ./usr/share/xscreensaver/config/orvalo.xml
 -rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/orvalo.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/orvalo.png
 -rw-r--r-- root/root ./usr/share/man/man6/orvalo.6.gz

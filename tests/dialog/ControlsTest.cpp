@@ -2,6 +2,7 @@
 // notifications and clamping, the list box's highlight, the self-sizing label.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -22,6 +23,9 @@ class ScrollBarTest : public ::testing::Test {
     bar_->SetMin(25);
     bar_->SetPosition(25);
     bar_->OnScroll = [this] { seen_.push_back(bar_->Position()); };
+    // Holds the focus while the bar has none.
+    other_ = new QPushButton(QStringLiteral("elsewhere"), &window_);
+    other_->setGeometry(100, 10, 80, 20);
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
@@ -42,6 +46,7 @@ class ScrollBarTest : public ::testing::Test {
 
   QWidget window_;
   TScrollBar* bar_ = nullptr;
+  QPushButton* other_ = nullptr;
   std::vector<int> seen_;
 };
 
@@ -110,6 +115,59 @@ TEST_F(ScrollBarTest, DraggingTheThumbReachesAnyValue) {
   EXPECT_EQ(bar_->Position(), 1000);
   ASSERT_FALSE(seen_.empty());
   EXPECT_EQ(seen_.back(), 1000);
+}
+
+TEST_F(ScrollBarTest, TheThumbIsDrawnPlainlyWhereItIsAndStandsLeftAtTheMinimum) {
+  // The thumb is a raised block with a black edge at its right; the track beside
+  // it is light, with no dark pixel; at the minimum the thumb touches the left
+  // arrow, at the maximum the right one.
+  struct Case {
+    int position;
+    const char* name;
+  };
+  const Case cases[] = {{25, "minimum"}, {500, "middle"}, {1000, "maximum"}};
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  other_->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar_->SetPosition(c.position);
+    const QImage shot = bar_->grab().toImage();
+    const QRect thumb = Part(QStyle::SC_ScrollBarSlider);
+    const QRect groove = Part(QStyle::SC_ScrollBarGroove);
+    const QRect left = Part(QStyle::SC_ScrollBarSubLine);
+    const QRect right = Part(QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(thumb.width(), 13) << "a square thumb";
+    EXPECT_EQ(left.width(), 13);
+    EXPECT_EQ(right.width(), 13);
+    if (c.position == 25) {
+      EXPECT_EQ(thumb.left(), left.right() + 1);
+    } else if (c.position == 1000) {
+      EXPECT_EQ(thumb.right(), right.left() - 1);
+    } else {
+      EXPECT_GT(thumb.left(), left.right() + 1);
+      EXPECT_LT(thumb.right(), right.left() - 1);
+    }
+    // Columns of the track holding a dark pixel: only the thumb's own.
+    for (int x = groove.left(); x <= groove.right(); ++x) {
+      bool dark = false;
+      for (int y = 0; y < shot.height(); ++y) {
+        dark = dark || shot.pixelColor(x, y).lightness() < 100;
+      }
+      EXPECT_EQ(dark, thumb.contains(x, thumb.center().y())) << "column " << x;
+    }
+    EXPECT_LT(shot.pixelColor(thumb.right(), thumb.center().y()).lightness(), 60);
+    EXPECT_GT(shot.pixelColor(thumb.center()).lightness(), 200) << "a light face";
+  }
+}
+
+TEST_F(ScrollBarTest, AFocusedBarShowsItsThumbInBlack) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  other_->setFocus();
+  const QPoint centre = Part(QStyle::SC_ScrollBarSlider).center();
+  EXPECT_GT(bar_->grab().toImage().pixelColor(centre).lightness(), 200);
+  bar_->setFocus();
+  ASSERT_TRUE(bar_->hasFocus());
+  EXPECT_EQ(bar_->grab().toImage().pixelColor(centre), QColor(Qt::black));
 }
 
 TEST(ListBox, KeepsOneEntryHighlighted) {

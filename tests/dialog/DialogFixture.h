@@ -12,16 +12,18 @@
 #include <QTest>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/app/ErrorBox.h"
 #include "platform/dialogs/Controls.h"
+#include "platform/dialogs/DialogServices.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/dialog/ScriptedAnswerer.h"
+#include "tests/support/FixedScreen.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave2/TForm2.h"
@@ -36,15 +38,10 @@ class DialogTest : public ::testing::Test {
     }
     setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
     Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
-    SetErrorBoxPresenter([this](const QString& title, const QString& text) {
-      errors.push_back({title.toStdString(), text.toStdString()});
-    });
   }
 
   void TearDown() override {
-    delete Form2;
-    Form2 = nullptr;
-    SetErrorBoxPresenter({});
+    delete Form2.data();
     if (previousConfig_) {
       setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
     }
@@ -54,12 +51,23 @@ class DialogTest : public ::testing::Test {
   std::string Path() const { return config_.File("orvalo23.ini"); }
   std::string Folder() const { return config_.Path(); }
 
+  // The screen, the scripted answers and the recorded error boxes.
+  DialogServices Services() {
+    return {fixedScreen, answerer_,
+            [this](const QString& title, const QString& text) {
+              errors.push_back({title.toStdString(), text.toStdString()});
+            },
+            [](const QString& url) {
+              ADD_FAILURE() << "the settings dialog opened " << url.toStdString();
+              return false;
+            }};
+  }
+
   // Creates and shows the dialog through the application object, as the settings
   // run does; a creation error reaches the error box.
   TForm2& Open() {
-    delete Form2;
-    Form2 = nullptr;
-    Application()->CreateForm(Form2);
+    delete Form2.data();
+    Application()->CreateForm(Form2, Services());
     Form2->show();
     return *Form2;
   }
@@ -98,7 +106,15 @@ class DialogTest : public ::testing::Test {
     std::string text;
   };
   std::vector<ErrorBox> errors;
-  ScriptedAnswerer answers;
+  // Not the offscreen platform's own size, so that a dialog that asked Qt for the
+  // screen instead of its services would show it.
+  std::shared_ptr<FixedScreen> fixedScreen = std::make_shared<FixedScreen>(1280, 1024);
+
+ private:
+  std::shared_ptr<ScriptedAnswerer> answerer_ = std::make_shared<ScriptedAnswerer>();
+
+ protected:
+  ScriptedAnswerer& answers = *answerer_;
 
  private:
   TempDir config_;

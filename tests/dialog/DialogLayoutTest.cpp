@@ -131,10 +131,14 @@ TEST_F(DialogTest, TheWindowIsFixedCentredAndCaptioned) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Orvalo Screensaver Settings"));
   EXPECT_EQ(form.size(), QSize(607, 445));
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
+  // A dialog's frame: a title and the window system's close control, which the
+  // window manager is asked to give without minimise and maximise.
   const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_EQ(form.windowType(), Qt::Dialog);
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
-  for (Qt::WindowType absent : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-                                Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  for (Qt::WindowType absent : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint}) {
     EXPECT_FALSE(flags.testFlag(absent)) << absent;
   }
   const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -16,11 +16,6 @@ namespace orvalo::test {
 // ever waits for a person.
 class ScriptedAnswerer final : public DialogAnswerer {
  public:
-  ScriptedAnswerer() { SetDialogAnswerer(this); }
-  ~ScriptedAnswerer() override { SetDialogAnswerer(nullptr); }
-  ScriptedAnswerer(const ScriptedAnswerer&) = delete;
-  ScriptedAnswerer& operator=(const ScriptedAnswerer&) = delete;
-
   // The next message box is closed with `result`.
   void ExpectMessage(ModalResult result) { script_.push_back(result); }
   // The next file dialog confirms `path`, or is cancelled for nullopt.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+
 #include "Udownld/BitButton.h"
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
@@ -36,7 +38,7 @@ std::string WrittenOptions(const std::string& path) {
 }
 
 TEST_F(DialogTest, OpensShowingTheFileAndOkWritesWhatItShows) {
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = fixedScreen->PrimaryScreenSize();
   const std::string tall = std::to_string(screen.heightPx + 4200);
   const std::map<int, std::string> onePicture{{7, "/home/u/Pictures/a.jpg"}};
   const std::map<int, std::string> twoPictures{{3, "/p/b.jpg"}, {1, "/p/a.jpg"}};
@@ -225,9 +227,14 @@ TEST_F(DialogTest, OkOnAReadOnlyFileShowsTheErrorAndStaysOpen) {
   WriteFile(Path(), before);
   TForm2& form = Open();
   form.radtime3->setChecked(true);
+  // Connected after OK's handler: it runs only if the handler's error stopped
+  // inside the handler and the button's signal went on.
+  int laterReceivers = 0;
+  QObject::connect(form.cmdclose, &QPushButton::clicked, [&] { ++laterReceivers; });
   ::chmod(Path().c_str(), 0444);
   Click(form.cmdclose);
   ::chmod(Path().c_str(), 0644);
+  EXPECT_EQ(laterReceivers, 1);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].title, "Orvalo Screensaver");
   EXPECT_EQ(errors[0].text, "Unable to write to " + Path() + ".");
@@ -259,7 +266,7 @@ TEST_F(DialogTest, ClosingOtherThanByOkKeepsTheListChangesAndDropsTheOptions) {
 }
 
 TEST_F(DialogTest, TheSizeLabelsFollowTheBarsOnlyWhenTheUserScrolls) {
-  const ScreenSize screen = QtScreen().PrimaryScreenSize();
+  const ScreenSize screen = fixedScreen->PrimaryScreenSize();
   WriteFile(Path(), SettingsText("Height=5000\nWidth=30\n", {}, {}));
   TForm2& form = Open();
   ASSERT_EQ(form.ScrollBarH->Position(), screen.heightPx);
@@ -313,10 +320,16 @@ TEST_F(DialogTest, AboutAndMoreSoftwareShowTheirWindowsModallyAndComeBack) {
     EXPECT_FALSE(c.window->isVisible());
     EXPECT_TRUE(form.isVisible()) << "back to the dialog";
   }
-  delete frmdisc;
-  frmdisc = nullptr;
-  delete Frmdownld;
-  Frmdownld = nullptr;
+  // The references clear themselves as the windows go, and the buttons then find
+  // nothing to show instead of a window that is no more.
+  delete frmdisc.data();
+  delete Frmdownld.data();
+  EXPECT_TRUE(frmdisc.isNull());
+  EXPECT_TRUE(Frmdownld.isNull());
+  Click(form.cmdhelp);
+  Click(form.cmdmore);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace

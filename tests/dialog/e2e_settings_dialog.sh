@@ -4,10 +4,12 @@
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
-# The OK button's centre, in the window: at 520,420, 75 x 17.
+# Clicks the OK button's centre (in the window: at 520,420, 75 x 17) once the
+# window is drawn.
 click_ok() {
   local id=$1 X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$id")"
+  wait_for_pixel "$E2E_TMP/before-ok.png" $((X + 3)) $((Y + 3)) 5F73AF 0 10
   xdotool mousemove $((X + 557)) $((Y + 428)) click 1
 }
 
@@ -30,7 +32,8 @@ expect_pixel "$shot" $((X + 200)) $((Y + 100)) FFFFFF
 start_orvalo /S
 saver=$ORVALO_PID
 wait_for_window tessivar >/dev/null || e2e_fail "no saver window while the dialog is open"
-sleep 1.5
+# Nothing listed: the show draws its white message screen over the dialog.
+wait_for_pixel "$E2E_TMP/saver.png" 5 5 FFFFFF 0 10
 kill -0 "$saver" 2>/dev/null || e2e_fail "the slide show ended by itself"
 xdotool mousemove 10 10 key space
 expect_exit_zero "$saver" 5
@@ -51,7 +54,6 @@ OPTIONS=$'Sound=1\nSeq=0\nColor=2\nPicdis=9\nTime=3\nHeight=5000\nWidth=10' writ
 start_orvalo /c:1234
 dialog=$ORVALO_PID
 id=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog for /c:1234"
-sleep 0.3
 click_ok "$id"
 expect_exit_zero "$dialog" 5
 for pair in Sound=1 Seq=0 Color=2 Picdis=5 Time=3 Height=5000 Width=25; do
@@ -67,7 +69,6 @@ write_listing
 start_orvalo /C
 dialog=$ORVALO_PID
 id=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog"
-sleep 0.3
 click_ok "$id"
 wait_for_window Confirm >/dev/null || e2e_fail "no note for the one picture"
 kill -0 "$dialog" 2>/dev/null || e2e_fail "the program ended before the note was answered"

@@ -88,6 +88,49 @@ wait_for_window() {
   return 1
 }
 
+# Prints $1 seconds (a decimal number such as 5 or 0.5) in milliseconds.
+seconds_to_ms() {
+  local whole=${1%%.*} fraction=
+  [[ $1 == *.* ]] && fraction=${1#*.}
+  fraction=${fraction}000
+  echo $((10#${whole:-0} * 1000 + 10#${fraction:0:3}))
+}
+
+# Runs "$@" every 0.1 s until it succeeds, for up to $1 seconds; returns 1 when it
+# never does. The wait for what a test checks, however slow the machine.
+wait_until() {
+  local deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# Runs "$@" every 0.1 s for $1 seconds and returns 1 as soon as it fails: the check
+# that something does not happen, which no event announces.
+holds_for() {
+  local deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
+  shift
+  while [ "$(now_ms)" -lt $deadline ]; do
+    "$@" || return 1
+    sleep 0.1
+  done
+}
+
+# Whether a visible window is titled exactly $1, and whether none is.
+window_shown() {
+  xdotool search --onlyvisible --name "^${1}\$" >/dev/null 2>&1
+}
+no_window_shown() {
+  ! window_shown "$1"
+}
+
+# Waits up to $2 seconds (default 5) until no visible window is titled exactly $1.
+wait_for_no_window() {
+  wait_until "${2:-5}" no_window_shown "$1"
+}
+
 # Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {

@@ -43,10 +43,5 @@ TEST(EntryTest, TheFirstArgumentChoosesTheRole) {
   }
 }
 
-TEST(EntryTest, UpperCasingChangesOnlyAsciiLetters) {
-  EXPECT_EQ(UpperCaseAscii("/c:abz{}"), "/C:ABZ{}");
-  EXPECT_EQ(UpperCaseAscii("\xc3\xa9t\xc3\xa9"), "\xc3\xa9T\xc3\xa9");
-}
-
 }  // namespace
 }  // namespace orvalo

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -86,13 +87,33 @@ TEST_F(SaverWindowTest, WithoutASettingsFileItCreatesOneAndShowsTheMessageOnWhit
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));
 }
 
+TEST_F(SaverWindowTest, ItsGlobalReferenceClearsItselfWhenTheWindowGoes) {
+  // The termination signals reach the window through the reference, also after
+  // the window has gone.
+  Application()->CreateForm(Form1, world_.Services());
+  ASSERT_FALSE(Form1.isNull());
+  delete Form1.data();
+  EXPECT_TRUE(Form1.isNull());
+}
+
 TEST_F(SaverWindowTest, AMissingPictureNamesItOnWhiteAndStartsNothing) {
-  WriteFile(Settings(), "[JpegConfig]\nName1=/nowhere/gone.jpg\n[WavConfig]\nName1=Null\n");
-  TForm1& form = Create();
-  EXPECT_EQ(form.lblinfo().text().toStdString(), MissingPictureText("/nowhere/gone.jpg"));
-  EXPECT_TRUE(form.lblinfo().isVisible());
-  EXPECT_EQ(WindowColor(), QColor(255, 255, 255));
-  EXPECT_FALSE(form.Timer1().isActive());
+  // A path is shown as it stands: markup in it is not obeyed and the two blanks
+  // after "system!" both stay.
+  for (const char* path : {"/nowhere/gone.jpg", "/home/me/<b>Best of</b> 2023/x.jpg"}) {
+    SCOPED_TRACE(path);
+    WriteFile(Settings(),
+              std::string("[JpegConfig]\nName1=") + path + "\n[WavConfig]\nName1=Null\n");
+    TForm1& form = Create();
+    const QLabel& label = form.lblinfo();
+    EXPECT_EQ(label.text().toStdString(), MissingPictureText(path));
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label.isVisible());
+    EXPECT_EQ(WindowColor(), QColor(255, 255, 255));
+    EXPECT_FALSE(form.Timer1().isActive());
+
+    // Left to detect its format, the label would take this path for markup.
+    EXPECT_EQ(Qt::mightBeRichText(label.text()), std::string(path).find('<') != std::string::npos);
+  }
 }
 
 TEST_F(SaverWindowTest, WithPicturesTheTimerTicksFirstAfterOneSecondThenAtTheDelay) {
@@ -221,7 +242,8 @@ TEST_F(SaverWindowTest, AnyKeyEndsTheRunWithoutStoppingTheSound) {
   const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_A,     Qt::Key_Escape, Qt::Key_Tab,
                           Qt::Key_F1,    Qt::Key_Shift, Qt::Key_Return};
   for (const Qt::Key key : keys) {
-    SCOPED_TRACE(QTest::toString(key));
+    const std::unique_ptr<char[]> keyName(QTest::toString(key));
+    SCOPED_TRACE(keyName.get());
     WriteListing(1, 1);
     TForm1& form = Create();
     QTest::keyClick(&form, key);

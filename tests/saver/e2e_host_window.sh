@@ -1,6 +1,7 @@
 # A screen-saver host names its own window in XSCREENSAVER_WINDOW: the slide show
 # draws into it at its size, a second saver for the same window is refused while one
-# for another window runs, and SIGTERM ends it at once with status 0.
+# for another window runs, an id that is no X window id is ignored, and SIGTERM
+# ends it at once with status 0.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
@@ -19,13 +20,21 @@ open_host_window 300x200+600+400 hosttwo
 first=$(wait_for_window hostone) || e2e_fail "no host window"
 second=$(wait_for_window hosttwo) || e2e_fail "no second host window"
 
+# Whether a screenshot shows the picture as the area $1.
+picture_at() {
+  screenshot "$E2E_TMP/shot.png"
+  [ "$(area_of "$E2E_TMP/shot.png" 0000FF)" = "$1" ]
+}
+# How many windows the savers have.
+saver_windows() {
+  [ "$(xdotool search --name '^tessivar$' 2>/dev/null | wc -l)" -eq "$1" ]
+}
+
 XSCREENSAVER_WINDOW=$first start_orvalo /S
 saver=$ORVALO_PID
-sleep 1.8
-screenshot "$E2E_TMP/shot.png"
 # DefaultSize centres the picture in the host's 400 x 300 (inside its 1-pixel
-# border at 100, 150), not on the screen.
-[ "$(area_of "$E2E_TMP/shot.png" 0000FF)" = "100x80+251+261" ] ||
+# border at 100, 150), not on the screen; it comes with the first tick.
+wait_until 10 picture_at "100x80+251+261" ||
   e2e_fail "picture at $(area_of "$E2E_TMP/shot.png" 0000FF)"
 expect_pixel "$E2E_TMP/shot.png" 106 156 000000
 [ "$(xdotool search --name '^tessivar$' | wc -l)" -eq 1 ] || e2e_fail "a window of its own"
@@ -35,8 +44,17 @@ XSCREENSAVER_WINDOW=$(printf '0x%x' "$first") start_orvalo /S
 expect_exit_zero "$ORVALO_PID" 3
 XSCREENSAVER_WINDOW=$second start_orvalo /S
 other=$ORVALO_PID
-sleep 1.8
+# A refused saver ends before it makes a window.
+wait_until 10 saver_windows 2 || e2e_fail "no window for the saver of another host window"
 kill -0 "$other" || e2e_fail "the saver for another host window was refused"
+
+# An id above 32 bits names no window, least of all the one it names cut to 32
+# bits: the saver runs full screen on its own, the picture at the screen's centre.
+XSCREENSAVER_WINDOW=$((first + (1 << 32))) start_orvalo /S
+wide=$ORVALO_PID
+wait_for_pixel "$E2E_TMP/wide.png" 512 384 0000FF 8 5
+kill -TERM "$wide"
+expect_exit_zero "$wide" 3
 
 kill -TERM "$saver" "$other"
 expect_exit_zero "$saver" 3

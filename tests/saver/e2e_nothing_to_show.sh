@@ -5,9 +5,7 @@ e2e_under_xvfb 1024x768 "$@"
 
 start_orvalo /S
 wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-sleep 0.5
-screenshot "$E2E_TMP/shot.png"
-expect_pixel "$E2E_TMP/shot.png" 5 5 FFFFFF
+wait_for_pixel "$E2E_TMP/shot.png" 5 5 FFFFFF 0
 expect_pixel "$E2E_TMP/shot.png" 1018 762 FFFFFF
 expect_pixel "$E2E_TMP/shot.png" 700 600 FFFFFF
 # The message is drawn inside the label's box and nowhere else.

@@ -12,20 +12,18 @@ chmod 444 "$SETTINGS"
 
 start_orvalo /S
 box=$(wait_for_window "Orvalo Screensaver") || e2e_fail "no error box"
-sleep 0.3
 # The box copies its text on Ctrl+C; the clipboard then holds title and text.
-xdotool windowfocus --sync "$box"
-xdotool key ctrl+c
-sleep 0.3
-text=$(xclip -selection clipboard -o 2>/dev/null || true)
-case "$text" in
-  *"Unable to write to $SETTINGS."*) ;;
-  *) e2e_fail "error box text: $text" ;;
-esac
+text=
+copied() {
+  xdotool windowfocus --sync "$box"
+  xdotool key ctrl+c
+  text=$(xclip -selection clipboard -o 2>/dev/null || true)
+  [[ $text == *"Unable to write to $SETTINGS."* ]]
+}
+wait_until 10 copied || e2e_fail "error box text: $text"
 xdotool key Return
-sleep 0.5
-screenshot "$E2E_TMP/shot.png"
-expect_pixel "$E2E_TMP/shot.png" 512 384 000000
+wait_for_no_window "Orvalo Screensaver" || e2e_fail "Return left the error box open"
+wait_for_pixel "$E2E_TMP/shot.png" 512 384 000000 0
 expect_pixel "$E2E_TMP/shot.png" 100 250 000000
 xdotool mousemove 500 500 click 1
 expect_exit_zero "$ORVALO_PID" 3

@@ -15,9 +15,7 @@ for signal in TERM INT HUP; do
   rm -f "$SDL_DISKAUDIOFILE"
   start_orvalo /S
   wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-  sleep 1.5
-  size=$(stat -c %s "$SDL_DISKAUDIOFILE" 2>/dev/null || echo 0)
-  [ "$size" -gt 0 ] || e2e_fail "no sound playing before SIG$signal"
+  wait_until 10 test -s "$SDL_DISKAUDIOFILE" || e2e_fail "no sound playing before SIG$signal"
   started=$(date +%s%N)
   kill -"$signal" "$ORVALO_PID"
   # The figure is logged; the limit here only allows for a loaded test machine.

@@ -14,38 +14,18 @@
 
 #include "platform/app/Exception.h"
 #include "platform/ini/IniFile.h"
+#include "tests/settings/IniTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {
 
+using test::ModeOf;
+using test::NamesIn;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteError;
 using test::WriteFile;
-
-// The exception text of `write`, or "" when it throws none.
-std::string WriteError(const std::function<void()>& write) {
-  try {
-    write();
-  } catch (const Exception& error) {
-    return error.what();
-  }
-  return {};
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class IniFileTest : public testing::Test {
  protected:
@@ -192,6 +172,9 @@ TEST_F(IniFileTest, EveryValueReadsBackAsWrittenAndIsQuotedOnlyWhenNeeded) {
       {"\"", "k=\""},
       {"'", "k='"},
       {"\"\"", "k=\"\"\"\""},
+      {"/a\r", "k=\"/a\r\""},
+      {"a\rb", "k=a\rb"},
+      {"\r", "k=\"\r\""},
       {"\"mixed'", "k=\"mixed'"},
       {"a\"", "k=a\""},
       {"\"  \"", ""},
@@ -236,6 +219,56 @@ TEST_F(IniFileTest, ManyAwkwardValuesLiveTogetherInOneFile) {
     EXPECT_EQ(ini_.ReadString(i % 2 ? "WavConfig" : "JpegConfig", "Name" + std::to_string(i), ""),
               values[i]);
   }
+}
+
+// Carriage returns: the one before a line's LF ends the line, any before it are
+// part of the value. A write of another key must not eat one of them.
+TEST_F(IniFileTest, CarriageReturnsEndingAValueSurviveEveryOtherWrite) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: the value is written first
+    std::string value;
+  };
+  const Case cases[] = {
+      {"LF file", "[S]\nk=v\r\r\r\nz=0\n", "v\r\r"},
+      {"CR LF file", "[S]\r\nk=v\r\r\r\nz=0\r\n", "v\r\r"},
+      {"last line without LF", "[S]\nz=0\nk=v\r\r\r", "v\r\r"},
+      {"written value", std::nullopt, "v\r\r\r"},
+      {"written lone CR", std::nullopt, "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    if (c.file) {
+      WriteFile(path_, *c.file);
+    } else {
+      ini_.WriteString("S", "k", c.value);
+    }
+    for (int round = 0; round < 3; ++round) {
+      ini_.WriteInteger("S", "z", round);
+      ini_.WriteInteger("T", "n" + std::to_string(round), round);
+      EXPECT_EQ(ini_.ReadString("S", "k", "missing"), c.value) << "round " << round;
+      EXPECT_EQ(ini_.ReadInteger("S", "z", -1), round);
+    }
+  }
+}
+
+TEST_F(IniFileTest, AGroupWriteGivesTheSameBytesAsItsWritesOneByOne) {
+  const std::string before =
+      "\xEF\xBB\xBF; top\r\n[S]\r\nk=v\r\r\nz = 1 \r\n\r\n[T]\nx=1\r\n; end\n[U]\ny=\r";
+  const IniWrite writes[] = {{"S", "z", "2"},    {"V", "v", "new"}, {"T", "y", "3"},
+                             {"s", "K", "w"},    {"T", "x", " "},   {"u", "y", "last"},
+                             {"V", "v", "again"}};
+  WriteFile(path_, before);
+  ini_.WriteStrings(writes);
+  const std::string group = ReadFile(path_);
+  WriteFile(path_, before);
+  for (const IniWrite& write : writes) {
+    ini_.WriteString(write.section, write.key, write.value);
+  }
+  EXPECT_EQ(ReadFile(path_), group);
+  EXPECT_EQ(ini_.ReadString("U", "y", "missing"), "last");
+  EXPECT_EQ(ini_.ReadString("S", "k", "missing"), "w");
 }
 
 // ---------------------------------------------------------------------------
@@ -332,8 +365,13 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLineAndKeepEverythingElse) {
       {"value replaced, key spelling and blanks kept",
        "; top\n[options]\n  COLOR = 2 \n; note\ngarbage line\n", "Options", "Color", "4",
        "; top\n[options]\n  COLOR = 4\n; note\ngarbage line\n"},
-      {"CR LF file written with LF", "[A]\r\na=1\r\n; c\r\nb=2\r\n", "A", "a", "5",
-       "[A]\na=5\n; c\nb=2\n"},
+      {"CR LF line ends kept", "[A]\r\na=1\r\n; c\r\nb=2\r\n", "A", "a", "5",
+       "[A]\r\na=5\r\n; c\r\nb=2\r\n"},
+      {"new key in a CR LF file", "[A]\r\na=1\r\n[B]\r\n", "A", "c", "3",
+       "[A]\r\na=1\r\nc=3\n[B]\r\n"},
+      {"new key after a last line without LF", "[A]\na=1", "A", "c", "3", "[A]\na=1\nc=3\n"},
+      {"new key after a last header without LF", "[B]\nb=1\n[A]", "A", "a", "1",
+       "[B]\nb=1\n[A]\na=1\n"},
       {"first of duplicate sections", "[A]\na=1\n[B]\n[a]\nx=1\n", "A", "x", "2",
        "[A]\na=1\nx=2\n[B]\n[a]\nx=1\n"},
       {"first of duplicate keys", "[A]\nk=1\nK=2\n", "A", "k", "3", "[A]\nk=3\nK=2\n"},
@@ -490,7 +528,6 @@ struct RefusedCase {
 TEST_F(IniFileFaultTest, WritesThatCouldNotBeReadBackAreRefusedWithTheFileUnchanged) {
   const RefusedCase cases[] = {
       {"LF in the value", {"JpegConfig", "Name1", "/a\nName2=/b"}},
-      {"CR in the value", {"JpegConfig", "Name1", "/a\r"}},
       {"CR LF in the value", {"JpegConfig", "Name1", "a\r\n[Options]"}},
       {"LF in the key", {"JpegConfig", "Name1\nName2", "x"}},
       {"CR in the section", {"Jpeg\rConfig", "Name1", "x"}},

@@ -2,9 +2,11 @@
 // default sets with which the roles create a missing file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/app/SingleInstance.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
@@ -118,6 +121,71 @@ TEST(SettingsPathTest, TheFileLivesInTheConfigurationFolder) {
     setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
   } else {
     unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(SettingsPathTest, WithNoHomeFolderEveryWriteFailsAndNothingIsWrittenAnywhere) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a user without a password entry needs root to become";
+  }
+  // The working folder holds a settings file of its own, which must be neither
+  // read nor written, and anyone may write there.
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  const std::string planted = "[Options]\nColor=2\n";
+  WriteFile(dir.File("orvalo23.ini"), planted);
+  const bool tmpHadFiles = std::filesystem::exists("/tmp/orvalo23.ini") ||
+                           std::filesystem::exists("/tmp/orvalo-saver.lock");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A user with no password entry and no home in the environment.
+    int failures = 0;
+    const auto check = [&](bool ok, const char* what) {
+      if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        ++failures;
+      }
+    };
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    if (chdir(dir.Path().c_str()) != 0 || setgid(54321) != 0 || setuid(54321) != 0) {
+      _exit(100);
+    }
+    check(SettingsPath() == "orvalo23.ini", "the path names the file alone");
+    check(!SettingsFileExists(SettingsPath()), "no file exists");
+    TIniFile ini(SettingsPath());
+    check(ini.ReadInteger(kOptions, kColor, -1) == -1, "reads give the default");
+    std::string error;
+    try {
+      WriteSaverDefaults(SettingsPath());
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    check(error == "Unable to write to orvalo23.ini", "the default set is refused");
+    error.clear();
+    try {
+      ini.WriteBool(kOptions, kStatus, true);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    check(error == "Unable to write to orvalo23.ini", "a single write is refused");
+    SaverWindowMarker marker;
+    check(!marker.Held() && !SaverWindowExists(), "no single-instance lock is taken");
+    std::fflush(stderr);
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(dir.File("orvalo23.ini")), planted);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  if (!tmpHadFiles) {
+    EXPECT_FALSE(std::filesystem::exists("/tmp/orvalo23.ini"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/orvalo-saver.lock"));
   }
 }
 

@@ -282,5 +282,36 @@ TEST_F(DisplayStepTest, TheBoxBeingRefilledLetsGoOfItsOldPictureBeforeTheChoice)
   }
 }
 
+TEST_F(DisplayStepTest, AfterEachStepTheShownBoxesKeepNoMoreThanTheyDrawOnTheScreen) {
+  // A picture larger than the screen in every mode: what stays is cut to the screen,
+  // and the next backdrop is a sample of the screen's size.
+  pictures_ = {PictureOf(SolidImage(1500, 1100, Qt::red)), PictureOf(SolidImage(30, 20, Qt::blue))};
+  const DisplayMode modes[] = {DisplayMode::StretchFull, DisplayMode::DefaultSize,
+                               DisplayMode::PicInPic, DisplayMode::Tiled, DisplayMode::CustomSize};
+  for (const DisplayMode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    images_.emplace();
+    state_ = SaverState{};
+    state_.PicDisplay = mode;
+    state_.TileStep = 1;
+    state_.CustWidth = 2000;
+    state_.CustHeight = 50;
+    for (int tick = 1; tick <= 5; ++tick) {
+      SCOPED_TRACE(tick);
+      Tick();
+      for (const TImage* box :
+           {&images_->Image1, &images_->image2, &images_->Image3, &images_->Image4}) {
+        if (box->Visible()) {
+          const QRect shown = box->BoundsRect() & QRect(0, 0, 1024, 768);
+          EXPECT_LE(box->Picture().Width(), shown.width());
+          EXPECT_LE(box->Picture().Height(), shown.height());
+        }
+      }
+      EXPECT_LE(images_->nextBackdrop.Width(), 1024);
+      EXPECT_LE(images_->nextBackdrop.Height(), 768);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvalo

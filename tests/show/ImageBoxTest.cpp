@@ -250,5 +250,51 @@ TEST(ImageStackTest, OnAScaledDisplayOwnSizeIsOnePicturePixelPerDevicePixel) {
   }
 }
 
+TEST(ImageBoxKeepTest, AfterKeepingWhatItDrawsTheBoxDrawsTheSamePixelsUntilItIsHidden) {
+  struct Case {
+    const char* name;
+    bool stretch;
+    QRect bounds;
+  };
+  const Case cases[] = {
+      {"stretched up", true, {3, 4, 50, 31}},
+      {"stretched down, reaching past the clip", true, {-7, 10, 90, 70}},
+      {"own size, cut at the clip", false, {-20, -5, 200, 150}},
+  };
+  const QRect clip(0, 0, 64, 48);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImage box;
+    box.Stretch = c.stretch;
+    box.Assign(PictureOf(Coordinates(120, 90)));
+    box.Left = c.bounds.x();
+    box.Top = c.bounds.y();
+    box.Width = c.bounds.width();
+    box.Height = c.bounds.height();
+    box.Show();
+    const auto draw = [&] {
+      QImage canvas(clip.size(), QImage::Format_RGB32);
+      canvas.fill(Qt::black);
+      QPainter painter(&canvas);
+      box.Paint(painter, clip);
+      return canvas;
+    };
+    const QImage before = draw();
+    box.KeepDrawnOnly(clip);
+    EXPECT_LE(box.Picture().Width(), clip.width());
+    EXPECT_LE(box.Picture().Height(), clip.height());
+    EXPECT_EQ(draw(), before);
+    // Shown again without a new picture, it has nothing left to draw.
+    box.Hide();
+    box.Show();
+    QImage black(clip.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(draw(), black);
+    // A new picture draws in full again.
+    box.Assign(PictureOf(Coordinates(120, 90)));
+    EXPECT_EQ(draw(), before);
+  }
+}
+
 }  // namespace
 }  // namespace orvalo

@@ -8,14 +8,16 @@
 
 #include "platform/picture/Picture.h"
 #include "tests/show/ShowPictures.h"
+#include "tests/support/ClockReseededDraw.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "usave1/PictureChoice.h"
 
 namespace orvalo {
 namespace {
 
-using test::FixedClock;
+using test::ClockReseededDraw;
 using test::SolidImage;
 using test::TempDir;
 using test::WriteFile;
@@ -74,19 +76,18 @@ TEST(ChoosePicPosTest, InListOrderRunsThroughTheListAndStartsAgainAtOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picCount);
     SaverState state = StateWith(c.picCount, true);
-    RandomDraw random;
-    const FixedClock clock(1234);
+    ClockReseededDraw random(1234);
     for (const int expected : c.positions) {
-      ChoosePicPos(state, random, clock);
+      ChoosePicPos(state, random);
       EXPECT_EQ(state.PicPos, expected);
       EXPECT_EQ(state.LastPicPos, expected);
     }
   }
 }
 
-TEST(ChoosePicPosTest, AtRandomEachChoiceDependsOnlyOnTheMillisecondAndTheCount) {
-  // seed = ms; seed = seed * 134775813 + 1 (mod 2^32); PicPos = (seed * n >> 32) + 1.
-  // For ms 1000: seed 1631826825, times 3 is 4895480475, upper half 1.
+TEST(ChoosePicPosTest, AtRandomThePositionIsOneMoreThanADrawOverTheCount) {
+  // Draws scripted by the time of day: seed = ms * 134775813 + 1 (mod 2^32), draw =
+  // seed * n >> 32. For ms 1000: seed 1631826825, times 3 is 4895480475, draw 1.
   struct Case {
     std::uint32_t ms;
     int picCount;
@@ -101,26 +102,21 @@ TEST(ChoosePicPosTest, AtRandomEachChoiceDependsOnlyOnTheMillisecondAndTheCount)
     SCOPED_TRACE(testing::Message() << c.ms << " ms, " << c.picCount << " pictures");
     SaverState state = StateWith(c.picCount, false);
     state.LastPicPos = 7;
-    RandomDraw random;
-    random.RandSeed = 99;  // whatever came before: reseeded before the draw
-    const FixedClock clock(c.ms);
-    ChoosePicPos(state, random, clock);
+    ClockReseededDraw random(c.ms);
+    ChoosePicPos(state, random);
     EXPECT_EQ(state.PicPos, c.picPos);
+    // The list-order cursor is left alone.
     EXPECT_EQ(state.LastPicPos, 7);
-    // The same millisecond gives the same choice again.
-    ChoosePicPos(state, random, clock);
-    EXPECT_EQ(state.PicPos, c.picPos);
   }
 }
 
-TEST(ChoosePicPosTest, AtRandomASequenceFollowsTheClock) {
+TEST(ChoosePicPosTest, AtRandomEveryChoiceIsANewDraw) {
   SaverState state = StateWith(3, false);
-  RandomDraw random;
-  FixedClock clock;
+  ClockReseededDraw random;
   std::vector<int> chosen;
   for (const std::uint32_t ms : {0u, 1000u, 86399999u, 1000u}) {
-    clock.Set(ms);
-    ChoosePicPos(state, random, clock);
+    random.SetTime(ms);
+    ChoosePicPos(state, random);
     chosen.push_back(state.PicPos);
   }
   EXPECT_EQ(chosen, (std::vector<int>{1, 2, 3, 2}));
@@ -171,7 +167,9 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    test::LogCapture log;
     StagePicture(c.path, Image5_, imagjunk_);
+    EXPECT_TRUE(log.Of("orvalo.picture").empty());
     ASSERT_EQ(Image5_.Picture().Kind(), c.kind);
     ASSERT_FALSE(Image5_.Picture().Image().isNull());
     EXPECT_TRUE(test::Near(Image5_.Picture().Image().pixelColor(2, 2), c.color, c.tolerance));
@@ -202,8 +200,13 @@ TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfThe
     // Something else staged before, of either kind.
     StagePicture(Bmp("before.bmp", Qt::blue, 100, 90), Image5_, imagjunk_);
     ASSERT_EQ(Image5_.Picture().Width(), 100);
+    test::LogCapture log;
     StagePicture(path, Image5_, imagjunk_);
     EXPECT_TRUE(HoldsFallback());
+    // The window stays silent; the log has one line naming the file.
+    const std::vector<std::string> lines = log.Of("orvalo.picture");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
     EXPECT_EQ(Image5_.Picture().Width(), 72);
     EXPECT_EQ(Image5_.Picture().Height(), 65);
 
@@ -236,16 +239,15 @@ TEST_F(StagePictureTest, NextPictureStagesTheChosenEntryThenDrawsTheNextSound) {
   state.WavList[1] = "/s1.wav";
   state.WavList[2] = "/s2.wav";
   state.WavList[3] = "/s3.mid";
-  RandomDraw random;
-  const FixedClock clock(1000);  // a draw over 3 gives index 2
+  ClockReseededDraw random(1000);  // a draw over 3 gives index 2
 
-  NextPicture(state, random, clock, Image5_, imagjunk_);
+  NextPicture(state, random, Image5_, imagjunk_);
   EXPECT_EQ(state.PicPos, 1);
   EXPECT_EQ(Image5_.Picture().Width(), 10);
   EXPECT_EQ(state.WavPos, 2);
   EXPECT_EQ(state.CurWav, "/s2.wav");
 
-  NextPicture(state, random, clock, Image5_, imagjunk_);
+  NextPicture(state, random, Image5_, imagjunk_);
   EXPECT_EQ(state.PicPos, 2);
   EXPECT_EQ(Image5_.Picture().Width(), 20);
 }

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,11 +14,10 @@
 #include <vector>
 
 #include "platform/app/Application.h"
-#include "platform/app/Cursor.h"
-#include "platform/app/ErrorBox.h"
-#include "settings/Settings.h"
 #include "tests/sound/FakeMediaPlayer.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/TForm1.h"
 
@@ -29,7 +27,7 @@ namespace {
 using Kind = PlayerRecord::Kind;
 using Plays = std::vector<std::pair<int, std::string>>;
 
-// A clock time whose reseeded draw over two or three sounds gives the second:
+// A time of day whose scripted draw over two or three sounds gives the second:
 // (16 * 134775813 + 1) / 2^32 is just over one half.
 constexpr std::uint32_t kDrawsSecondSound = 16;
 
@@ -163,45 +161,22 @@ Row RowNamed(const std::string& prefix) {
 
 class SoundSequenceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
-    SetErrorBoxPresenter(
-        [this](const QString&, const QString& text) { errors_.push_back(text.toStdString()); });
-  }
-
-  void TearDown() override {
-    form_.reset();
-    SetErrorBoxPresenter({});
-    // Brings the pointer's display count back to 0, as the window found it.
-    int count = ShowCursor(true);
-    while (count < 0) {
-      count = ShowCursor(true);
-    }
-    while (count > 0) {
-      count = ShowCursor(false);
-    }
-  }
-
   void WriteSettings(const Row& row) {
-    std::string text = std::string("[Options]\n") + row.options + "[JpegConfig]\n";
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-      std::string value = kNullSlot;
-      if (slot <= row.pictures) {
-        value = dir_.File("p" + std::to_string(slot) + ".bmp");
-        WriteFile(value, "");
-      }
-      text += SlotKey(slot) + "=" + value + "\n";
+    std::vector<std::string> pictures;
+    for (int slot = 1; slot <= row.pictures; ++slot) {
+      pictures.push_back(File("p" + std::to_string(slot) + ".bmp"));
     }
-    text += "[WavConfig]\n";
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-      std::string value = kNullSlot;
-      if (slot <= static_cast<int>(row.sounds.size())) {
-        value = dir_.File(row.sounds[slot - 1].name);
-        WriteFile(value, "");
-      }
-      text += SlotKey(slot) + "=" + value + "\n";
+    std::vector<std::string> sounds;
+    for (const SoundFile& file : row.sounds) {
+      sounds.push_back(File(file.name));
     }
-    WriteFile(dir_.File("orvalo23.ini"), text);
+    for (const std::vector<std::string>* list : {&pictures, &sounds}) {
+      for (const std::string& path : *list) {
+        WriteFile(path, "");
+      }
+    }
+    WriteFile(env_.SettingsFile(),
+              SettingsText(row.options, FirstSlots(pictures), FirstSlots(sounds)));
   }
 
   // Creates the window with the fake player and runs it to row.untilMs in steps
@@ -211,9 +186,9 @@ class SoundSequenceTest : public ::testing::Test {
     WriteSettings(row);
     std::map<std::string, FakeSound> sounds;
     for (const SoundFile& file : row.sounds) {
-      sounds[dir_.File(file.name)] = file.sound;
+      sounds[File(file.name)] = file.sound;
     }
-    world_.clock->Set(kDrawsSecondSound);
+    world_.random->SetTime(kDrawsSecondSound);
     SaverServices services = world_.Services();
     services.makePlayer = [this, sounds] {
       auto made = std::make_unique<FakeMediaPlayer>(sounds, record_);
@@ -252,14 +227,14 @@ class SoundSequenceTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string File(const std::string& name) const { return env_.Folder().File(name); }
 
-  TempDir dir_;
+  // First, so that it outlives the window: it restores the error box and the pointer.
+  SaverTestEnvironment env_;
   FakeSaverWorld world_;
   std::shared_ptr<PlayerRecord> record_ = std::make_shared<PlayerRecord>();
   FakeMediaPlayer* player_ = nullptr;
   std::unique_ptr<TForm1> form_;
-  std::vector<std::string> errors_;
 };
 
 TEST_F(SoundSequenceTest, SoundsStartAtTheRightTicks) {
@@ -267,7 +242,7 @@ TEST_F(SoundSequenceTest, SoundsStartAtTheRightTicks) {
     SCOPED_TRACE(row.name);
     record_ = std::make_shared<PlayerRecord>();
     player_ = nullptr;
-    errors_.clear();
+    env_.errors.clear();
     Run(row);
 
     Plays expected;
@@ -281,7 +256,7 @@ TEST_F(SoundSequenceTest, SoundsStartAtTheRightTicks) {
     }
     EXPECT_EQ(form_->State().SoundOn, row.soundOnAtEnd);
     // Sound failures are silent.
-    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(env_.errors.empty());
     form_.reset();
   }
 }
@@ -315,13 +290,18 @@ TEST_F(SoundSequenceTest, AnUnplayableFirstSoundTurnsSoundOffQuietlyAndThePictur
                 47000,
                 {},
                 false};
+  LogCapture log;
   Run(row);
   EXPECT_EQ(record_->FilesOf(Kind::OpenFailed), std::vector<std::string>{File("bad.wav")});
+  // Quiet on screen, one line in the log naming the file and the reason.
+  const std::vector<std::string> lines = log.Of("orvalo.sound");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(File("bad.wav") + " cannot be played"), std::string::npos) << lines[0];
   EXPECT_TRUE(record_->FilesOf(Kind::Open).empty());
   // Once sound is off the player is not even asked its mode.
   EXPECT_EQ(record_->Count(Kind::ModeQuery), 0);
   EXPECT_FALSE(form_->State().SoundOn);
-  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(env_.errors.empty());
   EXPECT_FALSE(form_->lblinfo().isVisible());
   // Four ticks, four pictures: the show went on.
   EXPECT_EQ(form_->State().ColorTick, 4);

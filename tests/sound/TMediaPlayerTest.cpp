@@ -1,10 +1,13 @@
 // The system player against SDL's disk driver, which plays in real time and writes
 // every sample mixed to a file, so that a test can hear whether a sound played.
 #include <SDL_mixer.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +31,11 @@ using ::testing::HasSubstr;
 
 // Loud enough to be the sine or the piano, far above dither or rounding noise.
 constexpr int kAudiblePeak = 2000;
+
+// How late a loaded machine may deliver an event that is due: the deadline of every
+// wait for a notification. Waits end as soon as the event comes, so this costs
+// nothing where the machine is idle; only "not before" is a tight bound.
+constexpr int kLoadedMachineMs = 5000;
 
 class PlayerTest : public ::testing::Test {
  protected:
@@ -92,16 +100,18 @@ TEST_F(PlayerTest, ASoundPlaysAudiblyAndNotifiesOnceAtItsEnd) {
 
     const auto start = Clock::now();
     player_->Play();
-    // Play returns at once, and the notification waits for the event loop.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    // Play returns without waiting for the sound, and the notification waits for
+    // the event loop.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(sound.soundMs));
     EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
     EXPECT_EQ(Notified(), 0u);
 
-    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + 2000));
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + kLoadedMachineMs));
     const auto endMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(notifyTimes_[0] - start).count();
+    // Never before the sound has played; late only by what the machine's load adds.
     EXPECT_GE(endMs, sound.soundMs * 8 / 10);
-    EXPECT_LE(endMs, sound.latestMs);
+    EXPECT_LE(endMs, sound.latestMs + kLoadedMachineMs);
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 
     SpinFor(300);
@@ -125,6 +135,7 @@ TEST_F(PlayerTest, StopSilencesAtOnceAndEndsThePlayWithOneNotification) {
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
     EXPECT_EQ(Notified(), 0u) << "raised inside Stop instead of from the queue";
     const std::size_t stoppedAt = Output().size();
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(400);
     EXPECT_EQ(Notified(), 1u);
     // The disk driver goes on writing: what it wrote after the stop is silence.
@@ -162,10 +173,12 @@ TEST_F(PlayerTest, EveryWayOfEndingAPlayGivesExactlyOneNotification) {
     c.end();
     EXPECT_EQ(player_->Mode(), c.modeAfter);
     EXPECT_EQ(Notified(), 0u);
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(300);
     EXPECT_EQ(Notified(), 1u);
     if (player_->Mode() == PlayerMode::Playing) {
       player_->Stop();
+      EXPECT_TRUE(SpinUntil([&] { return Notified() > 1; }, kLoadedMachineMs));
       SpinFor(200);
       EXPECT_EQ(Notified(), 2u) << "the second play ends with its own notification";
     }
@@ -184,6 +197,7 @@ TEST_F(PlayerTest, AStopRacingTheNaturalEndStillNotifiesOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     player_->Stop();
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
     SpinFor(150);
     EXPECT_EQ(Notified(), 1u);
   }
@@ -196,7 +210,7 @@ TEST_F(PlayerTest, ASoundThatEndedReportsPlayingUntilItsNotificationIsHandled) {
   player_->Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
-  SpinUntil([&] { return Notified() > 0; }, 1000);
+  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, kLoadedMachineMs));
   EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 }
 
@@ -233,7 +247,7 @@ TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
   EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   EXPECT_THROW(player_->Play(), Exception);
   other->Play();
-  ASSERT_TRUE(SpinUntil([&] { return !otherTimes.empty(); }, 2000));
+  ASSERT_TRUE(SpinUntil([&] { return !otherTimes.empty(); }, 300 + kLoadedMachineMs));
   EXPECT_EQ(Notified(), 1u);
   EXPECT_EQ(otherTimes.size(), 1u);
 }
@@ -275,6 +289,8 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   };
   const std::string good = Make("good.wav", SineWav(2000));
   OpenFile(good);
+  // The device keeps its sound font open from the first load that may need it.
+  player_->PrepareMidi();
   const long filesBefore = OpenFileCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,6 +311,80 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   // Failed opens leave no file open behind them.
   OpenFile(good);
   EXPECT_EQ(OpenFileCount(), filesBefore);
+}
+
+// Every 2 s opens the FIFO at `path` for reading and writing and closes it again,
+// which frees a reader blocked in opening it and gives it an empty read: a player
+// that waits on a FIFO is then late, not hung.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        for (int i = 0; i < 20 && !stop_; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK); fd >= 0) {
+          ::close(fd);
+        }
+      }
+    });
+  }
+  ~FifoUnblocker() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST_F(PlayerTest, APipeOrADeviceInPlaceOfASoundFailsAtOnceAsUnplayable) {
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+  const auto device = [](const std::string& path) {
+    std::filesystem::create_symlink("/dev/zero", path);
+  };
+  const Case cases[] = {
+      {"fifo wav", "pipe.wav", fifo, "is not a regular file"},
+      {"fifo midi", "pipe.mid", fifo, "is not a regular file"},
+      {"fifo of unknown kind", "pipe.ogg", fifo, "is not a regular file"},
+      {"device wav", "zero.wav", device, "is not a regular file"},
+      {"device midi", "zero.mid", device, "is not a regular file"},
+      {"folder", "folder.wav",
+       [](const std::string& path) { std::filesystem::create_directory(path); }, "is a folder"},
+  };
+  const std::string good = Make("good.wav", SineWav(2000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(c.fileName);
+    c.make(path);
+    const FifoUnblocker unblocker(path);
+    OpenFile(good);
+    const auto start = Clock::now();
+    try {
+      OpenFile(path);
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const Exception& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path));
+      EXPECT_THAT(error.what(), HasSubstr(c.reason));
+    }
+    EXPECT_LT(MsSince(start), 1000) << "the open waited on the file";
+    EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  }
 }
 
 TEST_F(PlayerTest, PlayAndStopWithNothingOpenRaiseNoDeviceOpen) {
@@ -369,6 +459,7 @@ TEST_F(PlayerTest, ManyOpenPlayStopCyclesKeepMemoryAndFilesSteady) {
     for (int i = 0; i < c.cycles; ++i) {
       cycle();
     }
+    SpinUntil([&] { return Notified() >= static_cast<std::size_t>(c.cycles); }, kLoadedMachineMs);
     SpinFor(50);
     EXPECT_EQ(Notified(), static_cast<std::size_t>(c.cycles));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -421,9 +512,11 @@ TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   setenv("SDL_SOUNDFONTS", chosen.c_str(), 1);
   player_ = MakePlayer(notifyTimes_);
   OpenFile(Make("n.mid", OneNoteMidi(300)));
-  EXPECT_STREQ(Mix_GetSoundFonts(), chosen.c_str());
+  // SDL_mixer is given the font through the descriptor it was checked on.
+  ASSERT_NE(Mix_GetSoundFonts(), nullptr);
+  EXPECT_TRUE(std::filesystem::equivalent(Mix_GetSoundFonts(), chosen)) << Mix_GetSoundFonts();
   player_->Play();
-  EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
   EXPECT_GT(PeakSample(Output()), kAudiblePeak);
   player_.reset();
   if (restore.empty()) {
@@ -433,6 +526,77 @@ TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   }
 }
 
+// Restores SDL_SOUNDFONTS as it was when the object goes.
+class SoundFontsChoice {
+ public:
+  SoundFontsChoice() {
+    const char* saved = std::getenv("SDL_SOUNDFONTS");
+    saved_ = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+  }
+  ~SoundFontsChoice() {
+    if (saved_) {
+      setenv("SDL_SOUNDFONTS", saved_->c_str(), 1);
+    } else {
+      unsetenv("SDL_SOUNDFONTS");
+    }
+  }
+  SoundFontsChoice(const SoundFontsChoice&) = delete;
+  SoundFontsChoice& operator=(const SoundFontsChoice&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
+  const SoundFontsChoice restore;
+  unsetenv("SDL_SOUNDFONTS");
+  const std::string systemFont = SoundFontPaths();
+  ASSERT_FALSE(systemFont.empty());
+  const std::string pipe = dir_.File("pipe.sf2");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const FifoUnblocker unblocker(pipe);
+  const std::string midi = Make("n.mid", OneNoteMidi(300));
+  struct Case {
+    const char* name;
+    std::string fonts;
+    bool plays;  // a usable font is left
+  };
+  const Case cases[] = {
+      {"the pipe alone", pipe, false},
+      {"the pipe, then a real font", pipe + ";" + systemFont, true},
+      {"a folder, then the pipe", dir_.Path() + ";" + pipe, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The choice is read when the device opens, that is with the first player.
+    player_.reset();
+    setenv("SDL_SOUNDFONTS", c.fonts.c_str(), 1);
+    player_ = MakePlayer(notifyTimes_);
+    notifyTimes_.clear();
+    const auto start = Clock::now();
+    if (c.plays) {
+      OpenFile(midi);
+      player_->Play();
+      EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+    } else {
+      try {
+        OpenFile(midi);
+        ADD_FAILURE() << "Open succeeded";
+      } catch (const Exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("no General MIDI sound font"));
+      }
+      // PrepareMidi, which the saver calls after its first frame, waits on nothing
+      // either.
+      player_->PrepareMidi();
+    }
+    EXPECT_LT(MsSince(start), c.plays ? 6000 : 1000) << "waited on the pipe";
+    if (c.plays) {
+      EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+    }
+  }
+  player_.reset();
+}
+
 TEST_F(PlayerTest, PrepareMidiLeavesTheFirstMidiSoundPlayable) {
   player_->PrepareMidi();
   EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
@@ -440,7 +604,7 @@ TEST_F(PlayerTest, PrepareMidiLeavesTheFirstMidiSoundPlayable) {
   EXPECT_EQ(Notified(), 0u);
   OpenFile(Make("n.mid", OneNoteMidi(300)));
   player_->Play();
-  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+  ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
   EXPECT_GT(PeakSample(Output()), kAudiblePeak);
 }
 

@@ -45,9 +45,12 @@ write_settings() {
   } >"$SETTINGS"
 }
 
-# Whether the 16-bit samples of file $1 hold anything but silence.
+# Whether the 16-bit samples of file $1 hold anything but silence, and whether not.
 audible() {
   [ -s "$1" ] && od -An -v -tx1 "$1" | tr -d ' \n' | grep -q '[1-9a-f]'
+}
+inaudible() {
+  ! audible "$1"
 }
 
 convert -size 64x64 xc:navy "$E2E_TMP/p.bmp"
@@ -65,11 +68,12 @@ for run in "s.wav key yes" "s.mid mouse yes" "bad.mid key no"; do
   write_settings "$E2E_TMP/$sound"
   start_orvalo /S
   wait_for_window tessivar 10 >/dev/null || e2e_fail "no saver window for $sound"
-  sleep 1.5
   if [ "$expect_audible" = yes ]; then
-    audible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound was not heard"
-  elif audible "$SDL_DISKAUDIOFILE"; then
-    e2e_fail "$sound made a sound"
+    wait_until 10 audible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound was not heard"
+  else
+    # The garbage file loads and ends at once: nothing is heard for as long as a
+    # good file takes to be heard here.
+    holds_for 1.5 inaudible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound made a sound"
   fi
   # The show goes on whatever the sound did: the window is still there.
   xdotool search --onlyvisible --name '^tessivar$' >/dev/null || e2e_fail "the show stopped"

@@ -1,39 +1,21 @@
 #pragma once
 
-// Stand-ins for the saver window's outside world: a clock that tells a fixed time,
-// a screen of a fixed size, and a player that records its requests.
+// Stand-ins for the saver window's outside world: a draw scripted by the time of
+// day, a screen of a fixed size, a player that records its requests, and picture
+// loaders that finish at once or when the test says.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/app/Clock.h"
 #include "platform/app/Exception.h"
-#include "platform/app/Screen.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/picture/PictureLoader.h"
+#include "tests/support/ClockReseededDraw.h"
+#include "tests/support/FixedScreen.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo::test {
-
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(std::uint32_t ms = 0) : ms_(ms) {}
-  std::uint32_t MillisecondsSinceMidnightUtc() const override { return ms_; }
-  void Set(std::uint32_t ms) { ms_ = ms; }
-
- private:
-  std::uint32_t ms_;
-};
-
-class FixedScreen final : public Screen {
- public:
-  FixedScreen(int widthPx, int heightPx) : size_{widthPx, heightPx} {}
-  ScreenSize PrimaryScreenSize() const override { return size_; }
-  void Set(int widthPx, int heightPx) { size_ = {widthPx, heightPx}; }
-
- private:
-  ScreenSize size_;
-};
 
 // Records every request as text ("open a.wav", "play", "stop"); files whose name
 // contains "unplayable" fail at Open. Play makes the mode Playing until the test
@@ -81,11 +63,50 @@ class RecordingPlayer final : public MediaPlayer {
   PlayerMode mode_ = PlayerMode::NotReady;
 };
 
-// Services for a TForm1 under test; `player` stays reachable while the window owns it.
+// Loads inside Load, so a tick runs whole before it returns.
+class InlineLoader final : public PictureLoader {
+ public:
+  void Load(const std::string& path, QImage reuse, Done done) override {
+    done(LoadPicture(path, std::move(reuse)));
+  }
+};
+
+// Holds each load until the test finishes it, with the file's real load or a failure.
+class HeldLoader final : public PictureLoader {
+ public:
+  void Load(const std::string& path, QImage, Done done) override {
+    ++loads;
+    paths.push_back(path);
+    done_ = std::move(done);
+  }
+  bool Pending() const { return static_cast<bool>(done_); }
+  // Ends the load that runs (there must be one) as the real loader would.
+  void Finish() { Take()(LoadPicture(paths.back())); }
+  void Fail() { Take()(LoadedPicture{std::nullopt, "the worker failed"}); }
+
+  int loads = 0;
+  std::vector<std::string> paths;
+
+ private:
+  Done Take() {
+    Done done = std::move(done_);
+    done_ = nullptr;
+    return done;
+  }
+  Done done_;
+};
+
+// Which loader a TForm1 under test gets.
+enum class LoaderKind { Inline, Threaded, Held };
+
+// Services for a TForm1 under test; `player` and a held `loader` stay reachable
+// while the window owns them.
 struct FakeSaverWorld {
-  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+  std::shared_ptr<ClockReseededDraw> random = std::make_shared<ClockReseededDraw>();
   std::shared_ptr<FixedScreen> screen = std::make_shared<FixedScreen>(1024, 768);
   RecordingPlayer* player = nullptr;
+  HeldLoader* loader = nullptr;
+  LoaderKind loaderKind = LoaderKind::Inline;
 
   SaverServices Services() {
     const auto makePlayer = [this] {
@@ -93,7 +114,21 @@ struct FakeSaverWorld {
       player = made.get();
       return std::unique_ptr<MediaPlayer>(std::move(made));
     };
-    return {clock, screen, makePlayer, std::nullopt};
+    const auto makeLoader = [this]() -> std::unique_ptr<PictureLoader> {
+      switch (loaderKind) {
+        case LoaderKind::Threaded:
+          return CreateThreadPictureLoader();
+        case LoaderKind::Held: {
+          auto made = std::make_unique<HeldLoader>();
+          loader = made.get();
+          return made;
+        }
+        case LoaderKind::Inline:
+          break;
+      }
+      return std::make_unique<InlineLoader>();
+    };
+    return {random, screen, makePlayer, std::nullopt, makeLoader};
   }
 };
 

@@ -1,0 +1,291 @@
+#include "platform/ini/IniText.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+namespace orvalo {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
+
+bool HasMatchingQuotes(std::string_view text) {
+  return text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front();
+}
+
+// What a reader makes of the text after "=": blanks around it ignored, then one
+// pair of matching quotes removed.
+std::string_view DecodeValue(std::string_view raw) {
+  std::string_view value = TrimBlanks(raw);
+  if (HasMatchingQuotes(value)) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// The text to store so that DecodeValue gives `value` back. A CR at the end would
+// be taken for part of the line end.
+bool NeedsQuotes(std::string_view value) {
+  return !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                            value.back() == '\r' || HasMatchingQuotes(value));
+}
+
+// Where one key of one section stands in a file's text: the first section of
+// that name and the first key of that name in it.
+struct Location {
+  bool sectionFound = false;
+  // Just past the line end of the section's last key line, or of its header when
+  // it has no keys: where a new key goes.
+  std::size_t insertAt = 0;
+  bool keyFound = false;
+  // The key's raw value: from past "=" and the blanks after it to the line end
+  // (a CR before the LF excluded).
+  std::size_t valueBegin = 0;
+  std::size_t valueEnd = 0;
+};
+
+// One pass over the lines of the first section named `section`: calls
+// onKey(name, valueBegin, valueEnd) for each of its key lines, in file order,
+// until it returns true. The Location tells whether the section was found, where a
+// new key would go, and, when onKey stopped the walk, the raw value it stopped at.
+template <class OnKey>
+Location WalkSection(std::string_view text, std::string_view section, OnKey&& onKey) {
+  section = TrimBlanks(section);
+  Location found;
+  bool inSection = false;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (pos < size) {
+    const void* newline = std::memchr(data + pos, '\n', size - pos);
+    const std::size_t lineEnd =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
+                           : size;
+    const std::size_t next = newline != nullptr ? lineEnd + 1 : size;
+    std::size_t end = lineEnd;
+    if (end > pos && data[end - 1] == '\r') {
+      --end;
+    }
+    std::size_t start = pos;
+    while (start < end && IsBlank(data[start])) {
+      ++start;
+    }
+    pos = next;
+    if (start == end) {
+      continue;
+    }
+    const char first = data[start];
+    if (first == '[') {
+      const void* bracket = memrchr(data + start + 1, ']', end - start - 1);
+      if (bracket == nullptr) {
+        continue;  // not a section header: kept as it stands, inside the section
+      }
+      if (inSection) {
+        break;  // the first section of the name wins; later ones do not count
+      }
+      const std::size_t nameEnd =
+          static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
+      if (EqualsNoCase(TrimBlanks(text.substr(start + 1, nameEnd - start - 1)), section)) {
+        inSection = true;
+        found.sectionFound = true;
+        found.insertAt = next;
+      }
+      continue;
+    }
+    if (!inSection || first == ';' || first == '#') {
+      continue;
+    }
+    const void* equals = std::memchr(data + start, '=', end - start);
+    if (equals == nullptr) {
+      continue;
+    }
+    const std::size_t equalsAt = static_cast<std::size_t>(static_cast<const char*>(equals) - data);
+    found.insertAt = next;
+    std::size_t valueBegin = equalsAt + 1;
+    while (valueBegin < end && IsBlank(data[valueBegin])) {
+      ++valueBegin;
+    }
+    if (onKey(TrimBlanks(text.substr(start, equalsAt - start)), valueBegin, end)) {
+      found.keyFound = true;
+      found.valueBegin = valueBegin;
+      found.valueEnd = end;
+      break;
+    }
+  }
+  return found;
+}
+
+// The first key of that name in the first section of that name, or where it
+// would go.
+Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+  key = TrimBlanks(key);
+  return WalkSection(text, section, [key](std::string_view name, std::size_t, std::size_t) {
+    return EqualsNoCase(name, key);
+  });
+}
+
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A line end before `at` unless `at` starts a line: a last line without LF is
+// ended before anything goes after it.
+void EndLineBefore(std::string& line, std::string_view text, std::size_t at) {
+  if (at > 0 && text[at - 1] != '\n') {
+    line.push_back('\n');
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
+                                             std::string_view key) {
+  const Location at = Locate(text, section, key);
+  if (!at.keyFound) {
+    return std::nullopt;
+  }
+  return DecodeValue(text.substr(at.valueBegin, at.valueEnd - at.valueBegin));
+}
+
+std::string IniKeyName(std::string_view key) {
+  std::string lower(TrimBlanks(key));
+  for (char& c : lower) {
+    c = AsciiLower(c);
+  }
+  return lower;
+}
+
+std::unordered_map<std::string, std::string_view> IniSectionValues(std::string_view text,
+                                                                   std::string_view section) {
+  std::unordered_map<std::string, std::string_view> values;
+  WalkSection(text, section, [&](std::string_view name, std::size_t begin, std::size_t end) {
+    values.try_emplace(IniKeyName(name), DecodeValue(text.substr(begin, end - begin)));
+    return false;
+  });
+  return values;
+}
+
+std::string_view IniDefault(std::string_view def) {
+  while (!def.empty() && IsBlank(def.back())) {
+    def.remove_suffix(1);
+  }
+  return def;
+}
+
+bool CanStoreIniWrite(const IniWrite& write) {
+  // A value may hold CRs (quoting keeps a last one); only LF ends its line.
+  if (HoldsLineBreak(write.section) || HoldsLineBreak(write.key) ||
+      write.value.find('\n') != std::string_view::npos) {
+    return false;
+  }
+  if (write.key.find('=') != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view key = TrimBlanks(write.key);
+  return key.empty() || (key.front() != '[' && key.front() != ';' && key.front() != '#');
+}
+
+void ApplyIniWrite(std::string& text, const IniWrite& write) {
+  const Location at = Locate(text, write.section, write.key);
+  std::string value;
+  if (NeedsQuotes(write.value)) {
+    value.reserve(write.value.size() + 2);
+    value.push_back('"');
+    value.append(write.value);
+    value.push_back('"');
+  } else {
+    value.assign(write.value);
+  }
+  if (at.keyFound) {
+    text.replace(at.valueBegin, at.valueEnd - at.valueBegin, value);
+    return;
+  }
+  const std::size_t insertAt = at.sectionFound ? at.insertAt : text.size();
+  std::string line;
+  EndLineBefore(line, text, insertAt);
+  if (!at.sectionFound) {
+    line.append("[").append(write.section).append("]\n");
+  }
+  line.append(write.key).append("=").append(value).append("\n");
+  text.insert(insertAt, line);
+}
+
+std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
+  bool hex = false;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    hex = true;
+  } else {
+    while (!text.empty() && IsBlank(text.front())) {
+      text.remove_prefix(1);
+    }
+    if (!text.empty() && text.front() == '$') {
+      text.remove_prefix(1);
+      hex = true;
+    }
+  }
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  if (hex) {
+    // from_chars would take a sign here; only digits may follow "$".
+    if (!std::isxdigit(static_cast<unsigned char>(text.front()))) {
+      return std::nullopt;
+    }
+    std::uint32_t pattern = 0;
+    const auto [end, error] = std::from_chars(first, last, pattern, 16);
+    return error == std::errc() && end == last ? std::optional(static_cast<std::int32_t>(pattern))
+                                               : std::nullopt;
+  }
+  // from_chars takes "-" but not "+"; "+-5" must still fail.
+  const char* digits = first;
+  if (*digits == '+') {
+    ++digits;
+    if (digits == last || *digits == '-') {
+      return std::nullopt;
+    }
+  }
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(digits, last, number, 10);
+  return error == std::errc() && end == last ? std::optional(number) : std::nullopt;
+}
+
+}  // namespace orvalo

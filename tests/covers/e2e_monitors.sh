@@ -1,0 +1,68 @@
+# One X screen split into two monitors: run on its own, the slide show fills the
+# primary monitor and a cover in the window's colour fills the other; a key on
+# either ends the run with status 0. A monitor added during the run is covered,
+# one taken away is let go. Drawn into a host's window, nothing else is covered.
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_under_xvfb 2304x1024 "$@"
+
+xrandr --setmonitor M1 1280/338x1024/270+0+0 none
+xrandr --setmonitor M2 1024/270x768/203+1280+0 none
+# Whatever no window covers shows green.
+xsetroot -solid '#00ff00'
+shot=$E2E_TMP/shot.png
+
+# Points inside M1 and M2, and one in the strip below M2 that lies on no monitor.
+on_m1=(640 900)
+on_m2=(1800 400)
+below_m2=(1800 900)
+
+# No pictures listed: the show is white with its message, and so is the cover.
+# $1 says where the key goes: "show" or "cover".
+run_and_end_with_key_on() {
+  start_orvalo /S
+  wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
+  local cover
+  cover=$(wait_for_window "Orvalo Screensaver") || e2e_fail "no cover window"
+  [ "$(xdotool search --onlyvisible --name '^Orvalo Screensaver$' | wc -l)" -eq 1 ] ||
+    e2e_fail "not exactly one cover for the one other monitor: $(xdotool search --onlyvisible --name '^Orvalo Screensaver$' | xargs -r -n1 xwininfo -id | grep geometry)"
+  wait_for_pixel "$shot" "${on_m2[@]}" FFFFFF 0
+  expect_pixel "$shot" "${on_m1[@]}" FFFFFF
+  expect_pixel "$shot" "${below_m2[@]}" 00FF00
+  # The cover lies exactly over M2.
+  [ "$(area_of "$shot" 00FF00)" = "1024x256+1280+768" ] ||
+    e2e_fail "uncovered area $(area_of "$shot" 00FF00)"
+  if [ "$1" = cover ]; then
+    xdotool windowfocus --sync "$cover"
+  fi
+  xdotool key space
+  expect_exit_zero "$ORVALO_PID" 3
+  wait_for_pixel "$shot" "${on_m2[@]}" 00FF00 0
+}
+run_and_end_with_key_on show
+run_and_end_with_key_on cover
+
+# Monitors that come and go during the run: the strip below M2 becomes a monitor
+# of its own, then goes again.
+start_orvalo /S
+wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
+wait_for_pixel "$shot" "${on_m2[@]}" FFFFFF 0
+xrandr --setmonitor M3 1024/270x256/68+1280+768 none
+wait_for_pixel "$shot" "${below_m2[@]}" FFFFFF 0
+xrandr --delmonitor M3
+wait_for_pixel "$shot" "${below_m2[@]}" 00FF00 0
+expect_pixel "$shot" "${on_m2[@]}" FFFFFF
+xdotool mousemove "${on_m2[@]}" click 1
+expect_exit_zero "$ORVALO_PID" 3
+
+# In a host's window the host covers its monitors itself.
+xmessage -geometry 400x300+100+100 -name orvalohost orvalohost >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+host=$(wait_for_window orvalohost) || e2e_fail "no host window"
+XSCREENSAVER_WINDOW=$host start_orvalo /S
+wait_for_window tessivar >/dev/null || e2e_fail "no saver window in the host's window"
+wait_for_pixel "$shot" 300 250 FFFFFF 0
+expect_pixel "$shot" "${on_m2[@]}" 00FF00
+[ -z "$(xdotool search --onlyvisible --name '^Orvalo Screensaver$' 2>/dev/null)" ] || e2e_fail "a cover in a host's window"
+kill -TERM "$ORVALO_PID"
+expect_exit_zero "$ORVALO_PID" 3
+echo ok

@@ -1,0 +1,103 @@
+# Under a real Wayland compositor (sway, headless, on Qt's Wayland plugin with no
+# X server anywhere): `orvalo /S` covers the whole output with the picture and a
+# key sent through the compositor ends it with status 0; `orvalo /C` opens the
+# settings dialog. sway refuses to run as root, so under root everything runs
+# as nobody.
+set -euo pipefail
+: "${ORVALO:?ORVALO must name the program under test}"
+export ORVALO_E2E_INSIDE=1
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+
+E2E_TMP=$(mktemp -d)
+E2E_PIDS=()
+trap e2e_cleanup EXIT
+chmod 711 "$E2E_TMP"
+home=$E2E_TMP/home
+runtime=$home/runtime
+mkdir -p "$home/config" "$runtime"
+chmod 700 "$runtime"
+SETTINGS=$home/config/orvalo23.ini
+convert -size 64x48 xc:'#0000FF' "$home/blue.jpg"
+PICTURES=("$home/blue.jpg")
+# StretchFull: the picture fills the output.
+OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
+write_listing
+printf 'output HEADLESS-1 resolution 1024x768\nxwayland disable\n' >"$home/sway.conf"
+
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody:nogroup "$home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+# Runs a command in the user's session, with no X display to fall back on. Run
+# in the background as `(in_session exec ...) &`, so that $! is the command's pid.
+in_session() {
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
+    WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" QT_QPA_PLATFORM=wayland \
+    SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as_user[@]}" "$@"
+}
+
+sway_log=$E2E_TMP/sway.log
+# sway takes its IPC socket from SWAYSOCK, but names its Wayland socket after the
+# first free number: a link gives that one a fixed name.
+(in_session exec env -u WAYLAND_DISPLAY sway -c "$home/sway.conf" >"$sway_log" 2>&1) &
+E2E_PIDS+=($!)
+deadline=$(($(now_ms) + 10000))
+until socket=$(cd "$runtime" && ls wayland-[0-9] 2>/dev/null | head -n 1) && [ -n "$socket" ] &&
+  [ -S "$runtime/sway.sock" ]; do
+  [ "$(now_ms)" -lt $deadline ] || { cat "$sway_log" >&2; e2e_fail "sway does not start"; }
+  sleep 0.1
+done
+ln -s "$runtime/$socket" "$runtime/wayland-orvalo"
+
+shot() { in_session grim -o HEADLESS-1 - >"$E2E_TMP/shot.png"; }
+# Waits up to $1 seconds for the output to show only colour $2 at its corners
+# and middle.
+wait_for_output() {
+  local deadline=$(($(now_ms) + $1 * 1000)) point all
+  while [ "$(now_ms)" -lt $deadline ]; do
+    shot
+    all=1
+    for point in "0 0" "1023 0" "0 767" "1023 767" "512 384"; do
+      # shellcheck disable=SC2086  # x and y
+      colour_near "$(pixel "$E2E_TMP/shot.png" $point)" "$2" 8 || all=0
+    done
+    [ $all = 1 ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the output is not $2 all over (middle $(pixel "$E2E_TMP/shot.png" 512 384))"
+}
+# Waits for a window titled $1 in sway's tree.
+wait_for_sway_window() {
+  local deadline=$(($(now_ms) + 10000))
+  until in_session swaymsg -t get_tree | grep -q "\"name\": \"$1\""; do
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "no window '$1' in sway"
+    sleep 0.1
+  done
+}
+
+ORVALO_LOG=$E2E_TMP/orvalo-show.log
+(in_session exec "$ORVALO" /S >"$ORVALO_LOG" 2>&1) &
+show=$!
+E2E_PIDS+=("$show")
+wait_for_sway_window tessivar
+# The first picture comes one second after the start.
+wait_for_output 5 0000FF
+# The virtual keyboard that wtype makes must reach the program before its key does.
+in_session wtype -s 500 -k space
+expect_exit_zero "$show" 3
+
+ORVALO_LOG=$E2E_TMP/orvalo-settings.log
+(in_session exec "$ORVALO" /C >"$ORVALO_LOG" 2>&1) &
+settings=$!
+E2E_PIDS+=("$settings")
+wait_for_sway_window "Orvalo Screensaver Settings"
+kill -TERM "$settings"
+wait_exit "$settings" 3 || e2e_fail "the settings dialog does not end on SIGTERM"
+echo ok

@@ -1,0 +1,266 @@
+// Pictures loading beside the show: the worker thread's loader, the reuse of the
+// last picture's pixels, and the saver window's ticks while a load is held open.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/picture/Picture.h"
+#include "platform/picture/PictureLoader.h"
+#include "tests/show/ShowPictures.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/SaverTestEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "usave1/TForm1.h"
+
+namespace orvalo {
+namespace {
+
+using test::SolidImage;
+using test::TempDir;
+using test::WriteFile;
+using test::WriteImageFile;
+
+// Runs the event loop until `done` or ten seconds have passed.
+template <typename Done>
+bool WaitUntil(Done done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  return done();
+}
+
+TEST(ThreadPictureLoaderTest, DeliversEachResultOnTheGuiThreadOneLoadAfterAnother) {
+  TempDir dir;
+  WriteImageFile(dir.File("a.jpg"), SolidImage(40, 30, Qt::red), "JPG");
+  WriteImageFile(dir.File("b.bmp"), SolidImage(7, 5, Qt::blue), "BMP");
+  WriteFile(dir.File("c.jpg"), "no picture");
+  struct Case {
+    std::string file;
+    bool loads;
+    QSize size;
+  };
+  const Case cases[] = {{"a.jpg", true, {40, 30}},
+                        {"b.bmp", true, {7, 5}},
+                        {"c.jpg", false, {}},
+                        {"missing.bmp", false, {}},
+                        {"a.jpg", true, {40, 30}}};
+  const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::optional<LoadedPicture> result;
+    bool onGuiThread = false;
+    loader->Load(dir.File(c.file), QImage(), [&](const LoadedPicture& loaded) {
+      onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      result = loaded;
+    });
+    // Never inside Load: the GUI thread goes on first.
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(result->picture.has_value(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(result->picture->Image().size(), c.size);
+    } else {
+      EXPECT_FALSE(result->failure.empty());
+    }
+  }
+}
+
+TEST(ThreadPictureLoaderTest, AnAbandonedLoadNeverReportsBack) {
+  TempDir dir;
+  WriteImageFile(dir.File("big.jpg"), SolidImage(2000, 1500, Qt::green), "JPG");
+  WriteImageFile(dir.File("small.bmp"), SolidImage(3, 3, Qt::green), "BMP");
+  bool reported = false;
+  {
+    const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
+    loader->Load(dir.File("big.jpg"), QImage(), [&](const LoadedPicture&) { reported = true; });
+  }
+  // A second loader's result comes after whatever the first one could have sent.
+  bool second = false;
+  const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
+  loader->Load(dir.File("big.jpg"), QImage(), [&](const LoadedPicture&) { second = true; });
+  ASSERT_TRUE(WaitUntil([&] { return second; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(reported);
+}
+
+TEST(LoadPictureTest, ReusesTheGivenPixelsOnlyForAJpegOfTheSameSizeThatNothingElseShares) {
+  TempDir dir;
+  WriteImageFile(dir.File("a.jpg"), SolidImage(64, 48, Qt::red), "JPG");
+  WriteImageFile(dir.File("a.bmp"), SolidImage(64, 48, Qt::red), "BMP");
+  struct Case {
+    const char* name;
+    std::string file;
+    QSize reuseSize;
+    bool shared;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"same size", "a.jpg", {64, 48}, false, true},
+      {"another size", "a.jpg", {48, 64}, false, false},
+      {"still shown elsewhere", "a.jpg", {64, 48}, true, false},
+      {"a bitmap", "a.bmp", {64, 48}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Pixels the test owns, so that no later allocation can come to the same address.
+    std::vector<uchar> pixels(static_cast<std::size_t>(c.reuseSize.width()) * 3 *
+                              static_cast<std::size_t>(c.reuseSize.height()));
+    QImage reuse(pixels.data(), c.reuseSize.width(), c.reuseSize.height(), 3 * c.reuseSize.width(),
+                 QImage::Format_RGB888);
+    reuse.fill(Qt::blue);
+    QImage elsewhere = c.shared ? reuse : QImage();
+    const LoadedPicture loaded = LoadPicture(dir.File(c.file), std::move(reuse));
+    ASSERT_TRUE(loaded.picture.has_value());
+    const QImage& image = loaded.picture->Image();
+    EXPECT_EQ(image.constBits() == pixels.data(), c.reused);
+    EXPECT_TRUE(test::Near(image.pixelColor(10, 10), Qt::red, 8));
+    if (c.shared) {
+      // What another box still shows is never written.
+      EXPECT_EQ(elsewhere.pixelColor(10, 10), QColor(Qt::blue));
+    }
+  }
+}
+
+// The saver window with a loader that finishes only when the test says.
+class HeldLoadTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    form_.reset();
+    EXPECT_TRUE(env_.errors.empty()) << env_.errors.front();
+  }
+
+  void Start(const std::string& options, const std::vector<QColor>& colors) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      paths.push_back(env_.Folder().File("p" + std::to_string(i + 1) + ".bmp"));
+      WriteImageFile(paths.back(), SolidImage(100, 50, colors[i]), "BMP");
+    }
+    WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
+                                                      test::FirstSlots(paths), {}));
+    world_.loaderKind = test::LoaderKind::Held;
+    form_ = std::make_unique<TForm1>(world_.Services());
+    form_->FormCreate();
+    form_->resize(1024, 768);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  QColor At(int x, int y) const { return form_->grab().toImage().pixelColor(x, y); }
+
+  test::SaverTestEnvironment env_;
+  test::FakeSaverWorld world_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(HeldLoadTest, TicksDueDuringALoadWaitAsOneThatRunsRightAfterTheDisplayStep) {
+  // DefaultSize with colour set 1; 100 x 50 centred covers (462, 359) to (561, 408).
+  Start("Picdis=2\nColor=1\n", {Qt::red, Qt::green, Qt::blue});
+  test::HeldLoader& loader = *world_.loader;
+  struct Row {
+    int ticksDuringLoad;  // further ticks that come due while the load is held
+    int loads;            // loads started, once the held one is finished
+    int colorTick;
+    QColor picture;  // what the screen shows then
+    bool waited;     // a waiting tick ran and started the next load
+  };
+  const Row rows[] = {
+      {0, 1, 1, Qt::red, false},
+      {3, 3, 3, Qt::green, true},
+      {1, 4, 4, Qt::blue, true},
+      {0, 4, 4, Qt::red, false},
+  };
+  form_->Timer1Timer();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "load " << loader.loads);
+    ASSERT_TRUE(loader.Pending());
+    const QColor before = At(512, 384);
+    for (int i = 0; i < row.ticksDuringLoad; ++i) {
+      form_->Timer1Timer();
+    }
+    // While the load runs the screen keeps what it showed.
+    EXPECT_EQ(At(512, 384), before);
+    EXPECT_TRUE(form_->Loading());
+    loader.Finish();
+    EXPECT_EQ(loader.loads, row.loads);
+    EXPECT_EQ(form_->State().ColorTick, row.colorTick);
+    EXPECT_EQ(At(512, 384), row.picture);
+    EXPECT_EQ(loader.Pending(), row.waited);
+    EXPECT_EQ(form_->Loading(), row.waited);
+    if (!row.waited) {
+      form_->Timer1Timer();
+    }
+  }
+  // Every load got the entry its tick chose, in list order.
+  const std::vector<std::string> expected = {
+      env_.Folder().File("p1.bmp"), env_.Folder().File("p2.bmp"), env_.Folder().File("p3.bmp"),
+      env_.Folder().File("p1.bmp"), env_.Folder().File("p2.bmp")};
+  EXPECT_EQ(loader.paths, expected);
+}
+
+TEST_F(HeldLoadTest, TheColourCycleRunsByTheTicksThatRanWhateverCameDueDuringLoads) {
+  Start("Picdis=2\nColor=1\n", {Qt::white});
+  test::HeldLoader& loader = *world_.loader;
+  const QColor colors[] = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}};
+  for (int tick = 1; tick <= 22; ++tick) {
+    SCOPED_TRACE(tick);
+    // Each pass is one tick that ran: started by the timer, or the tick that waited.
+    if (!loader.Pending()) {
+      form_->Timer1Timer();
+    }
+    const int ofCycle = (tick - 1) % 21 + 1;
+    EXPECT_EQ(form_->State().ColorTick, ofCycle);
+    // Every other load sees two more ticks come due; one of them waits.
+    if (tick % 2 == 0) {
+      form_->Timer1Timer();
+      form_->Timer1Timer();
+    }
+    loader.Finish();
+    const int which = ofCycle <= 4 ? 0 : ofCycle <= 9 ? 1 : ofCycle <= 14 ? 2 : 3;
+    EXPECT_EQ(form_->palette().color(QPalette::Window), colors[which]);
+  }
+}
+
+TEST_F(HeldLoadTest, ALoadThatFailsOnTheWorkerShowsTheFallbackPicture) {
+  Start("Picdis=2\nColor=3\n", {Qt::red, Qt::blue});
+  test::HeldLoader& loader = *world_.loader;
+  form_->Timer1Timer();
+  loader.Finish();
+  form_->Timer1Timer();
+  loader.Fail();
+  // 72 x 65 centred on 1024 x 768: left 476, top 351.5 rounded to 352.
+  EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+  const QImage shot = form_->grab().toImage();
+  const QImage& fallback = FallbackPicture().Image();
+  int differing = 0;
+  for (int y = 0; y < 65; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      differing += shot.pixelColor(476 + x, 352 + y) != fallback.pixelColor(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(HeldLoadTest, EndingTheRunDuringALoadAbandonsIt) {
+  Start("Picdis=1\n", {Qt::red});
+  form_->Timer1Timer();
+  ASSERT_TRUE(world_.loader->Pending());
+  form_->FormKeyDown();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_FALSE(form_->Timer1().isActive());
+  // The loader went with the run; a tick still queued starts nothing.
+  world_.loader = nullptr;
+  form_->Timer1Timer();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace orvalo

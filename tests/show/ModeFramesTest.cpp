@@ -1,0 +1,155 @@
+// Every display mode, tick by tick, against frames kept in tests/show/frames: each
+// PNG there holds one mode's frames stacked from the first tick down. The pictures
+// are small patterns in which every pixel differs from its neighbours, so any change
+// in which picture pixel a screen pixel takes shows as a difference.
+//
+// The pictures load on the saver's own worker thread, as in the program.
+//
+// ORVALO_WRITE_FRAMES=1 writes the frames the code draws now instead of comparing;
+// a change of what the show draws must never need that.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/show/ShowPictures.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/SaverTestEnvironment.h"
+#include "tests/support/TempDir.h"
+#include "usave1/TForm1.h"
+
+namespace orvalo {
+namespace {
+
+using test::WriteFile;
+using test::WriteImageFile;
+
+constexpr int kScreenW = 160;
+constexpr int kScreenH = 120;
+constexpr int kTicks = 7;
+
+// A pattern of distinct neighbouring pixels, different for each `seed`.
+QImage Pattern(int widthPx, int heightPx, int seed) {
+  QImage image(widthPx, heightPx, QImage::Format_RGB888);
+  for (int y = 0; y < heightPx; ++y) {
+    for (int x = 0; x < widthPx; ++x) {
+      image.setPixelColor(x, y,
+                          QColor((x * 23 + seed * 50) & 255, (y * 29 + seed * 70) & 255,
+                                 ((x ^ y) * 13 + seed * 90) & 255));
+    }
+  }
+  return image;
+}
+
+// A smooth picture for the JPEG file, whose colours survive the encoding well.
+QImage Gradient(int widthPx, int heightPx) {
+  QImage image(widthPx, heightPx, QImage::Format_RGB888);
+  for (int y = 0; y < heightPx; ++y) {
+    for (int x = 0; x < widthPx; ++x) {
+      image.setPixelColor(x, y, QColor(x * 255 / widthPx, y * 255 / heightPx, 96));
+    }
+  }
+  return image;
+}
+
+std::string FramesFolder() {
+  return std::string(ORVALO_TEST_SOURCE_DIR) + "/frames";
+}
+
+class ModeFramesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Smaller and larger than the screen, odd sizes, one JPEG file and one that
+    // cannot be loaded (the fallback picture).
+    const std::string folder = env_.Folder().Path();
+    paths_ = {folder + "/a.bmp", folder + "/b.bmp", folder + "/c.jpg", folder + "/d.bmp",
+              folder + "/e.bmp"};
+    WriteImageFile(paths_[0], Pattern(37, 23, 1), "BMP");
+    WriteImageFile(paths_[1], Pattern(250, 170, 2), "BMP");
+    WriteImageFile(paths_[2], Gradient(41, 30), "JPG");
+    WriteFile(paths_[3], "no picture");
+    WriteImageFile(paths_[4], Pattern(161, 9, 3), "BMP");
+  }
+
+  // The frames of `kTicks` ticks, stacked from the top.
+  QImage Frames(const std::string& options) {
+    WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
+                                                      test::FirstSlots(paths_), {}));
+    world_.screen->Set(kScreenW, kScreenH);
+    world_.loaderKind = test::LoaderKind::Threaded;
+    auto form = std::make_unique<TForm1>(world_.Services());
+    form->FormCreate();
+    form->resize(kScreenW, kScreenH);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QImage frames(kScreenW, kScreenH * kTicks, QImage::Format_RGB32);
+    for (int tick = 0; tick < kTicks; ++tick) {
+      form->Timer1Timer();
+      QElapsedTimer waited;
+      waited.start();
+      while (form->Loading() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      }
+      EXPECT_FALSE(form->Loading());
+      const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(shot.size(), QSize(kScreenW, kScreenH));
+      for (int y = 0; y < kScreenH; ++y) {
+        std::copy_n(shot.constScanLine(y), 4 * kScreenW, frames.scanLine(tick * kScreenH + y));
+      }
+    }
+    return frames;
+  }
+
+  test::SaverTestEnvironment env_;
+  test::FakeSaverWorld world_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(ModeFramesTest, EveryModeDrawsTheFramesItAlwaysHas) {
+  struct Case {
+    const char* name;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"stretch-full", "Picdis=1\nColor=1\n"},
+      {"default-size", "Picdis=2\nColor=3\n"},
+      {"pic-in-pic", "Picdis=3\nColor=2\n"},
+      {"tiled", "Picdis=4\nColor=1\n"},
+      {"custom-size", "Picdis=5\nColor=1\nWidth=53\nHeight=31\n"},
+  };
+  const bool write = std::getenv("ORVALO_WRITE_FRAMES") != nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage frames = Frames(c.options);
+    const QString file = QString::fromStdString(FramesFolder() + "/" + c.name + ".png");
+    if (write) {
+      QDir().mkpath(QString::fromStdString(FramesFolder()));
+      EXPECT_TRUE(frames.save(file));
+      continue;
+    }
+    const QImage expected = QImage(file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), frames.size()) << file.toStdString();
+    int differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < frames.height(); ++y) {
+      for (int x = 0; x < frames.width(); ++x) {
+        if (frames.pixel(x, y) != expected.pixel(x, y)) {
+          if (differing++ == 0) {
+            first = QPoint(x, y);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "first at (" << first.x() << ", " << first.y() % kScreenH
+                            << ") of tick " << first.y() / kScreenH + 1;
+  }
+}
+
+}  // namespace
+}  // namespace orvalo
