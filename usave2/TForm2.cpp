@@ -189,7 +189,9 @@ TForm2::TForm2(DialogServices services)
   cmdhelp = MakeButton(this, "cmdhelp", QStringLiteral("About"), At(520, 396, 75, 17));
   cmdclose = MakeButton(this, "cmdclose", QStringLiteral("OK"), At(520, 420, 75, 17));
 
-  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp");
+  // The slide show reads .jpeg files too: the first entry lists them under its
+  // designed text.
+  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
   OpenDialog1.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
 
   // The keyboard sequence: the top-level controls in the designed order, each group

@@ -5,72 +5,32 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QLabel>
-#include <QPixmap>
-#include <QVBoxLayout>
-#include <exception>
+#include <QLineEdit>
 
-#include "platform/picture/Picture.h"
+#include "platform/dialogs/FileDialogSize.h"
+#include "platform/dialogs/PicturePreview.h"
 
 namespace orvalo {
 
 namespace {
 
-constexpr int kPreviewPx = 160;
+// The file the dialog would open if it were accepted now, when that is one existing
+// file: the selected one, else the one the typed name names.
+QString FileToOpen(const QFileDialog& dialog) {
+  const QStringList files = dialog.selectedFiles();
+  return files.size() == 1 && QFileInfo(files.first()).isFile() ? files.first() : QString();
+}
 
-// The preview beside the file list: the selected picture scaled into a square,
-// with its size in pixels below it, or "(None)".
-class PicturePreview final : public QWidget {
- public:
-  explicit PicturePreview(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("picturePreview"));
-    image_ = new QLabel(this);
-    image_->setObjectName(QStringLiteral("previewImage"));
-    image_->setFixedSize(kPreviewPx, kPreviewPx);
-    image_->setAlignment(Qt::AlignCenter);
-    image_->setFrameShape(QFrame::StyledPanel);
-    size_ = new QLabel(this);
-    size_->setObjectName(QStringLiteral("previewSize"));
-    size_->setAlignment(Qt::AlignCenter);
-    auto* column = new QVBoxLayout(this);
-    column->addWidget(image_);
-    column->addWidget(size_);
-    column->addStretch();
-    Show(QString());
+// Keeps the preview on the file that would be opened: after a change of the current
+// file, the typed name, the filter or the folder.
+void FollowWithPreview(QFileDialog& dialog, PicturePreview* preview) {
+  const auto refresh = [preview] { preview->Refresh(); };
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, refresh);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, preview, refresh);
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, preview, refresh);
+  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    QObject::connect(edit, &QLineEdit::textChanged, preview, refresh);
   }
-
-  void Show(const QString& path) {
-    image_->clear();
-    const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile()) {
-      try {
-        TPicture picture;
-        picture.LoadFromFile(QFile::encodeName(path).toStdString());
-        if (!picture.Image().isNull()) {
-          const QPixmap pixmap = QPixmap::fromImage(picture.Image());
-          image_->setPixmap(pixmap.width() > kPreviewPx || pixmap.height() > kPreviewPx
-                                ? pixmap.scaled(kPreviewPx, kPreviewPx, Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation)
-                                : pixmap);
-          size_->setText(QStringLiteral("(%1x%2)").arg(picture.Width()).arg(picture.Height()));
-          return;
-        }
-      } catch (const std::exception&) {
-        // A file the readers refuse has no preview; the dialog goes on.
-      }
-    }
-    image_->setText(QStringLiteral("(None)"));
-    size_->clear();
-  }
-
- private:
-  QLabel* image_;
-  QLabel* size_;
-};
-
-QString& LastFolder() {
-  static QString folder;
-  return folder;
 }
 
 }  // namespace
@@ -101,9 +61,9 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   request.filter = Filter;
   request.nameFilters = NameFiltersFromFilter(Filter);
   request.selectedNameFilter = request.nameFilters.value(0);
-  request.initialDir = !InitialDir.isEmpty()     ? InitialDir
-                       : !LastFolder().isEmpty() ? LastFolder()
-                                                 : QDir::currentPath();
+  request.initialDir = !InitialDir.isEmpty()    ? InitialDir
+                       : !lastFolder_.isEmpty() ? lastFolder_
+                                                : QDir::currentPath();
 
   if (answerer != nullptr) {
     const std::optional<QString> answer = answerer->AnswerOpenFile(request);
@@ -111,6 +71,9 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
       return false;
     }
     FileName = *answer;
+    if (!FileName.isEmpty()) {
+      lastFolder_ = QFileInfo(FileName).absolutePath();
+    }
     return true;
   }
 
@@ -125,17 +88,17 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   dialog.selectNameFilter(request.selectedNameFilter);
   if (kind_ == OpenDialogKind::PicturePreview) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-      auto* preview = new PicturePreview(&dialog);
+      auto* preview = new PicturePreview([&dialog] { return FileToOpen(dialog); }, &dialog);
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-      QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                       [preview](const QString& path) { preview->Show(path); });
+      FollowWithPreview(dialog, preview);
     }
   }
+  SizeToShowEveryColumn(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return false;
   }
   FileName = dialog.selectedFiles().first();
-  LastFolder() = QFileInfo(FileName).absolutePath();
+  lastFolder_ = QFileInfo(FileName).absolutePath();
   return true;
 }
 

@@ -24,7 +24,8 @@ class TOpenDialog {
   virtual ~TOpenDialog() = default;
 
   QString Filter;
-  // The folder shown first; empty: the one shown last time, else the working folder.
+  // The folder shown first; empty: the folder of the file this dialog confirmed last
+  // in this run, else the working folder.
   QString InitialDir;
   // After Execute returns true: the confirmed file's full path, as the dialog gave it.
   QString FileName;
@@ -37,6 +38,7 @@ class TOpenDialog {
 
  private:
   OpenDialogKind kind_;
+  QString lastFolder_;
 };
 
 // The file-open dialog that previews the picture selected in it, decoded by the

@@ -73,6 +73,24 @@ void TPicture::Clear() {
   generation_ = NewGeneration();
 }
 
+QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize) {
+  const std::string ext = ExtensionOf(path);
+  if (ext != "jpg" && ext != "jpeg") {
+    TPicture picture;
+    picture.LoadFromFile(path);
+    *fullSize = picture.Image().size();
+    return picture.Image();
+  }
+  const FileBytes file = FileBytes::Read(path);
+  if (file.Bytes().empty()) {
+    *fullSize = QSize();
+    return QImage();
+  }
+  JpegPreview preview = DecodeJpegPreview(file.Bytes(), coverPx);
+  *fullSize = preview.fullSize;
+  return std::move(preview.image);
+}
+
 const TPicture& FallbackPicture() {
   static const TPicture picture = [] {
     TPicture p;

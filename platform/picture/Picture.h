@@ -55,6 +55,12 @@ class TPicture {
   quint64 generation_ = 0;
 };
 
+// Loads a file for a preview: the readers, the choice by extension and the failures
+// of TPicture::LoadFromFile, a JPEG file decoded at the smallest scale whose longer
+// side still has `coverPx` pixels. Gives the picture (null for an empty JPEG file)
+// and sets `fullSize` to the size LoadFromFile would give it.
+QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize);
+
 // The built-in fallback picture: a 72 x 65 bitmap reading "BAD" over "PIC!" in black
 // block capitals on white, read once through the bitmap reader.
 const TPicture& FallbackPicture();

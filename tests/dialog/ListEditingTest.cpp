@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+
 #include "tests/dialog/DialogFixture.h"
 
 namespace orvalo {
@@ -53,7 +55,7 @@ struct Side {
 const Side kSides[] = {
     {"pictures", kJpegConfig, &TForm2::Button2, &TForm2::Button3, &TForm2::ListBox1,
      &usave2::PicItems, &usave2::PicSlots, OpenDialogKind::PicturePreview,
-     "jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp",
+     "jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp",
      "There are no items in the list. Click ADD to add some pictures to the list.", false},
     {"sounds", kWavConfig, &TForm2::cmdwav, &TForm2::cmdwavd, &TForm2::ListBox2, &usave2::WavItems,
      &usave2::WavSlots, OpenDialogKind::Plain, "wav (*.wav);midi (*.mid)|*.wav;*.mid",
@@ -227,6 +229,29 @@ TEST_F(ListEditingTest, CancellingChangesNothing) {
     EXPECT_EQ(ReadFile(Path()), before);
     EXPECT_EQ(*side.items, 2);
   }
+}
+
+TEST_F(ListEditingTest, EachFileDialogOpensWhereItLastConfirmedAFile) {
+  WriteFile(Path(), SettingsText("Sound=1\n", {}, {}));
+  Open();
+  const QString start = QDir::currentPath();
+  const Side& pictures = kSides[0];
+  const Side& sounds = kSides[1];
+  Add(sounds, "/music/set one/song.wav");
+  Add(pictures, "/photos/2026/lake.jpg");
+  answers.ExpectOpenFile(std::nullopt);  // cancelled: the folder stays
+  Click(Form2->*pictures.add);
+  Add(sounds, "/music/set two/tune.mid");
+  Add(pictures, "/photos/2026/hill.jpg");
+  answers.ExpectOpenFile(QString());  // confirmed without a path: the folder stays
+  Click(Form2->*sounds.add);
+  Add(sounds, "/music/set two/last.wav");
+  std::vector<QString> shownFirst;
+  for (const OpenFileRequest& request : answers.files) {
+    shownFirst.push_back(request.initialDir);
+  }
+  EXPECT_THAT(shownFirst, ElementsAre(start, start, "/photos/2026", "/music/set one",
+                                      "/photos/2026", "/music/set two", "/music/set two"));
 }
 
 TEST_F(ListEditingTest, TheSoundSwitchFollowsTheSoundList) {

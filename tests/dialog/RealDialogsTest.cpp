@@ -8,14 +8,17 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTreeView>
 
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/dialogs/OpenDialog.h"
@@ -275,9 +278,10 @@ TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReade
     auto* image = files->findChild<QLabel*>(QStringLiteral("previewImage"));
     auto* size = files->findChild<QLabel*>(QStringLiteral("previewSize"));
     ASSERT_NE(image, nullptr);
-    previewShown = !image->pixmap().isNull();
+    previewShown = QTest::qWaitFor([&] { return !image->pixmap().isNull(); }, 3000);
     previewSize = size->text();
     select(QStringLiteral("a.jpg"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return image->text() == QLatin1String("(None)"); }, 3000));
     brokenPreview = image->text();
     files->selectNameFilter(files->nameFilters().value(1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Listed(files).contains("a.jpg"); }, 3000));
@@ -294,6 +298,95 @@ TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReade
   EXPECT_TRUE(previewShown);
   EXPECT_EQ(previewSize, QStringLiteral("(40x30)"));
   EXPECT_EQ(brokenPreview, QStringLiteral("(None)")) << "a file our readers refuse";
+}
+
+// The preview as it stands once the file that would be opened has loaded: its size
+// text, or "(None)".
+QString SettledPreview(QFileDialog* files) {
+  auto* image = files->findChild<QLabel*>(QStringLiteral("previewImage"));
+  auto* size = files->findChild<QLabel*>(QStringLiteral("previewSize"));
+  EXPECT_NE(image, nullptr);
+  if (image == nullptr) {
+    return {};
+  }
+  QString last;
+  // Settled: the same for a while, and showing either a picture or "(None)".
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString now = image->pixmap().isNull() ? image->text() : size->text();
+        const bool same = now == last && !now.isEmpty();
+        last = now;
+        return same;
+      },
+      3000));
+  return last;
+}
+
+TEST_F(FileDialogTest, ThePreviewFollowsTheFileThatWouldBeOpened) {
+  QImage small(20, 10, QImage::Format_RGB32);
+  small.fill(Qt::green);
+  ASSERT_TRUE(small.save(QString::fromStdString(dir_.File("photo.jpeg")), "JPEG"));
+  QImage bitmap(8, 6, QImage::Format_RGB32);
+  bitmap.fill(Qt::blue);
+  ASSERT_TRUE(bitmap.save(QString::fromStdString(dir_.File("real.bmp")), "BMP"));
+
+  TOpenPictureDialog dialog;
+  // As the settings dialog asks for pictures.
+  dialog.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
+  dialog.InitialDir = Folder();
+  QStringList jpegs;
+  QString firstFilter;
+  struct Step {
+    std::string what;
+    QString preview;
+  };
+  std::vector<Step> steps;
+  WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    firstFilter = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+    jpegs = Listed(files);
+    auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    const auto type = [&](const QString& name) {
+      edit->setFocus();
+      edit->clear();
+      QTest::keyClicks(edit, name);
+      steps.push_back({"typed " + name.toStdString(), SettledPreview(files)});
+    };
+    steps.push_back({"opened", SettledPreview(files)});
+    type(QStringLiteral("IMG_0001.JPG"));
+    type(QStringLiteral("photo.jpeg"));
+    type(QStringLiteral("missing.jpg"));
+    type(QStringLiteral("notes.txt"));
+    type(QStringLiteral("real.bmp"));
+    files->selectNameFilter(files->nameFilters().value(1));
+    steps.push_back({"bitmaps listed, real.bmp typed", SettledPreview(files)});
+    type(QStringLiteral("IMG_0001.JPG"));
+    steps.push_back({"kept when accepted", SettledPreview(files)});
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(firstFilter, QStringLiteral("jpeg (*.jpg)"));
+  EXPECT_THAT(jpegs, UnorderedElementsAre("a.jpg", "IMG_0001.JPG", "clip.Jpg", "photo.jpeg"));
+  const std::vector<std::pair<std::string, QString>> expected = {
+      {"opened", "(None)"},
+      {"typed IMG_0001.JPG", "(40x30)"},
+      {"typed photo.jpeg", "(20x10)"},
+      {"typed missing.jpg", "(None)"},
+      {"typed notes.txt", "(None)"},
+      {"typed real.bmp", "(8x6)"},
+      {"bitmaps listed, real.bmp typed", "(8x6)"},
+      {"typed IMG_0001.JPG", "(40x30)"},
+      {"kept when accepted", "(40x30)"},
+  };
+  ASSERT_EQ(steps.size(), expected.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].what, expected[i].first);
+    EXPECT_EQ(steps[i].preview, expected[i].second) << steps[i].what;
+  }
+  EXPECT_EQ(dialog.FileName, Folder() + QStringLiteral("/IMG_0001.JPG"))
+      << "the previewed file is the one opened";
 }
 
 TEST_F(FileDialogTest, TheSoundDialogIsPlainAndCancelConfirmsNothing) {

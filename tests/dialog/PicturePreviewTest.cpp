@@ -1,0 +1,166 @@
+// The file dialog's preview: what it loads of a file, and its loader's worker.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/PicturePreview.h"
+#include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+using test::Bytes;
+using ::testing::ElementsAre;
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A camera's Exif block stating `orientation`.
+Bytes Exif(std::uint16_t orientation) {
+  test::ExifBlock block;
+  block.entries = {test::OrientationEntry(orientation)};
+  return block.Build();
+}
+
+TEST(LoadPreview, ShowsWhatTheShowWouldLoadFittedIntoTheSquare) {
+  test::TempDir dir;
+  const auto jpeg = [&](const char* name, int width, int height, std::uint16_t orientation) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, test::WithApp1(test::EncodeJpeg(test::PhotoLikeImage(width, height, 3)),
+                                    Exif(orientation)));
+    return QString::fromStdString(path);
+  };
+  QImage bitmap(90, 40, QImage::Format_RGB888);
+  bitmap.fill(Qt::blue);
+  ASSERT_TRUE(bitmap.save(QString::fromStdString(dir.File("wide.bmp")), "BMP"));
+  test::WriteFile(dir.File("empty.jpg"), "");
+  test::WriteFile(dir.File("broken.jpg"), "not a picture");
+  test::WriteFile(dir.File("notes.txt"), "text");
+  struct Case {
+    const char* name;
+    QString path;
+    QSize image;  // null: no picture
+    QSize size;
+  };
+  const Case cases[] = {
+      {"a large photo, scaled down", jpeg("big.jpg", 2000, 1500, 1), {160, 120}, {2000, 1500}},
+      {"a portrait photo stored on its side",
+       jpeg("side.jpg", 1600, 1200, 6),
+       {120, 160},
+       {1200, 1600}},
+      {"a small picture at its own size", jpeg("small.jpeg", 100, 60, 1), {100, 60}, {100, 60}},
+      {"a bitmap", QString::fromStdString(dir.File("wide.bmp")), {90, 40}, {90, 40}},
+      {"an empty JPEG file", QString::fromStdString(dir.File("empty.jpg")), {}, {}},
+      {"a file the readers refuse", QString::fromStdString(dir.File("broken.jpg")), {}, {}},
+      {"no picture kind", QString::fromStdString(dir.File("notes.txt")), {}, {}},
+      {"missing", QString::fromStdString(dir.File("gone.jpg")), {}, {}},
+      {"a folder", QString::fromStdString(dir.Path()), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewPicture preview = LoadPreview(c.path, PicturePreview::kSidePx);
+    EXPECT_EQ(preview.path, c.path);
+    if (c.image.isNull()) {
+      EXPECT_TRUE(preview.image.isNull());
+    } else {
+      EXPECT_EQ(preview.image.size(), c.image);
+      EXPECT_EQ(preview.size, c.size);
+    }
+  }
+}
+
+// A load function that holds each load until the test lets it go, and records it.
+class HeldLoads {
+ public:
+  PreviewLoader::LoadFunction Function() {
+    return [this](const QString& path) {
+      std::unique_lock lock(mutex_);
+      started_.push_back(path);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_ > finished_; });
+      ++finished_;
+      changed_.notify_all();
+      PreviewPicture picture;
+      picture.path = path;
+      return picture;
+    };
+  }
+  void WaitStarted(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return started_.size() >= count; });
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    ++released_;
+    changed_.notify_all();
+  }
+  void WaitFinished(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ >= count; });
+  }
+  std::vector<QString> Started() {
+    const std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<QString> started_;
+  int released_ = 0;
+  int finished_ = 0;
+};
+
+TEST(PreviewLoader, TheNewestRequestWinsAndTheGuiThreadNeverWaits) {
+  HeldLoads loads;
+  PreviewLoader loader(loads.Function());
+  std::vector<QString> given;
+  QObject::connect(&loader, &PreviewLoader::Loaded,
+                   [&](const PreviewPicture& picture) { given.push_back(picture.path); });
+  loader.Request(QStringLiteral("first"));
+  loads.WaitStarted(1);
+  // While the first load is held, two more come; the second never loads.
+  loader.Request(QStringLiteral("second"));
+  loader.Request(QStringLiteral("third"));
+  loads.Release();
+  loads.WaitStarted(2);
+  loads.Release();
+  loads.WaitFinished(2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !given.empty(); }, 3000));
+  QTest::qWait(50);
+  EXPECT_THAT(loads.Started(), ElementsAre("first", "third"));
+  EXPECT_THAT(given, ElementsAre("third")) << "the first's picture is dropped";
+
+  // Once idle, a request loads at once.
+  loader.Request(QStringLiteral("fourth"));
+  loads.Release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return given.size() == 2; }, 3000));
+  EXPECT_EQ(given.back(), QStringLiteral("fourth"));
+}
+
+TEST(PreviewLoader, ALoaderGoneBeforeItsLoadEndsGetsNothing) {
+  HeldLoads loads;
+  bool given = false;
+  {
+    PreviewLoader loader(loads.Function());
+    QObject::connect(&loader, &PreviewLoader::Loaded, [&] { given = true; });
+    loader.Request(QStringLiteral("slow"));
+    loads.WaitStarted(1);
+    loader.Request(QStringLiteral("never"));
+  }
+  loads.Release();
+  loads.WaitFinished(1);
+  QTest::qWait(50);
+  EXPECT_FALSE(given);
+  EXPECT_THAT(loads.Started(), ElementsAre("slow")) << "the waiting request is dropped too";
+}
+
+}  // namespace
+}  // namespace orvalo
