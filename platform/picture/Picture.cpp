@@ -74,7 +74,7 @@ void TPicture::Clear() {
 }
 
 QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize) {
-  const std::string ext = ExtensionOf(path);
+  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
   if (ext != "jpg" && ext != "jpeg") {
     TPicture picture;
     picture.LoadFromFile(path);
