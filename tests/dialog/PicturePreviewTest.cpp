@@ -46,7 +46,7 @@ TEST(LoadPreview, ShowsWhatTheShowWouldLoadFittedIntoTheSquare) {
   struct Case {
     const char* name;
     QString path;
-    QSize image;  // null: no picture
+    QSize image;  // invalid: no picture
     QSize size;
   };
   const Case cases[] = {
@@ -67,7 +67,7 @@ TEST(LoadPreview, ShowsWhatTheShowWouldLoadFittedIntoTheSquare) {
     SCOPED_TRACE(c.name);
     const PreviewPicture preview = LoadPreview(c.path, PicturePreview::kSidePx);
     EXPECT_EQ(preview.path, c.path);
-    if (c.image.isNull()) {
+    if (!c.image.isValid()) {
       EXPECT_TRUE(preview.image.isNull());
     } else {
       EXPECT_EQ(preview.image.size(), c.image);
