@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
+#include <string>
 
 #include "tests/dialog/DialogFixture.h"
 #include "tests/dialog/ModalAnswer.h"
@@ -96,7 +98,8 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndNothingElse) {
   };
   TForm2& form = OpenActive();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.button) + " " + QTest::toString(c.key));
+    const std::unique_ptr<char[]> keyName(QTest::toString(c.key));
+    SCOPED_TRACE(std::string(c.button) + " " + keyName.get());
     auto* target = form.findChild<QWidget*>(QString::fromLatin1(c.button));
     ASSERT_NE(target, nullptr);
     target->setFocus(Qt::TabFocusReason);

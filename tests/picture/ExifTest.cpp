@@ -28,7 +28,7 @@ using test::TiffEntry;
 // one past the allocation (and seen by the sanitizers).
 Orientation Read(const Bytes& block) {
   const auto exact = std::make_unique<std::uint8_t[]>(block.size());
-  std::memcpy(exact.get(), block.data(), block.size());
+  std::copy(block.begin(), block.end(), exact.get());
   return ReadExifOrientation(std::span<const std::uint8_t>(exact.get(), block.size()));
 }
 
