@@ -35,20 +35,36 @@ run() {
   fi
 }
 
-for target in bmp jpeg ini exif; do
+targets=(bmp jpeg ini exif)
+for target in "${targets[@]}"; do
   fuzzer=$build_dir/fuzz/fuzz_$target
-  artifacts=$build_dir/fuzz-artifacts/$target-
   log=$build_dir/fuzz-artifacts/$target.log
   echo "== fuzz_$target: replaying $(find "$seeds/$target" -type f | wc -l) seeds"
-  run "$log" "$fuzzer" -runs=0 -artifact_prefix="$artifacts" "$seeds/$target"
+  run "$log" "$fuzzer" -runs=0 -artifact_prefix="$build_dir/fuzz-artifacts/$target-" "$seeds/$target"
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 1 || true
-  if [ "$seconds" -gt 0 ]; then
-    # The corpus grows across runs; the seeds are read alongside it.
-    corpus=$build_dir/fuzz-corpus/$target
-    mkdir -p "$corpus"
-    echo "== fuzz_$target: fuzzing for $seconds s"
-    run "$log" "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds/$target"
-    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
-  fi
 done
+[ "$seconds" -gt 0 ] || exit 0
+
+# The targets fuzz side by side, one process each, so the run takes $seconds in
+# all. The corpus grows across runs; the seeds are read alongside it.
+echo "== fuzzing ${targets[*]} for $seconds s"
+pids=()
+for target in "${targets[@]}"; do
+  corpus=$build_dir/fuzz-corpus/$target
+  mkdir -p "$corpus"
+  run "$build_dir/fuzz-artifacts/$target.log" "$build_dir/fuzz/fuzz_$target" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-artifacts/$target-" \
+    "$corpus" "$seeds/$target" &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+for target in "${targets[@]}"; do
+  echo "== fuzz_$target"
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::new_units_added)' \
+    "$build_dir/fuzz-artifacts/$target.log" || true
+done
+exit $failed
