@@ -19,7 +19,7 @@ namespace {
 
 // libjpeg reports a fatal error through error_exit, which must not return: ours jumps
 // back to the setjmp of the phase that called the library. Warnings and messages are
-// dropped. The phases below are plain functions whose frames hold nothing with a
+// not printed. The phases below are plain functions whose frames hold nothing with a
 // destructor, so the jump skips no clean-up.
 struct Session {
   jpeg_decompress_struct cinfo;
@@ -46,7 +46,12 @@ Session* SessionOf(j_common_ptr cinfo) {
 void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(SessionOf(cinfo)->jump, 1);
 }
-void EmitMessage(j_common_ptr, int) {}
+// Warnings (level -1: corrupt data, which the decoder goes past) are counted.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    ++cinfo->err->num_warnings;
+  }
+}
 void OutputMessage(j_common_ptr) {}
 
 // Called often while the scans and the rows are read; stops a file with too many
@@ -287,7 +292,8 @@ std::span<const std::uint8_t> ThumbnailOf(const jpeg_decompress_struct& cinfo) {
 
 // Decodes an Exif thumbnail for a preview of `coverPx`, turned by the main picture's
 // `orientation`, into `image`. False, with nothing said, when it is not a JPEG file
-// the decoder reads whole or its longer side falls short of coverPx; the caller then
+// the decoder reads whole without a warning, or its longer side falls short of
+// coverPx; the caller then
 // decodes the main picture. A cancel is reported through `cancelled`.
 bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orientation, int coverPx,
                      const DecodeLimits& limits, QImage& image, bool& cancelled) {
@@ -304,7 +310,8 @@ bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orient
   }
   const Rows rows = ReadPicture(s, image, QImage());
   cancelled = rows == Rows::Cancelled;
-  return rows == Rows::Complete;
+  // A thumbnail the decoder had to patch up (data cut short or corrupt) is not shown.
+  return rows == Rows::Complete && s.err.num_warnings == 0;
 }
 
 // Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
