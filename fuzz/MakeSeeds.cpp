@@ -191,6 +191,14 @@ void WriteExifBlocks(const std::filesystem::path& dir) {
   ExifBlock outside = CameraExif(true, 6);
   outside.directoryOffset = 0xFFFFFFF0;
   put("outside", outside.Build());
+  const Bytes thumbnail = orvalo::test::EncodeJpeg(orvalo::test::PhotoLikeImage(16, 12, 5));
+  for (bool bigEndian : {false, true}) {
+    put(bigEndian ? "mm-thumbnail" : "ii-thumbnail",
+        orvalo::test::WithThumbnail(CameraExif(bigEndian, 6), thumbnail).Build());
+  }
+  ExifBlock thumbnailOutside = orvalo::test::WithThumbnail(CameraExif(false, 1), thumbnail);
+  thumbnailOutside.secondEntries[2].value = 0xFFFFFFF0;
+  put("thumbnail-outside", thumbnailOutside.Build());
 }
 
 // A settings file as a default set writes it: `options` as they stand, then the

@@ -36,4 +36,14 @@ bool IsExifBlock(std::span<const std::uint8_t> app1);
 // directories, so no block can make it loop.
 Orientation ReadExifOrientation(std::span<const std::uint8_t> app1);
 
+// The small JPEG picture cameras store in an Exif block: the bytes that tags 0x0201
+// (offset from the TIFF header) and 0x0202 (length) of the second image directory
+// state, the one the first directory's next-directory offset points at. Empty when
+// there is none: no Exif block, no second directory, either tag missing or not one
+// long (or short), a length of 0, or a directory or range that does not lie whole
+// within the block. Reads at most those two directories, nothing outside `app1`, and
+// does not look at the bytes it returns (whether they are a JPEG file is the
+// decoder's to find out).
+std::span<const std::uint8_t> FindExifThumbnail(std::span<const std::uint8_t> app1);
+
 }  // namespace orvalo

@@ -19,7 +19,7 @@ namespace {
 
 // libjpeg reports a fatal error through error_exit, which must not return: ours jumps
 // back to the setjmp of the phase that called the library. Warnings and messages are
-// dropped. The phases below are plain functions whose frames hold nothing with a
+// not printed. The phases below are plain functions whose frames hold nothing with a
 // destructor, so the jump skips no clean-up.
 struct Session {
   jpeg_decompress_struct cinfo;
@@ -46,7 +46,12 @@ Session* SessionOf(j_common_ptr cinfo) {
 void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(SessionOf(cinfo)->jump, 1);
 }
-void EmitMessage(j_common_ptr, int) {}
+// Warnings (level -1: corrupt data, which the decoder goes past) are counted.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    ++cinfo->err->num_warnings;
+  }
+}
 void OutputMessage(j_common_ptr) {}
 
 // Called often while the scans and the rows are read; stops a file with too many
@@ -93,10 +98,11 @@ void ChooseScale(jpeg_decompress_struct& cinfo, int coverPx) {
   }
 }
 
-// Creates the decompressor, reads the header and starts decompression (which reads
-// every scan of a progressive file). Nothing is allocated for the picture yet.
-Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
-            int coverPx) {
+// Creates the decompressor and reads the header, keeping the APP1 markers. The
+// orientation is the file's own unless `orientation` is given (a thumbnail is turned
+// as its main picture is). Nothing is allocated for the picture yet.
+Phase ReadHeader(Session& s, const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                 const Orientation* orientation) {
   std::memset(&s.cinfo, 0, sizeof s.cinfo);
   s.cinfo.err = jpeg_std_error(&s.err);
   s.err.error_exit = ErrorExit;
@@ -123,7 +129,7 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) {
     return Phase::Failed;
   }
-  s.orientation = OrientationOf(s.cinfo);
+  s.orientation = orientation != nullptr ? *orientation : OrientationOf(s.cinfo);
 
   s.cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.inverted = s.cmyk && s.cinfo.saw_Adobe_marker;
@@ -135,8 +141,21 @@ Phase Start(Session& s, const std::uint8_t* data, std::size_t size, const Decode
   if (std::int64_t{s.fullWidth} * std::int64_t{s.fullHeight} > limits.maxPixels) {
     return Phase::TooManyPixels;
   }
-  ChooseScale(s.cinfo, coverPx);
+  return Phase::Ok;
+}
 
+// Picks the scale for `coverPx` (ChooseScale) and starts decompression, which reads
+// every scan of a progressive file. With `mustCover`, a picture whose longer side
+// falls short of coverPx even at full size fails before anything is decoded.
+Phase StartDecompress(Session& s, int coverPx, bool mustCover) {
+  if (setjmp(s.jump) != 0) {
+    return Phase::Failed;
+  }
+  ChooseScale(s.cinfo, coverPx);
+  if (mustCover &&
+      std::max(s.cinfo.output_width, s.cinfo.output_height) < static_cast<JDIMENSION>(coverPx)) {
+    return Phase::Failed;
+  }
   jpeg_start_decompress(&s.cinfo);
   return Phase::Ok;
 }
@@ -213,35 +232,19 @@ struct SessionGuard {
 
 namespace {
 
-// Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
-// NewPictureImage can reuse it.
-JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
-                   QImage reuse) {
-  if (file.empty()) {
-    Fail("empty file");
-  }
-  auto session = std::make_unique<Session>();
-  Session& s = *session;
-  SessionGuard guard{s};
+// The outcome of reading a started session's rows.
+enum class Rows { Complete, Damaged, Cancelled, NoMemory };
 
-  switch (Start(s, file.data(), file.size(), limits, coverPx)) {
-    case Phase::Ok:
-      break;
-    case Phase::TooManyPixels:
-      Fail("too many pixels");
-    case Phase::Failed:
-      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
-  }
-
+// Reads the rows of a started session into `image`, a new upright image (made in
+// `reuse` where NewPictureImage can reuse it). Rows the decoder could not reach are
+// grey, as it gives missing data.
+Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
   const QSize upright = UprightSize(QSize(width, height), s.orientation);
-  JpegPreview result;
-  result.fullSize = UprightSize(
-      QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
-  result.image = NewPictureImage(upright.width(), upright.height(), std::move(reuse));
-  if (result.image.isNull()) {
-    Fail("not enough memory");
+  image = NewPictureImage(upright.width(), upright.height(), std::move(reuse));
+  if (image.isNull()) {
+    return Rows::NoMemory;
   }
   std::unique_ptr<JSAMPLE[]> cmykRow;
   if (s.cmyk) {
@@ -260,29 +263,116 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     turner = std::make_unique<BandTurner>();
   }
 
-  UprightWriter out(s.orientation, width, height, result.image.bits(), result.image.bytesPerLine(),
-                    bands.get(), overlap ? bands.get() + bandBytes : nullptr, turner.get());
+  UprightWriter out(s.orientation, width, height, image.bits(), image.bytesPerLine(), bands.get(),
+                    overlap ? bands.get() + bandBytes : nullptr, turner.get());
+  Rows result = Rows::Complete;
   if (ReadRows(s, out, cmykRow.get())) {
     Finish(s);
   } else if (s.cancelled) {
-    Fail("cancelled");
+    result = Rows::Cancelled;
   } else {
-    // What the decoder could not reach is grey, as it gives missing data.
     out.FillRest(128);
+    result = Rows::Damaged;
   }
   out.Finish();
+  return result;
+}
+
+// The thumbnail of the first Exif block among the saved APP1 markers; it points
+// into libjpeg's copy of the marker, which lives as long as the session.
+std::span<const std::uint8_t> ThumbnailOf(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    const std::span<const std::uint8_t> data(m->data, m->data_length);
+    if (m->marker == JPEG_APP0 + 1 && IsExifBlock(data)) {
+      return FindExifThumbnail(data);
+    }
+  }
+  return {};
+}
+
+// Decodes an Exif thumbnail for a preview of `coverPx`, turned by the main picture's
+// `orientation`, into `image`. False, with nothing said, when it is not a JPEG file
+// the decoder reads whole without a warning, or its longer side falls short of
+// coverPx; the caller then
+// decodes the main picture. A cancel is reported through `cancelled`.
+bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orientation, int coverPx,
+                     const DecodeLimits& limits, QImage& image, bool& cancelled) {
+  if (thumbnail.empty()) {
+    return false;
+  }
+  auto session = std::make_unique<Session>();
+  Session& s = *session;
+  SessionGuard guard{s};
+  if (ReadHeader(s, thumbnail.data(), thumbnail.size(), limits, &orientation) != Phase::Ok ||
+      StartDecompress(s, coverPx, true) != Phase::Ok) {
+    cancelled = s.cancelled;
+    return false;
+  }
+  const Rows rows = ReadPicture(s, image, QImage());
+  cancelled = rows == Rows::Cancelled;
+  // A thumbnail the decoder had to patch up (data cut short or corrupt) is not shown.
+  return rows == Rows::Complete && s.err.num_warnings == 0;
+}
+
+// Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
+// NewPictureImage can reuse it. With `useThumbnail`, an Exif thumbnail that covers
+// coverPx is decoded instead of the main picture, whose header still gives the size.
+JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
+                   bool useThumbnail, QImage reuse) {
+  if (file.empty()) {
+    Fail("empty file");
+  }
+  auto session = std::make_unique<Session>();
+  Session& s = *session;
+  SessionGuard guard{s};
+
+  Phase phase = ReadHeader(s, file.data(), file.size(), limits, nullptr);
+  JpegPreview result;
+  if (phase == Phase::Ok) {
+    result.fullSize = UprightSize(
+        QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
+    if (useThumbnail) {
+      bool cancelled = false;
+      if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, result.image,
+                          cancelled)) {
+        return result;
+      }
+      if (cancelled) {
+        Fail("cancelled");
+      }
+    }
+    phase = StartDecompress(s, coverPx, false);
+  }
+  switch (phase) {
+    case Phase::Ok:
+      break;
+    case Phase::TooManyPixels:
+      Fail("too many pixels");
+    case Phase::Failed:
+      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
+  }
+
+  switch (ReadPicture(s, result.image, std::move(reuse))) {
+    case Rows::Complete:
+    case Rows::Damaged:
+      break;
+    case Rows::Cancelled:
+      Fail("cancelled");
+    case Rows::NoMemory:
+      Fail("not enough memory");
+  }
   return result;
 }
 
 }  // namespace
 
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
-  return Decode(file, limits, 0, std::move(reuse)).image;
+  return Decode(file, limits, 0, false, std::move(reuse)).image;
 }
 
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits) {
-  return Decode(file, limits, coverPx, QImage());
+  return Decode(file, limits, coverPx, coverPx > 0, QImage());
 }
 
 }  // namespace orvalo

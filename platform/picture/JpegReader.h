@@ -33,6 +33,12 @@ struct JpegPreview {
 // Decodes as DecodeJpeg does, at the smallest of libjpeg's scales 1/8, 2/8 ... 8/8
 // whose longer side still has at least `coverPx` pixels (full size when even that
 // has fewer). Fails as DecodeJpeg does, the pixel cap applying to the full size.
+//
+// When the file's Exif block holds a thumbnail (FindExifThumbnail, Exif.h) that
+// decodes whole and whose longer side has at least `coverPx` pixels, that is decoded
+// instead, at the same choice of scale, turned as the main picture is; fullSize
+// still comes from the main picture's header. A thumbnail that fails or falls short
+// is passed over without a word.
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits = {});
 

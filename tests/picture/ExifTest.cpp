@@ -4,9 +4,11 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/picture/Exif.h"
@@ -383,6 +385,180 @@ TEST(JpegPreview, DecodesAtTheSmallestScaleThatCoversTheSideAsked) {
   EXPECT_THROW(
       DecodeJpegPreview(test::EncodeJpeg(test::PhotoLikeImage(1600, 1200, 2)), 160, limits),
       std::exception);
+}
+
+// Where the thumbnail lies in the block, as offset and length, or {0, 0} for none;
+// read from a buffer of exactly the block's size.
+std::pair<std::size_t, std::size_t> Thumbnail(const Bytes& block) {
+  const auto exact = std::make_unique<std::uint8_t[]>(block.size());
+  std::memcpy(exact.get(), block.data(), block.size());
+  const std::span<const std::uint8_t> found =
+      FindExifThumbnail(std::span<const std::uint8_t>(exact.get(), block.size()));
+  if (found.empty()) {
+    return {0, 0};
+  }
+  return {static_cast<std::size_t>(found.data() - exact.get()), found.size()};
+}
+
+TEST(ExifThumbnail, FindsTheRangeTheSecondDirectoryStates) {
+  const Bytes jpeg = test::EncodeJpeg(test::PhotoLikeImage(16, 12, 4));
+  constexpr std::size_t kSignature = 6;
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "MM" : "II");
+    const ExifBlock block = test::WithThumbnail(CameraBlock(bigEndian, 6), jpeg);
+    const Bytes built = block.Build();
+    const auto [offset, length] = Thumbnail(built);
+    EXPECT_EQ(offset, kSignature + block.TrailerOffset());
+    EXPECT_EQ(length, jpeg.size());
+    EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), built.begin() + offset));
+    // The orientation is read as before.
+    EXPECT_EQ(Read(built), Orientation::TurnRight);
+  }
+}
+
+TEST(ExifThumbnail, NoneUnlessEveryPartLiesWithinTheBlock) {
+  const Bytes jpeg = test::EncodeJpeg(test::PhotoLikeImage(16, 12, 4));
+  struct Case {
+    const char* name;
+    void (*change)(ExifBlock&);
+  };
+  // Entries 1 and 2 of the second directory are the offset and the length.
+  const Case cases[] = {
+      {"no second directory", [](ExifBlock& b) { b.nextDirectory = 0; }},
+      {"second directory far outside", [](ExifBlock& b) { b.nextDirectory = 0xFFFFFFF0; }},
+      {"second directory's count is the last byte",
+       [](ExifBlock& b) { b.nextDirectory = b.TrailerOffset() + b.trailer.size() - 1; }},
+      {"second directory's entries cut short",
+       [](ExifBlock& b) { b.nextDirectory = b.TrailerOffset() + b.trailer.size() - 14; }},
+      {"first directory overstated: no link within the block",
+       [](ExifBlock& b) { b.statedEntries = 0xFFFF; }},
+      {"first directory outside", [](ExifBlock& b) { b.directoryOffset = 0xFFFFFFF0; }},
+      {"second directory is the first: no thumbnail tags",
+       [](ExifBlock& b) { b.nextDirectory = 8; }},
+      {"offset past the end",
+       [](ExifBlock& b) { b.secondEntries[1].value = b.TrailerOffset() + b.trailer.size(); }},
+      {"offset wraps round", [](ExifBlock& b) { b.secondEntries[1].value = 0xFFFFFFFF; }},
+      {"length one past the end",
+       [](ExifBlock& b) { b.secondEntries[2].value = b.trailer.size() + 1; }},
+      {"length wraps round", [](ExifBlock& b) { b.secondEntries[2].value = 0xFFFFFFFF; }},
+      {"length 0", [](ExifBlock& b) { b.secondEntries[2].value = 0; }},
+      {"missing length tag",
+       [](ExifBlock& b) { b.secondEntries.erase(b.secondEntries.begin() + 2); }},
+      {"missing offset tag",
+       [](ExifBlock& b) { b.secondEntries.erase(b.secondEntries.begin() + 1); }},
+      {"offset of type text", [](ExifBlock& b) { b.secondEntries[1].type = 2; }},
+      {"length of two values", [](ExifBlock& b) { b.secondEntries[2].count = 2; }},
+      {"not TIFF", [](ExifBlock& b) { b.magic = 43; }},
+  };
+  for (bool bigEndian : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (bigEndian ? "MM " : "II ") << c.name);
+      ExifBlock block = test::WithThumbnail(CameraBlock(bigEndian, 1), jpeg);
+      c.change(block);
+      EXPECT_EQ(Thumbnail(block.Build()), (std::pair<std::size_t, std::size_t>(0, 0)));
+    }
+  }
+  // Shorts are read as well as longs; the range may end at the block's last byte.
+  ExifBlock shorts = test::WithThumbnail(CameraBlock(true, 1), jpeg);
+  shorts.secondEntries[1].type = 3;
+  shorts.secondEntries[2].type = 3;
+  EXPECT_EQ(Thumbnail(shorts.Build()).second, jpeg.size());
+  EXPECT_EQ(Thumbnail({'E', 'x', 'i', 'f', 0, 0}), (std::pair<std::size_t, std::size_t>(0, 0)));
+}
+
+// A picture of one colour.
+QImage Plain(int width, int height, QRgb colour) {
+  QImage image(width, height, QImage::Format_RGB888);
+  image.fill(colour);
+  return image;
+}
+
+// True when the pixel at (x, y) is within a JPEG's error of `colour`.
+bool Near(const QImage& image, int x, int y, QRgb colour) {
+  const QRgb p = image.pixel(x, y);
+  return std::abs(qRed(p) - qRed(colour)) < 24 && std::abs(qGreen(p) - qGreen(colour)) < 24 &&
+         std::abs(qBlue(p) - qBlue(colour)) < 24;
+}
+
+constexpr QRgb kMainColour = 0xD02020;
+constexpr QRgb kThumbColour = 0x2040D0;
+
+// A 1600 x 1200 picture in the main colour whose Exif block holds `thumbnail`.
+Bytes WithThumbnailFile(const Bytes& thumbnail, std::uint16_t orientation = 1) {
+  return test::WithApp1(test::EncodeJpeg(Plain(1600, 1200, kMainColour)),
+                        test::WithThumbnail(CameraBlock(false, orientation), thumbnail).Build());
+}
+
+TEST(JpegPreview, ShowsACoveringThumbnailAndFallsBackToThePictureOtherwise) {
+  Bytes truncated = test::EncodeJpeg(Plain(160, 120, kThumbColour));
+  truncated.resize(test::JpegScanDataOffset(truncated) + 20);
+  struct Case {
+    const char* name;
+    Bytes thumbnail;
+    QRgb colour;
+    QSize decoded;
+  };
+  const Case cases[] = {
+      {"160 x 120, as cameras write",
+       test::EncodeJpeg(Plain(160, 120, kThumbColour)),
+       kThumbColour,
+       {160, 120}},
+      {"larger: decoded at the scale that covers",
+       test::EncodeJpeg(Plain(640, 480, kThumbColour)),
+       kThumbColour,
+       {160, 120}},
+      {"progressive",
+       test::EncodeJpeg(Plain(160, 120, kThumbColour), {.progressive = true}),
+       kThumbColour,
+       {160, 120}},
+      {"a pixel short", test::EncodeJpeg(Plain(159, 120, kThumbColour)), kMainColour, {200, 150}},
+      {"too small", test::EncodeJpeg(Plain(80, 60, kThumbColour)), kMainColour, {200, 150}},
+      {"not a JPEG file", Bytes(4000, 0x5A), kMainColour, {200, 150}},
+      {"cut short in its scan", truncated, kMainColour, {200, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JpegPreview preview = DecodeJpegPreview(WithThumbnailFile(c.thumbnail), 160);
+    EXPECT_EQ(preview.fullSize, QSize(1600, 1200));
+    ASSERT_EQ(preview.image.size(), c.decoded);
+    EXPECT_EQ(preview.image.format(), QImage::Format_RGB888);
+    EXPECT_TRUE(Near(preview.image, c.decoded.width() / 2, c.decoded.height() / 2, c.colour));
+  }
+}
+
+TEST(JpegPreview, TheThumbnailIsTurnedAsThePictureIs) {
+  // Left half the thumbnail's colour, right half green; turned right, the stored
+  // left column is the upright top row.
+  QImage halves = Plain(160, 120, kThumbColour);
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 80; x < 160; ++x) {
+      halves.setPixel(x, y, 0x20C020);
+    }
+  }
+  const JpegPreview preview =
+      DecodeJpegPreview(WithThumbnailFile(test::EncodeJpeg(halves), 6), 160);
+  EXPECT_EQ(preview.fullSize, QSize(1200, 1600));
+  ASSERT_EQ(preview.image.size(), QSize(120, 160));
+  EXPECT_TRUE(Near(preview.image, 60, 20, kThumbColour));
+  EXPECT_TRUE(Near(preview.image, 60, 140, 0x20C020));
+}
+
+TEST(JpegPreview, OnlyThePreviewUsesTheThumbnail) {
+  const Bytes file = WithThumbnailFile(test::EncodeJpeg(Plain(160, 120, kThumbColour)));
+  const QImage full = DecodeJpeg(file);
+  ASSERT_EQ(full.size(), QSize(1600, 1200));
+  EXPECT_TRUE(Near(full, 800, 600, kMainColour));
+  // Nothing asked: the whole picture.
+  EXPECT_TRUE(Near(DecodeJpegPreview(file, 0).image, 800, 600, kMainColour));
+
+  test::TempDir dir;
+  const std::string path = dir.File("camera.JPG");
+  test::WriteFile(path, std::string(file.begin(), file.end()));
+  QSize fullSize;
+  const QImage preview = LoadPreviewPicture(path, 160, &fullSize);
+  EXPECT_EQ(fullSize, QSize(1600, 1200));
+  ASSERT_EQ(preview.size(), QSize(160, 120));
+  EXPECT_TRUE(Near(preview, 80, 60, kThumbColour));
 }
 
 }  // namespace

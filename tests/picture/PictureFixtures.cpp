@@ -309,21 +309,48 @@ Bytes ExifBlock::Build() const {
   tiff.push_back(bigEndian ? 'M' : 'I');
   put16(magic);
   put32(directoryOffset);
-  put16(static_cast<std::uint16_t>(statedEntries >= 0 ? statedEntries : entries.size()));
-  for (const TiffEntry& e : entries) {
-    put16(e.tag);
-    put16(e.type);
-    put32(e.count);
-    if (e.type == 3) {
-      put16(static_cast<std::uint16_t>(e.value));
-      put16(0);
-    } else {
-      put32(e.value);
+  const auto putEntries = [&](const std::vector<TiffEntry>& list) {
+    for (const TiffEntry& e : list) {
+      put16(e.tag);
+      put16(e.type);
+      put32(e.count);
+      if (e.type == 3) {
+        put16(static_cast<std::uint16_t>(e.value));
+        put16(0);
+      } else {
+        put32(e.value);
+      }
     }
-  }
+  };
+  put16(static_cast<std::uint16_t>(statedEntries >= 0 ? statedEntries : entries.size()));
+  putEntries(entries);
   put32(nextDirectory);
+  if (!secondEntries.empty()) {
+    put16(static_cast<std::uint16_t>(secondEntries.size()));
+    putEntries(secondEntries);
+    put32(0);
+  }
+  tiff.insert(tiff.end(), trailer.begin(), trailer.end());
   Bytes block = {'E', 'x', 'i', 'f', 0, 0};
   block.insert(block.end(), tiff.begin(), tiff.end());
+  return block;
+}
+
+std::uint32_t ExifBlock::SecondDirectoryOffset() const {
+  return static_cast<std::uint32_t>(8 + 2 + 12 * entries.size() + 4);
+}
+
+std::uint32_t ExifBlock::TrailerOffset() const {
+  const std::size_t second = secondEntries.empty() ? 0 : 2 + 12 * secondEntries.size() + 4;
+  return static_cast<std::uint32_t>(SecondDirectoryOffset() + second);
+}
+
+ExifBlock WithThumbnail(ExifBlock block, const Bytes& jpeg) {
+  block.secondEntries = {{0x0103, 3, 1, 6}, {0x0201, 4, 1, 0}, {0x0202, 4, 1, 0}};
+  block.secondEntries[1].value = block.TrailerOffset();
+  block.secondEntries[2].value = static_cast<std::uint32_t>(jpeg.size());
+  block.trailer = jpeg;
+  block.nextDirectory = block.SecondDirectoryOffset();
   return block;
 }
 

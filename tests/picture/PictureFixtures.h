@@ -101,9 +101,21 @@ struct ExifBlock {
   // Overrides the number of entries stated when not negative.
   int statedEntries = -1;
   std::uint32_t nextDirectory = 0;
+  // A second directory, written right after the first when it has entries (point
+  // nextDirectory at SecondDirectoryOffset() to link it), then `trailer`.
+  std::vector<TiffEntry> secondEntries;
+  Bytes trailer;
 
+  // Offsets from the TIFF header, as Build lays the block out.
+  std::uint32_t SecondDirectoryOffset() const;
+  std::uint32_t TrailerOffset() const;
   Bytes Build() const;
 };
+
+// `block` with a second directory for the thumbnail `jpeg`, as cameras write it:
+// compression 6 (JPEG), tag 0x0201 pointing at the trailer holding `jpeg` and tag
+// 0x0202 its length, linked from the first directory.
+ExifBlock WithThumbnail(ExifBlock block, const Bytes& jpeg);
 
 // The Orientation entry (tag 0x0112, one short).
 TiffEntry OrientationEntry(std::uint16_t value);
