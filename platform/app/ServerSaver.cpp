@@ -39,6 +39,11 @@ ServerSaverSuspension::ServerSaverSuspension() {
   if (connection != nullptr && HasScreenSaverExtension(connection) &&
       SendSuspend(connection, true)) {
     connection_ = connection;
+    // A show started by an idle tool can come up just as the server's own saver
+    // has come on (their timeouts are often the same): that one is ended too, or
+    // it would stay over the show.
+    xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
+    xcb_flush(connection);
   }
 }
 

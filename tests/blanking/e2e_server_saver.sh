@@ -48,6 +48,15 @@ xdotool key space
 expect_exit_zero "$ORVALO_PID" 3
 wait_for_state on 6
 
+# A show that comes up while the server's saver is on ends it and holds it off.
+start_orvalo /S
+wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
+wait_for_state off 3
+expect_off_for 4 "$ORVALO_PID"
+kill -TERM "$ORVALO_PID"
+expect_exit_zero "$ORVALO_PID" 3
+wait_for_state on 6
+
 # A show that dies leaves nothing suspended: the server takes it back itself.
 xset s reset
 start_orvalo /S
