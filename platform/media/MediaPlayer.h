@@ -49,7 +49,8 @@ class MediaPlayer {
 
 namespace orvalo {
 
-// The system's player: SDL2_mixer, opening the audio device at the first Open.
+// The system's player: SDL2_mixer from the sound module, which it loads at its
+// first Open or PrepareMidi; the audio device opens at the first Open.
 std::unique_ptr<MediaPlayer> CreateSystemMediaPlayer();
 
 // Whether dtAutoSelect plays `path` as MIDI: it ends in .mid, .midi, .kar or .rmi,

@@ -298,8 +298,4 @@ void TMediaPlayer::PrepareMidi() {
   }
 }
 
-std::unique_ptr<MediaPlayer> CreateSystemMediaPlayer() {
-  return std::make_unique<TMediaPlayer>();
-}
-
 }  // namespace orvalo

@@ -10,6 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 # Every file below the prefix, with its mode.
 expected_files="755 bin/orvalo
 755 libexec/orvalo/orvalo-saver
+644 $(install_libdir)/orvalo/orvalo-sound.so
 644 share/applications/orvalo.desktop
 644 share/applications/screensavers/orvalo.desktop
 644 share/xscreensaver/config/orvalo.xml

@@ -69,7 +69,8 @@ expected="-rw-r--r-- root/root ./usr/share/applications/orvalo.desktop
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/orvalo.png
 -rw-r--r-- root/root ./usr/share/man/man6/orvalo.6.gz
 -rwxr-xr-x root/root ./usr/bin/orvalo
--rwxr-xr-x root/root ./usr/libexec/orvalo/orvalo-saver"
+-rwxr-xr-x root/root ./usr/libexec/orvalo/orvalo-saver
+-rw-r--r-- root/root ./usr/$(install_libdir)/orvalo/orvalo-sound.so"
 [ "$files" = "$(sort <<<"$expected")" ] ||
   desktop_fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
 bad_dirs=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' <<<"$listing")

@@ -9,6 +9,12 @@ desktop_fail() {
 }
 
 # Installs into the staging folder $1 with the prefix $2; the files land in $1$2.
+# The library folder below the prefix, as the build was configured: "lib" or
+# "lib/<multiarch>"; the sound module is installed in its orvalo/.
+install_libdir() {
+  sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$ORVALO_BUILD_DIR/CMakeCache.txt"
+}
+
 install_staged() {
   local root=$1 prefix=$2 log
   log=$(mktemp)
