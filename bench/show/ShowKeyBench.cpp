@@ -23,6 +23,7 @@
 
 #include "bench/show/ShowBenchSupport.h"
 #include "bench/support/Bench.h"
+#include "bench/support/BlackWindow.h"
 #include "bench/support/XServer.h"
 
 namespace {
@@ -107,12 +108,7 @@ double TimeEnding(bench::XServer& x, const std::string& picture, long busyKb, En
 int BlackWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
-  window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  QPalette palette = window.palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  window.setPalette(palette);
-  window.setAutoFillBackground(true);
-  window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  bench::MakeBlackFullScreenWindow(window);
   window.showFullScreen();
   return app.exec();
 }

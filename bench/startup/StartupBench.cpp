@@ -29,6 +29,7 @@
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
 #include "bench/support/Bench.h"
+#include "bench/support/BlackWindow.h"
 #include "platform/app/Application.h"
 #include "settings/Settings.h"
 #include "usave1/TForm1.h"
@@ -70,12 +71,7 @@ int RunChild(const std::string& kind, int fd) {
   if (kind == "reference") {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    orvalo::bench::MakeBlackFullScreenWindow(window);
     FirstFrame frame(&window, fd);
     window.showFullScreen();
     return app.exec();
