@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -142,6 +143,13 @@ FileBytes PictureFile::ReadAll() {
   // The file may have shrunk since it was opened; what is there now is what it holds.
   bytes.SetSize(static_cast<std::size_t>(ReadAt(0, bytes.Data(), size_)));
   return bytes;
+}
+
+FileBytes PictureFile::ReadHead(std::int64_t bytes) {
+  const std::int64_t wanted = std::min(bytes, size_);
+  FileBytes head(static_cast<std::size_t>(wanted));
+  head.SetSize(static_cast<std::size_t>(ReadAt(0, head.Data(), wanted)));
+  return head;
 }
 
 }  // namespace orvalo

@@ -80,6 +80,8 @@ class PictureFile {
   std::int64_t ReadAt(std::int64_t offset, std::uint8_t* into, std::int64_t bytes);
   // The whole file, as much as it holds now.
   FileBytes ReadAll();
+  // The first `bytes` bytes of the file, or as many as it holds.
+  FileBytes ReadHead(std::int64_t bytes);
 
  private:
   [[noreturn]] void FailOpen(const char* why);

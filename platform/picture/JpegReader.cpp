@@ -314,12 +314,24 @@ bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orient
   return rows == Rows::Complete && s.err.num_warnings == 0;
 }
 
+// Where a decode takes its pixels from.
+enum class Source {
+  Picture,             // the main picture
+  ThumbnailOrPicture,  // an Exif thumbnail that covers coverPx, else the main picture
+  ThumbnailOnly,       // an Exif thumbnail that covers coverPx, else nothing
+};
+
 // Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
-// NewPictureImage can reuse it. With `useThumbnail`, an Exif thumbnail that covers
-// coverPx is decoded instead of the main picture, whose header still gives the size.
+// NewPictureImage can reuse it, from `source`. The main picture's header gives the
+// full size whichever is decoded. ThumbnailOnly gives no image, and throws nothing,
+// when the header cannot be read whole without a warning or there is no thumbnail
+// that covers coverPx.
 JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
-                   bool useThumbnail, QImage reuse) {
+                   Source source, QImage reuse) {
   if (file.empty()) {
+    if (source == Source::ThumbnailOnly) {
+      return {};
+    }
     Fail("empty file");
   }
   auto session = std::make_unique<Session>();
@@ -328,10 +340,14 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
   Phase phase = ReadHeader(s, file.data(), file.size(), limits, nullptr);
   JpegPreview result;
+  if (source == Source::ThumbnailOnly && (phase != Phase::Ok || s.err.num_warnings != 0)) {
+    // Cut short before its first scan (the start of a file, say), or damaged.
+    return {};
+  }
   if (phase == Phase::Ok) {
     result.fullSize = UprightSize(
         QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
-    if (useThumbnail) {
+    if (source != Source::Picture) {
       bool cancelled = false;
       if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, result.image,
                           cancelled)) {
@@ -339,6 +355,9 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
       }
       if (cancelled) {
         Fail("cancelled");
+      }
+      if (source == Source::ThumbnailOnly) {
+        return {};
       }
     }
     phase = StartDecompress(s, coverPx, false);
@@ -367,12 +386,25 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
 }  // namespace
 
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
-  return Decode(file, limits, 0, false, std::move(reuse)).image;
+  return Decode(file, limits, 0, Source::Picture, std::move(reuse)).image;
 }
 
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits) {
-  return Decode(file, limits, coverPx, coverPx > 0, QImage());
+  return Decode(file, limits, coverPx, coverPx > 0 ? Source::ThumbnailOrPicture : Source::Picture,
+                QImage());
+}
+
+std::optional<JpegPreview> DecodeJpegThumbnail(std::span<const std::uint8_t> head, int coverPx,
+                                               const DecodeLimits& limits) {
+  if (coverPx <= 0) {
+    return std::nullopt;
+  }
+  JpegPreview preview = Decode(head, limits, coverPx, Source::ThumbnailOnly, QImage());
+  if (preview.image.isNull()) {
+    return std::nullopt;
+  }
+  return preview;
 }
 
 }  // namespace orvalo

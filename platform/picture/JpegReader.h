@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/picture/PictureLimits.h"
@@ -41,5 +42,14 @@ struct JpegPreview {
 // is passed over without a word.
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits = {});
+
+// The thumbnail DecodeJpegPreview would show, found in `head`, the first bytes of a
+// file: the header up to the first scan, which holds the Exif block, lies there in
+// camera and phone files, so the rest need not be read. Nothing when the header is
+// not whole and undamaged within `head`, when the file has no thumbnail that covers
+// coverPx, or when it is above the pixel cap; DecodeJpegPreview on the whole file
+// then decides. Throws only when cancelled.
+std::optional<JpegPreview> DecodeJpegThumbnail(std::span<const std::uint8_t> head, int coverPx,
+                                               const DecodeLimits& limits = {});
 
 }  // namespace orvalo

@@ -1,6 +1,7 @@
 #include "platform/picture/Picture.h"
 
 #include <atomic>
+#include <optional>
 
 #include "platform/app/AsciiText.h"
 #include "platform/app/Exception.h"
@@ -11,6 +12,11 @@
 
 namespace orvalo {
 namespace {
+
+// How much of a JPEG file a preview reads first, looking for its thumbnail: the
+// Exif block is at most 64 KiB, and the markers before the first scan rarely
+// come to more than a few KiB besides.
+constexpr std::int64_t kPreviewHeadBytes = std::int64_t{256} << 10;
 
 quint64 NewGeneration() {
   static std::atomic<quint64> last{0};
@@ -81,7 +87,16 @@ QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize)
     *fullSize = picture.Image().size();
     return picture.Image();
   }
-  const FileBytes file = FileBytes::Read(path);
+  PictureFile source(path);
+  // A camera file's thumbnail lies in its header: read the rest only without one.
+  if (source.Size() > kPreviewHeadBytes) {
+    const FileBytes head = source.ReadHead(kPreviewHeadBytes);
+    if (std::optional<JpegPreview> thumbnail = DecodeJpegThumbnail(head.Bytes(), coverPx)) {
+      *fullSize = thumbnail->fullSize;
+      return std::move(thumbnail->image);
+    }
+  }
+  const FileBytes file = source.ReadAll();
   if (file.Bytes().empty()) {
     *fullSize = QSize();
     return QImage();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -559,6 +560,72 @@ TEST(JpegPreview, OnlyThePreviewUsesTheThumbnail) {
   EXPECT_EQ(fullSize, QSize(1600, 1200));
   ASSERT_EQ(preview.size(), QSize(160, 120));
   EXPECT_TRUE(Near(preview, 80, 60, kThumbColour));
+}
+
+// The same bytes in a buffer of exactly their size, so that a read past the end is
+// one past the allocation.
+std::optional<JpegPreview> ThumbnailFromHead(const Bytes& file, std::size_t headBytes) {
+  const auto exact = std::make_unique<std::uint8_t[]>(headBytes);
+  std::copy_n(file.begin(), headBytes, exact.get());
+  return DecodeJpegThumbnail(std::span<const std::uint8_t>(exact.get(), headBytes), 160);
+}
+
+TEST(JpegPreview, TheThumbnailIsReadFromTheFilesFirstBytesOnceTheHeaderIsThere) {
+  const Bytes file = WithThumbnailFile(test::EncodeJpeg(Plain(160, 120, kThumbColour), {}), 6);
+  const JpegPreview whole = DecodeJpegPreview(file, 160);
+  const std::size_t headerEnd = test::JpegScanDataOffset(file);
+  ASSERT_GT(headerEnd, 0u);
+  // Cut anywhere before the first scan's data: nothing; from there on: exactly what the
+  // whole file shows, its full size included.
+  for (std::size_t cut = 0; cut <= headerEnd + 64; cut += cut + 16 < headerEnd ? 7 : 1) {
+    SCOPED_TRACE(testing::Message() << "first " << cut << " of " << headerEnd << " bytes");
+    const std::optional<JpegPreview> head = ThumbnailFromHead(file, cut);
+    ASSERT_EQ(head.has_value(), cut >= headerEnd);
+    if (head) {
+      EXPECT_EQ(head->fullSize, whole.fullSize);
+      EXPECT_EQ(head->image, whole.image);
+    }
+  }
+  // No thumbnail, or one that does not cover the preview: nothing from the head.
+  for (const Bytes& other : {test::EncodeJpeg(Plain(1600, 1200, kMainColour)),
+                             WithThumbnailFile(test::EncodeJpeg(Plain(80, 60, kThumbColour)))}) {
+    EXPECT_FALSE(ThumbnailFromHead(other, other.size()).has_value());
+  }
+  EXPECT_FALSE(DecodeJpegThumbnail(file, 0).has_value());
+}
+
+TEST(JpegPreview, AFileWhoseHeaderOutgrowsTheFirstBytesStillShowsItsThumbnail) {
+  // A camera file, then one whose thumbnail is followed by 320 KiB of other markers
+  // (colour profiles, maker data) before the first scan.
+  Bytes padded = test::EncodeJpeg(Plain(1600, 1200, kMainColour));
+  for (int i = 0; i < 5; ++i) {
+    padded = test::WithApp1(padded, Bytes(65533 - 2, static_cast<std::uint8_t>(i)));
+    padded[3] = 0xE2;
+  }
+  const Bytes thumbnail = test::EncodeJpeg(Plain(160, 120, kThumbColour));
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"header within the first bytes",
+       test::WithApp1(test::EncodeJpeg(test::PhotoLikeImage(1600, 1200, 5)),
+                      test::WithThumbnail(CameraBlock(false, 8), thumbnail).Build())},
+      {"header beyond them",
+       test::WithApp1(padded, test::WithThumbnail(CameraBlock(false, 8), thumbnail).Build())},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.file.size(), std::size_t{256} << 10);
+    const std::string path = dir.File("camera.jpg");
+    test::WriteFile(path, std::string(c.file.begin(), c.file.end()));
+    QSize fullSize;
+    const QImage preview = LoadPreviewPicture(path, 160, &fullSize);
+    EXPECT_EQ(fullSize, QSize(1200, 1600));
+    ASSERT_EQ(preview.size(), QSize(120, 160));
+    EXPECT_TRUE(Near(preview, 60, 80, kThumbColour));
+  }
 }
 
 }  // namespace
