@@ -10,12 +10,18 @@
 #include <utility>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/HugePages.h"
 #include "platform/picture/PictureLimits.h"
 
 namespace orvalo {
 
 FileBytes::FileBytes(std::size_t capacity)
-    : data_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)) {}
+    : data_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)) {
+  // A large file is read whole right after this.
+  if (capacity >= kHugePagesFromBytes) {
+    AdviseHugePages(data_.get(), capacity);
+  }
+}
 
 FileBytes FileBytes::Read(const std::string& path) {
   return PictureFile(path).ReadAll();

@@ -10,6 +10,7 @@
 
 #include "platform/app/Exception.h"
 #include "platform/picture/Exif.h"
+#include "platform/picture/JpegBlockArrays.h"
 #include "platform/picture/Jpeglib.h"
 #include "platform/picture/PictureImage.h"
 #include "platform/picture/Upright.h"
@@ -36,6 +37,7 @@ struct Session {
   // The picture's size before scaling, as stored.
   JDIMENSION fullWidth = 0;
   JDIMENSION fullHeight = 0;
+  JpegBlockArrays blocks;
 };
 
 Session* SessionOf(j_common_ptr cinfo) {
@@ -115,9 +117,11 @@ Phase ReadHeader(Session& s, const std::uint8_t* data, std::size_t size, const D
   }
 
   jpeg_create_decompress(&s.cinfo);
+  s.blocks.Install(&s.cinfo);
   // A progressive picture keeps all its coefficients while its scans are read: up to
-  // 8 bytes a pixel (four full-size components). Beyond that the library fails rather
-  // than allocate, so a small file cannot claim more memory than its pixels allow.
+  // 8 bytes a pixel (four full-size components), in arrays that cost memory only
+  // where its data fills them. Beyond that the decode fails rather than allocate, so
+  // a small file cannot claim more memory than its pixels allow.
   s.cinfo.mem->max_memory_to_use = static_cast<long>(
       std::min<std::int64_t>(kMaxJpegBytesPerPixel * limits.maxPixels + kJpegWorkBytes, LONG_MAX));
   s.progress.progress_monitor = ProgressMonitor;

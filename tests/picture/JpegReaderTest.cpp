@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -198,10 +199,10 @@ TEST(JpegReader, UnreadableHeadersFail) {
   }
 }
 
-// Changes the size in the frame header of a baseline file.
+// Changes the size in the frame header of a baseline or progressive file.
 Bytes WithFrameSize(Bytes jpeg, int width, int height) {
   for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
       jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
       jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
@@ -223,6 +224,66 @@ TEST(JpegReader, PixelCap) {
   EXPECT_EQ(Decode(small, limits).size(), QSize(kWidth, kHeight));
   limits.maxPixels = kWidth * kHeight - 1;
   EXPECT_THROW(Decode(small, limits), Exception);
+}
+
+// The peak resident memory, in KiB, of this process so far.
+long PeakResidentKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  long kb = -1;
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
+      break;
+    }
+  }
+  if (status != nullptr) {
+    std::fclose(status);
+  }
+  return kb;
+}
+
+TEST(JpegReader, AProgressiveFileCostsMemoryForTheDataItHoldsNotTheFrameItClaims) {
+  // A small progressive file whose frame then claims 6000 x 6000 pixels: its
+  // coefficients would take 103 MiB, and it holds data for the first blocks only.
+  QImage red(256, 256, QImage::Format_RGB888);
+  red.fill(QColor(220, 30, 30));
+  const Bytes claiming =
+      WithFrameSize(test::EncodeJpeg(red, {90, JpegColor::Rgb, true, false}), 6000, 6000);
+  constexpr long kCoefficientKb = 6000L * 6000 * 3 / 2 * 2 / 1024;
+
+  // In a child of its own, whose peak starts at what it holds when forked.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    const long before = PeakResidentKb();
+    long result[2] = {-1, 0};
+    try {
+      // At 1/8 scale, so that the picture itself is small.
+      const JpegPreview preview = DecodeJpegPreview(claiming, 750);
+      const bool greyBelow = preview.image.size() == QSize(750, 750) &&
+                             PixelAt(preview.image, 10, 700) == 0x808080u &&
+                             Near(PixelAt(preview.image, 10, 0), 0xDC1E1E, 8);
+      result[0] = PeakResidentKb() - before;
+      result[1] = greyBelow ? 1 : 0;
+    } catch (const Exception&) {
+    }
+    [[maybe_unused]] const ssize_t written = write(pipeFds[1], result, sizeof result);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  long result[2] = {-1, 0};
+  const ssize_t got = read(pipeFds[0], result, sizeof result);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+  EXPECT_EQ(result[1], 1) << "the top as stored, the rest grey";
+  ASSERT_GE(result[0], 0) << "the decode failed";
+  EXPECT_LT(result[0], kCoefficientKb / 4)
+      << "peak grew by " << result[0] << " KiB for " << kCoefficientKb << " KiB of coefficients";
 }
 
 TEST(JpegReader, ScanLimit) {
