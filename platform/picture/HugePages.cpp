@@ -7,13 +7,14 @@
 namespace orvalo {
 
 void AdviseHugePages(void* start, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
-  const auto from = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (from + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  const std::uintptr_t last = (from + bytes) & ~(kHugePageBytes - 1);
-  if (last > first) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+  const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(start) % kHugePageBytes;
+  const std::size_t skip = misaligned == 0 ? 0 : kHugePageBytes - misaligned;
+  if (bytes < skip + kHugePageBytes) {
+    return;
   }
+  const std::size_t whole = (bytes - skip) / kHugePageBytes * kHugePageBytes;
+  ::madvise(static_cast<std::uint8_t*>(start) + skip, whole, MADV_HUGEPAGE);
 }
 
 }  // namespace orvalo
