@@ -60,8 +60,12 @@ void OpenAudioDevice(void (*hook)()) {
   if (device.open) {
     return;
   }
+  // Hints are set before the device's thread starts, which reads them unlocked.
   // Otherwise SDL takes over SIGINT and SIGTERM, and the saver ignores them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The fonts are ours alone: with this hint set SDL_mixer would prefer
+  // SDL_SOUNDFONTS, unchecked, to the checked ones it is given.
+  SDL_SetHintWithPriority("SDL_FORCE_SOUNDFONTS", "0", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     throw Exception("No sound output device: " + SdlError());
   }
@@ -75,9 +79,6 @@ void OpenAudioDevice(void (*hook)()) {
     throw Exception("No sound output device: " + reason);
   }
   Mix_HookMusicFinished(hook);
-  // The fonts are ours alone: with this hint set SDL_mixer would prefer
-  // SDL_SOUNDFONTS, unchecked, to the checked ones it is given.
-  SDL_SetHintWithPriority("SDL_FORCE_SOUNDFONTS", "0", SDL_HINT_OVERRIDE);
   device.open = true;
 }
 
