@@ -133,6 +133,13 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   for (const IniWrite& write : writes) {
     ApplyIniWrite(text, write);
   }
+  // A write that changes no byte leaves the file alone: what it would write is there
+  // already. The saver's start-up write of Status is such a write at every start
+  // but the first, and it comes before the first frame: nothing is replaced, synced
+  // or spun up for it. A file that could not be written still fails above.
+  if (exists && text == raw) {
+    return;
+  }
   ReplaceResult result = ReplaceResult::FolderRefused;
   if (folderWritable) {
     if (lock.Held()) {

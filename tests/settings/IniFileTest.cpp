@@ -1,11 +1,13 @@
 // The INI profile functions over real files: value conversions, round trips of
 // awkward values, the syntax of hand-edited files, where writes put their lines,
 // and the faults of the file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -414,6 +416,46 @@ TEST_F(IniFileFaultTest, AReadOnlyFileIsRefusedAndLeftAlone) {
   EXPECT_EQ(ReadFile(path_), "[Options]\nStatus=0\n");
   EXPECT_EQ(ModeOf(path_), 0444u);
   EXPECT_EQ(ini_.ReadInteger("Options", "Status", -1), 0);
+}
+
+TEST_F(IniFileFaultTest, AWriteThatChangesNoByteLeavesTheFileAloneButStillNeedsAWritableFile) {
+  const std::string text = "[Options]\nStatus=1\nSeq=1\n";
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    mode_t mode;
+    bool fails;
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"the value it holds", "Status", "1", 0644, false, true},
+      {"a new value", "Status", "0", 0644, false, false},
+      {"a new key", "Sound", "0", 0644, false, false},
+      {"the value it holds, read-only", "Status", "1", 0444, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    WriteFile(path_, text);
+    ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
+    // An hour ago, so that a rewrite cannot keep the same time.
+    const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+
+    const std::string error = WriteError([&] { ini_.WriteString("Options", c.key, c.value); });
+    EXPECT_EQ(error, c.fails ? Expected() : "");
+    struct stat after {};
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    const bool untouched = after.st_ino == before.st_ino &&
+                           after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    EXPECT_EQ(untouched, c.untouched);
+    EXPECT_EQ(ini_.ReadString("Options", c.key, "-"), c.fails ? "1" : c.value);
+    EXPECT_TRUE(NamesIn(dir_.Path()).size() <= 2) << "no temporary is left";
+  }
 }
 
 TEST_F(IniFileFaultTest, AFolderThatTakesNoFilesRefusesANewFile) {
