@@ -54,9 +54,13 @@ jvirt_barray_ptr JpegBlockArrays::Request(j_common_ptr cinfo, int poolId, boolea
   if (self.count_ == MAX_COMPONENTS) {
     Fail(cinfo, JERR_OUT_OF_MEMORY);
   }
+  const std::size_t blocks = std::size_t{blocksPerRow} * rows;
+  if (blocks > std::numeric_limits<std::size_t>::max() / sizeof(JBLOCK) / MAX_COMPONENTS) {
+    Fail(cinfo, JERR_OUT_OF_MEMORY);
+  }
   // Every array starts zeroed, whether asked or not: fresh pages hold nothing else.
   Array& array = self.arrays_[self.count_++];
-  array = Array{blocksPerRow, rows, maxAccess};
+  array = Array{blocksPerRow, rows, maxAccess, blocks * sizeof(JBLOCK)};
   return reinterpret_cast<jvirt_barray_ptr>(&array);
 }
 
@@ -66,12 +70,7 @@ void JpegBlockArrays::Realize(j_common_ptr cinfo) {
   const long limit = cinfo->mem->max_memory_to_use;
   std::size_t total = 0;
   for (int i = 0; i < self.count_; ++i) {
-    const Array& array = self.arrays_[i];
-    const std::size_t blocks = std::size_t{array.blocksPerRow} * array.rows;
-    if (blocks > std::numeric_limits<std::size_t>::max() / sizeof(JBLOCK) / 2) {
-      Fail(cinfo, JERR_OUT_OF_MEMORY);
-    }
-    total += blocks * sizeof(JBLOCK);
+    total += self.arrays_[i].bytes;
   }
   // Where the library's arrays would need a backing store, which it has not, it fails.
   if (limit > 0 && total > static_cast<std::size_t>(limit)) {
@@ -82,11 +81,9 @@ void JpegBlockArrays::Realize(j_common_ptr cinfo) {
     if (array.blocks != nullptr || array.rows == 0) {
       continue;
     }
-    array.bytes = std::size_t{array.blocksPerRow} * array.rows * sizeof(JBLOCK);
     void* blocks =
         mmap(nullptr, array.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (blocks == MAP_FAILED) {
-      array.bytes = 0;
       Fail(cinfo, JERR_OUT_OF_MEMORY);
     }
     array.blocks = static_cast<JBLOCKROW>(blocks);

@@ -33,8 +33,8 @@ class JpegBlockArrays {
     JDIMENSION blocksPerRow = 0;
     JDIMENSION rows = 0;
     JDIMENSION maxAccess = 0;
-    JBLOCKROW blocks = nullptr;  // mapped, `bytes` long
     std::size_t bytes = 0;
+    JBLOCKROW blocks = nullptr;  // mapped, `bytes` long, once realized
     JBLOCKROW* rowStarts = nullptr;
   };
 
