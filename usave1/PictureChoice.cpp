@@ -2,7 +2,6 @@
 
 #include "platform/app/AsciiText.h"
 #include "platform/app/Log.h"
-#include "usave1/SaverSound.h"
 
 namespace orvalo {
 
@@ -22,13 +21,6 @@ void ChoosePicPos(SaverState& state, RandomDraw& random) {
   }
 }
 
-void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk) {
-  // The staging box lets go of the previous picture before the new one is decoded,
-  // so the two are never held at once.
-  Image5.Clear();
-  StageLoaded(LoadPicture(path), path, Image5, imagjunk);
-}
-
 void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk) {
   // Every extension but .bmp takes the JPEG path, where the reader is still chosen
@@ -40,12 +32,6 @@ void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& I
     qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);
   }
   Image5.Assign(failed ? imagjunk.Picture() : *loaded.picture);
-}
-
-void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk) {
-  ChoosePicPos(state, random);
-  StagePicture(state.PicList[static_cast<std::size_t>(state.PicPos)], Image5, imagjunk);
-  PickNextSound(state, random);
 }
 
 }  // namespace orvalo

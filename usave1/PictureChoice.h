@@ -20,17 +20,12 @@ bool IsBmpFile(std::string_view path);
 // picture shown last. PicCount must be at least 1.
 void ChoosePicPos(SaverState& state, RandomDraw& random);
 
-// Loads `path` into the staging box. A file that cannot be loaded, or that loads
-// without pixels (an empty JPEG file), is never reported: the staging box then
-// holds a copy of the fallback box's picture, and nothing of what it held before.
+// Puts the load of `path` into the staging box. A file that could not be loaded,
+// or that loaded without pixels (an empty JPEG file), is never reported on the
+// screen: the staging box then holds a copy of the fallback box's picture, and
+// nothing of what it held before, and the log has one line naming the file.
 // Afterwards the staging box always holds a graphic.
-void StagePicture(const std::string& path, TImage& Image5, const TImage& imagjunk);
-// The same with the load of `path` already done.
 void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk);
-
-// The picture choice made once per picture shown: PicPos, the staged picture in
-// Image5, then the sound choice.
-void NextPicture(SaverState& state, RandomDraw& random, TImage& Image5, const TImage& imagjunk);
 
 }  // namespace orvalo

@@ -32,7 +32,7 @@ SaverServices SystemSaverServices() {
     screen = std::make_shared<QtScreen>();
   }
   return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host,
-          &CreateThreadPictureLoader};
+          [] { return CreateThreadPictureLoader(); }};
 }
 
 TForm1::TForm1(SaverServices services)

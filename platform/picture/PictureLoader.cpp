@@ -40,7 +40,8 @@ struct Job {
 // it, and of the picture it made, when its load ends (or never, when the process
 // ends first: it holds no resource that outlives the process).
 struct Shared {
-  Shared() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  explicit Shared(LoaderProbe watched)
+      : probe(std::move(watched)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
   ~Shared() {
     if (wakeFd >= 0) {
       close(wakeFd);
@@ -57,42 +58,59 @@ struct Shared {
   std::atomic<bool> cancel{false};
   std::optional<Job> job;
   std::optional<LoadedPicture> result;
+  const LoaderProbe probe;
   // Written by the worker when a result is ready: a plain system call, so the
   // worker never touches the GUI side's objects, which may be gone.
   const int wakeFd;
 };
 
+void LoadUntilAbandoned(Shared& shared);
+
 void Work(const std::shared_ptr<Shared>& shared) {
+  LoadUntilAbandoned(*shared);
+  if (shared->probe.ended) {
+    shared->probe.ended();
+  }
+}
+
+void LoadUntilAbandoned(Shared& shared) {
   for (;;) {
     Job job;
     {
-      std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->abandoned || shared->job.has_value(); });
-      if (shared->abandoned) {
+      std::unique_lock lock(shared.mutex);
+      shared.wake.wait(lock, [&] { return shared.abandoned || shared.job.has_value(); });
+      if (shared.abandoned) {
         return;
       }
-      job = std::move(*shared->job);
-      shared->job.reset();
+      job = std::move(*shared.job);
+      shared.job.reset();
     }
-    LoadedPicture loaded = LoadPicture(job.path, std::move(job.reuse), &shared->cancel);
+    if (shared.probe.started) {
+      shared.probe.started();
+    }
+    LoadedPicture loaded = LoadPicture(job.path, std::move(job.reuse), &shared.cancel);
+    if (shared.probe.finished) {
+      shared.probe.finished(loaded);
+    }
     {
-      const std::lock_guard lock(shared->mutex);
-      if (shared->abandoned) {
+      const std::lock_guard lock(shared.mutex);
+      if (shared.abandoned) {
         return;
       }
-      shared->result = std::move(loaded);
+      shared.result = std::move(loaded);
     }
     const std::uint64_t one = 1;
     // The counter cannot overflow with one result at a time; a failed write only
     // loses a wake-up that the GUI side then never waits for.
-    [[maybe_unused]] const ssize_t written = write(shared->wakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = write(shared.wakeFd, &one, sizeof one);
   }
 }
 
 class ThreadPictureLoader final : public PictureLoader {
  public:
-  ThreadPictureLoader()
-      : shared_(std::make_shared<Shared>()), notifier_(shared_->wakeFd, QSocketNotifier::Read) {
+  explicit ThreadPictureLoader(LoaderProbe probe)
+      : shared_(std::make_shared<Shared>(std::move(probe))),
+        notifier_(shared_->wakeFd, QSocketNotifier::Read) {
     if (shared_->wakeFd < 0) {
       throw Exception("No event descriptor for the picture loader");
     }
@@ -152,8 +170,8 @@ class ThreadPictureLoader final : public PictureLoader {
 
 }  // namespace
 
-std::unique_ptr<PictureLoader> CreateThreadPictureLoader() {
-  return std::make_unique<ThreadPictureLoader>();
+std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe) {
+  return std::make_unique<ThreadPictureLoader>(std::move(probe));
 }
 
 }  // namespace orvalo

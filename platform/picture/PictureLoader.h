@@ -38,9 +38,19 @@ class PictureLoader {
   virtual void Load(const std::string& path, QImage reuse, Done done) = 0;
 };
 
+// What can be watched of the worker thread, for tests; each is called on the worker.
+struct LoaderProbe {
+  // A load was taken up and is about to start.
+  std::function<void()> started;
+  // A load ended with `loaded`, shown or abandoned.
+  std::function<void(const LoadedPicture& loaded)> finished;
+  // The worker has let go of everything it held and ends.
+  std::function<void()> ended;
+};
+
 // Loads on one worker thread of its own. The worker holds nothing but its own heap
 // state and the picture it decodes, and never waits for the GUI thread, so the
 // program can end while it runs.
-std::unique_ptr<PictureLoader> CreateThreadPictureLoader();
+std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe = {});
 
 }  // namespace orvalo

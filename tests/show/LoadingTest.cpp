@@ -1,11 +1,13 @@
 // Pictures loading beside the show: the worker thread's loader, the reuse of the
 // last picture's pixels, and the saver window's ticks while a load is held open.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +262,56 @@ TEST_F(HeldLoadTest, EndingTheRunDuringALoadAbandonsIt) {
   world_.loader = nullptr;
   form_->Timer1Timer();
   QCoreApplication::processEvents();
+}
+
+// Bytes the heap has mapped for large blocks, such as a decoded picture's rows.
+std::size_t LargeBlockBytes() {
+  return mallinfo2().hblkhd;
+}
+
+TEST(ThreadLoadedShowTest, ClosingTheWindowDuringADecodeStopsTheDecoderAndFreesItsMemory) {
+  test::SaverTestEnvironment env;
+  // 24 MP: its rows alone are 69 MiB, and decoding them takes far longer than
+  // the window takes to close once the load has started.
+  const std::string path = env.Folder().File("large.jpg");
+  WriteImageFile(path, SolidImage(6000, 4000, Qt::darkCyan), "JPG");
+  WriteFile(env.SettingsFile(),
+            test::SettingsText("Sound=0\nSeq=1\nTime=1\nPicdis=1\n", test::FirstSlots({path}), {}));
+  test::FakeSaverWorld world;
+  world.loaderKind = test::LoaderKind::Threaded;
+  std::atomic<bool> started{false};
+  std::atomic<bool> ended{false};
+  std::mutex mutex;
+  std::optional<LoadedPicture> finished;
+  world.probe.started = [&] { started = true; };
+  world.probe.finished = [&](const LoadedPicture& loaded) {
+    const std::lock_guard lock(mutex);
+    finished = loaded;
+  };
+  world.probe.ended = [&] { ended = true; };
+
+  auto form = std::make_unique<TForm1>(world.Services());
+  form->FormCreate();
+  form->resize(1024, 768);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const std::size_t before = LargeBlockBytes();
+  form->Timer1Timer();
+  ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+  form->close();
+  ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
+
+  const std::lock_guard lock(mutex);
+  ASSERT_TRUE(finished.has_value());
+  // The decoder stopped at the cancel, and the load failed on it rather than
+  // giving a picture nobody shows.
+  EXPECT_FALSE(finished->picture.has_value());
+  EXPECT_NE(finished->failure.find("cancelled"), std::string::npos) << finished->failure;
+  finished.reset();
+  // Nothing of the decode is left on the heap.
+  EXPECT_LT(LargeBlockBytes(), before + (std::size_t{8} << 20));
+  form.reset();
+  EXPECT_TRUE(env.errors.empty()) << env.errors.front();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The picture choice: which entry comes next, and what the staging box holds after
+// The picture choice: which entry comes next, and what the window shows after
 // loading it.
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include "tests/support/ClockReseededDraw.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/PictureChoice.h"
+#include "usave1/TForm1.h"
 
 namespace orvalo {
 namespace {
@@ -122,10 +124,15 @@ TEST(ChoosePicPosTest, AtRandomEveryChoiceIsANewDraw) {
   EXPECT_EQ(chosen, (std::vector<int>{1, 2, 3, 2}));
 }
 
-// The staging box and the fallback box, with picture files in a temporary folder.
-class StagePictureTest : public testing::Test {
+// The saver window in DefaultSize, each tick loading its picture through the
+// window's own load path (the inline loader), with picture files in its folder.
+// Image1 then shows the staged picture at its own size, centred.
+class LoadedPictureTest : public testing::Test {
  protected:
-  StagePictureTest() { imagjunk_.Assign(FallbackPicture()); }
+  void TearDown() override {
+    form_.reset();
+    EXPECT_TRUE(env_.errors.empty()) << env_.errors.front();
+  }
 
   std::string Bmp(const std::string& name, const QColor& color, int w = 8, int h = 6) {
     WriteImageFile(dir_.File(name), SolidImage(w, h, color), "BMP");
@@ -140,24 +147,57 @@ class StagePictureTest : public testing::Test {
     return dir_.File(name);
   }
 
-  bool HoldsFallback() const {
-    return Image5_.Picture().Image() == FallbackPicture().Image() &&
-           Image5_.Picture().Kind() == FallbackPicture().Kind();
+  // Starts the show on `paths` in list order, with `options` added to the settings.
+  void Start(const std::vector<std::string>& paths, const std::string& options = "") {
+    WriteFile(env_.SettingsFile(),
+              test::SettingsText("Seq=1\nTime=1\nPicdis=2\nColor=1\n" + options,
+                                 test::FirstSlots(paths), {}));
+    form_ = std::make_unique<TForm1>(world_.Services());
+    form_->FormCreate();
+    form_->resize(1024, 768);
   }
 
+  // One tick: the next entry loaded and shown.
+  void Tick() { form_->Timer1Timer(); }
+
+  const TImage& Shown() const { return form_->Images().Image1; }
+  // The colour the screen shows at (x, y) of the shown picture.
+  QColor At(int x, int y) const {
+    return form_->grab().toImage().pixelColor(Shown().Left + x, Shown().Top + y);
+  }
+
+  bool ShowsFallback() const {
+    const TPicture& fallback = FallbackPicture();
+    if (Shown().Picture().Kind() != fallback.Kind() ||
+        Shown().BoundsRect().size() != fallback.Image().size()) {
+      return false;
+    }
+    const QImage shot = form_->grab().toImage();
+    for (int y = 0; y < fallback.Height(); ++y) {
+      for (int x = 0; x < fallback.Width(); ++x) {
+        if (shot.pixelColor(Shown().Left + x, Shown().Top + y) !=
+            fallback.Image().pixelColor(x, y)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  test::SaverTestEnvironment env_;
   TempDir dir_;
-  TImage Image5_;
-  TImage imagjunk_;
+  test::FakeSaverWorld world_;
+  std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
+TEST_F(LoadedPictureTest, GoodFilesLoadByTheirExtension) {
   struct Case {
     std::string path;
     GraphicKind kind;
     QColor color;
     int tolerance;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {Bmp("a.bmp", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
       {Bmp("b.BmP", Qt::blue), GraphicKind::Bitmap, Qt::blue, 0},
       {Jpeg("c.jpg", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
@@ -165,26 +205,31 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
       // A further extension behind ".bmp" takes the JPEG path and is read as JPEG.
       {Jpeg("photo.bmp.jpg", Qt::white), GraphicKind::Jpeg, Qt::white, 8},
   };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(c.path);
+  }
+  Start(paths);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     test::LogCapture log;
-    StagePicture(c.path, Image5_, imagjunk_);
+    Tick();
     EXPECT_TRUE(log.Of("orvalo.picture").empty());
-    ASSERT_EQ(Image5_.Picture().Kind(), c.kind);
-    ASSERT_FALSE(Image5_.Picture().Image().isNull());
-    EXPECT_TRUE(test::Near(Image5_.Picture().Image().pixelColor(2, 2), c.color, c.tolerance));
+    ASSERT_EQ(Shown().Picture().Kind(), c.kind);
+    ASSERT_FALSE(Shown().Picture().Image().isNull());
+    EXPECT_TRUE(test::Near(At(2, 2), c.color, c.tolerance));
   }
 }
 
-TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfTheOldPicture) {
+TEST_F(LoadedPictureTest, AFileThatCannotBeLoadedShowsTheFallbackAndNothingOfTheOldPicture) {
   const std::string jpegAsBmp = dir_.File("jpeg-inside.bmp");
   WriteImageFile(jpegAsBmp, SolidImage(8, 8, Qt::red), "JPG");
   const std::string bmpAsJpg = dir_.File("bitmap-inside.jpg");
   WriteImageFile(bmpAsJpg, SolidImage(8, 8, Qt::red), "BMP");
   std::filesystem::create_directories(dir_.File("dir.v2"));
   const std::string cases[] = {
-      dir_.File("missing.jpg"),
-      dir_.File("missing.bmp"),
+      Raw("missing.jpg", "gone before its turn"),
+      Raw("missing.bmp", "gone before its turn"),
       Raw("garbage.jpg", "this is not a picture"),
       Raw("garbage.bmp", "BM but nothing else"),
       Raw("empty.jpg", ""),
@@ -193,63 +238,75 @@ TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfThe
       bmpAsJpg,
       Raw("sound.wav", "RIFF"),
       Raw("dir.v2/noextension", "data"),
-      dir_.File("dir.v2"),
+      Raw("folder.jpg", "a folder before its turn"),
   };
+  // Each bad file follows a good one of either kind, larger than the fallback.
+  const std::string bitmapBefore = Bmp("before.bmp", Qt::blue, 100, 90);
+  const std::string jpegBefore = Jpeg("before.jpg", Qt::blue, 120, 80);
+  std::vector<std::string> paths;
+  for (const std::string& path : cases) {
+    paths.insert(paths.end(), {bitmapBefore, path, jpegBefore, path});
+  }
+  Start(paths);
+  // A listed file must exist when the show starts; it may go, or a folder take its
+  // place, while the show runs.
+  std::filesystem::remove(dir_.File("missing.jpg"));
+  std::filesystem::remove(dir_.File("missing.bmp"));
+  std::filesystem::remove(dir_.File("folder.jpg"));
+  std::filesystem::create_directories(dir_.File("folder.jpg"));
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
-    // Something else staged before, of either kind.
-    StagePicture(Bmp("before.bmp", Qt::blue, 100, 90), Image5_, imagjunk_);
-    ASSERT_EQ(Image5_.Picture().Width(), 100);
+    Tick();
+    ASSERT_EQ(Shown().BoundsRect().size(), QSize(100, 90));
     test::LogCapture log;
-    StagePicture(path, Image5_, imagjunk_);
-    EXPECT_TRUE(HoldsFallback());
+    Tick();
+    EXPECT_TRUE(ShowsFallback());
     // The window stays silent; the log has one line naming the file.
     const std::vector<std::string> lines = log.Of("orvalo.picture");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-    EXPECT_EQ(Image5_.Picture().Width(), 72);
-    EXPECT_EQ(Image5_.Picture().Height(), 65);
 
-    StagePicture(Jpeg("before.jpg", Qt::blue, 120, 80), Image5_, imagjunk_);
-    ASSERT_EQ(Image5_.Picture().Width(), 120);
-    StagePicture(path, Image5_, imagjunk_);
-    EXPECT_TRUE(HoldsFallback());
+    Tick();
+    ASSERT_EQ(Shown().BoundsRect().size(), QSize(120, 80));
+    Tick();
+    EXPECT_TRUE(ShowsFallback());
   }
   // The fallback box itself is never written.
-  EXPECT_EQ(imagjunk_.Picture().Image(), FallbackPicture().Image());
+  EXPECT_EQ(form_->Images().imagjunk.Picture().Image(), FallbackPicture().Image());
 }
 
-TEST_F(StagePictureTest, AFileDeletedAfterItLoadedOnceShowsTheFallbackOnItsNextTurn) {
+TEST_F(LoadedPictureTest, AFileDeletedAfterItLoadedOnceShowsTheFallbackOnItsNextTurn) {
   const std::string path = Bmp("soon-gone.bmp", Qt::red);
-  StagePicture(path, Image5_, imagjunk_);
-  ASSERT_EQ(Image5_.Picture().Kind(), GraphicKind::Bitmap);
+  Start({path});
+  Tick();
+  ASSERT_EQ(Shown().Picture().Kind(), GraphicKind::Bitmap);
   std::filesystem::remove(path);
-  StagePicture(path, Image5_, imagjunk_);
-  EXPECT_TRUE(HoldsFallback());
+  Tick();
+  EXPECT_TRUE(ShowsFallback());
 }
 
-TEST_F(StagePictureTest, NextPictureStagesTheChosenEntryThenDrawsTheNextSound) {
-  SaverState state;
-  state.InOrder = true;
-  state.PicCount = 2;
-  state.PicList[1] = Bmp("one.bmp", Qt::red, 10, 10);
-  state.PicList[2] = Bmp("two.bmp", Qt::blue, 20, 10);
-  state.SoundOn = true;
-  state.WavCount = 3;
-  state.WavList[1] = "/s1.wav";
-  state.WavList[2] = "/s2.wav";
-  state.WavList[3] = "/s3.mid";
-  ClockReseededDraw random(1000);  // a draw over 3 gives index 2
+TEST_F(LoadedPictureTest, EachTickShowsTheChosenEntryThenDrawsTheNextSound) {
+  const std::string one = Bmp("one.bmp", Qt::red, 10, 10);
+  const std::string two = Bmp("two.bmp", Qt::blue, 20, 10);
+  const std::vector<std::string> sounds = {Raw("s1.wav", "RIFF"), Raw("s2.wav", "RIFF"),
+                                           Raw("s3.mid", "MThd")};
+  WriteFile(env_.SettingsFile(),
+            test::SettingsText("Seq=1\nTime=1\nPicdis=2\nColor=1\nSound=1\n",
+                               test::FirstSlots({one, two}), test::FirstSlots(sounds)));
+  world_.random->SetTime(1000);  // a draw over 3 gives index 2
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  form_->resize(1024, 768);
 
-  NextPicture(state, random, Image5_, imagjunk_);
-  EXPECT_EQ(state.PicPos, 1);
-  EXPECT_EQ(Image5_.Picture().Width(), 10);
-  EXPECT_EQ(state.WavPos, 2);
-  EXPECT_EQ(state.CurWav, "/s2.wav");
+  Tick();
+  EXPECT_EQ(form_->State().PicPos, 1);
+  EXPECT_EQ(Shown().BoundsRect().size(), QSize(10, 10));
+  EXPECT_EQ(form_->State().WavPos, 2);
+  EXPECT_EQ(form_->State().CurWav, sounds[1]);
 
-  NextPicture(state, random, Image5_, imagjunk_);
-  EXPECT_EQ(state.PicPos, 2);
-  EXPECT_EQ(Image5_.Picture().Width(), 20);
+  Tick();
+  EXPECT_EQ(form_->State().PicPos, 2);
+  EXPECT_EQ(Shown().BoundsRect().size(), QSize(20, 10));
 }
 
 }  // namespace

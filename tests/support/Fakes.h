@@ -107,6 +107,8 @@ struct FakeSaverWorld {
   RecordingPlayer* player = nullptr;
   HeldLoader* loader = nullptr;
   LoaderKind loaderKind = LoaderKind::Inline;
+  // What the threaded loader's worker reports.
+  LoaderProbe probe;
 
   SaverServices Services() {
     const auto makePlayer = [this] {
@@ -117,7 +119,7 @@ struct FakeSaverWorld {
     const auto makeLoader = [this]() -> std::unique_ptr<PictureLoader> {
       switch (loaderKind) {
         case LoaderKind::Threaded:
-          return CreateThreadPictureLoader();
+          return CreateThreadPictureLoader(probe);
         case LoaderKind::Held: {
           auto made = std::make_unique<HeldLoader>();
           loader = made.get();
