@@ -139,9 +139,27 @@ int RoundHalfEven(double value) {
   return static_cast<int>(rounded);
 }
 
+namespace {
+
+QPoint CentredTopLeft(ScreenSize screen, QSize box) {
+  return {RoundHalfEven(screen.widthPx * 0.5 - box.width() * 0.5),
+          RoundHalfEven(screen.heightPx * 0.5 - box.height() * 0.5)};
+}
+
+QRect TileRect(int tileStep, ScreenSize screen) {
+  const int w = RoundHalfEven(screen.widthPx * 0.5);
+  const int h = RoundHalfEven(screen.heightPx * 0.5);
+  const bool right = tileStep == 3 || tileStep == 4;
+  const bool lower = tileStep == 2 || tileStep == 4;
+  return {right ? w + 1 : 0, lower ? h + 1 : 0, w, h};
+}
+
+}  // namespace
+
 void CenterImage1(TImage& Image1, const Screen& screen) {
-  Image1.Left = RoundHalfEven(screen.PrimaryScreenSize().widthPx * 0.5 - Image1.Width * 0.5);
-  Image1.Top = RoundHalfEven(screen.PrimaryScreenSize().heightPx * 0.5 - Image1.Height * 0.5);
+  const QPoint at = CentredTopLeft(screen.PrimaryScreenSize(), QSize(Image1.Width, Image1.Height));
+  Image1.Left = at.x();
+  Image1.Top = at.y();
 }
 
 TImage& TileBox(SaverImages& images, int tileStep) {
@@ -158,17 +176,35 @@ TImage& TileBox(SaverImages& images, int tileStep) {
 }
 
 void PlaceTile(SaverImages& images, int tileStep, const Screen& screen) {
-  const ScreenSize size = screen.PrimaryScreenSize();
-  const int w = RoundHalfEven(size.widthPx * 0.5);
-  const int h = RoundHalfEven(size.heightPx * 0.5);
+  const QRect rect = TileRect(tileStep, screen.PrimaryScreenSize());
   TImage& box = TileBox(images, tileStep);
-  const bool right = tileStep == 3 || tileStep == 4;
-  const bool lower = tileStep == 2 || tileStep == 4;
-  box.Left = right ? w + 1 : 0;
-  box.Top = lower ? h + 1 : 0;
-  box.Width = w;
-  box.Height = h;
+  box.Left = rect.left();
+  box.Top = rect.top();
+  box.Width = rect.width();
+  box.Height = rect.height();
   box.Stretch = true;
+}
+
+std::vector<DrawnBox> NextDrawnBoxes(const SaverState& state, ScreenSize screen, QSize upright) {
+  const QRect clip(0, 0, screen.widthPx, screen.heightPx);
+  // Image1 takes the picture's size (AutoSize) and is always stretched, which at
+  // its own size draws each picture pixel once.
+  const auto centred = [&](QSize size) {
+    return DrawnBox{QRect(CentredTopLeft(screen, size), size), clip, true};
+  };
+  switch (state.PicDisplay) {
+    case DisplayMode::StretchFull:
+      return {{clip, clip, true}};
+    case DisplayMode::DefaultSize:
+      return {centred(upright)};
+    case DisplayMode::CustomSize:
+      return {centred(QSize(state.CustWidth, state.CustHeight))};
+    case DisplayMode::PicInPic:
+      return {centred(upright), {clip, clip, true}};
+    case DisplayMode::Tiled:
+      return {{TileRect(state.TileStep, screen), clip, true}};
+  }
+  return {};
 }
 
 void KeepDrawnOnly(SaverImages& images, const Screen& screen) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "platform/app/Screen.h"
 #include "platform/imagebox/ImageBox.h"
@@ -54,6 +55,12 @@ void PlaceTile(SaverImages& images, int tileStep, const Screen& screen);
 
 // Every shown box lets go of all of its picture but what it draws on the screen.
 void KeepDrawnOnly(SaverImages& images, const Screen& screen);
+
+// The boxes the next display step draws its picture in, for a picture of upright
+// size `upright` on a screen of `screen`: the box it fills, placed as the step
+// places it, then in PicInPic the next backdrop (the screen, stretched). Each is cut
+// to the screen, as KeepDrawnOnly cuts it.
+std::vector<DrawnBox> NextDrawnBoxes(const SaverState& state, ScreenSize screen, QSize upright);
 
 // What the display step uses of the window.
 struct DisplayHooks {

@@ -21,17 +21,22 @@ void ChoosePicPos(SaverState& state, RandomDraw& random) {
   }
 }
 
-void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
+void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk) {
   // Every extension but .bmp takes the JPEG path, where the reader is still chosen
-  // by the extension. There an empty file loads as an empty JPEG picture; pictures
-  // are decoded at load, so one with no pixels to draw is shown as a bad picture.
-  const bool failed = !loaded.picture || (!IsBmpFile(path) && loaded.picture->Image().isNull());
+  // by the extension. There an empty file loads as an empty JPEG picture; one with
+  // no pixels to draw is shown as a bad picture.
+  const bool failed =
+      !loaded.loaded || (loaded.kind != GraphicKind::Bitmap && loaded.upright.isEmpty());
   if (failed) {
-    const char* reason = loaded.picture ? "The file holds no picture" : loaded.failure.c_str();
+    const char* reason = loaded.loaded ? "The file holds no picture" : loaded.failure.c_str();
     qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);
+    Image5.Assign(imagjunk.Picture());
+    return;
   }
-  Image5.Assign(failed ? imagjunk.Picture() : *loaded.picture);
+  TPicture picture;
+  picture.AssignDrawn(loaded.kind, loaded.upright, loaded.drawn);
+  Image5.Assign(picture);
 }
 
 }  // namespace orvalo

@@ -25,7 +25,7 @@ void ChoosePicPos(SaverState& state, RandomDraw& random);
 // screen: the staging box then holds a copy of the fallback box's picture, and
 // nothing of what it held before, and the log has one line naming the file.
 // Afterwards the staging box always holds a graphic.
-void StageLoaded(const LoadedPicture& loaded, const std::string& path, TImage& Image5,
+void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk);
 
 }  // namespace orvalo

@@ -205,23 +205,51 @@ void TForm1::NextPictureChoice() {
   ChoosePicPos(SaverState_, *services_.random);
   std::string path = SaverState_.PicList[static_cast<std::size_t>(SaverState_.PicPos)];
   PickNextSound(SaverState_, *services_.random);
-  loading_ = true;
-  loader_->Load(path, std::move(reuse_),
-                [this, path](const LoadedPicture& loaded) { ShowLoadedPicture(loaded, path); });
+  LoadForDisplay(path);
 }
 
-void TForm1::ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path) {
+void TForm1::LoadForDisplay(const std::string& path) {
+  loading_ = true;
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  // The worker samples the picture for the boxes the display step fills; what it
+  // is given of the state is a copy, as the state is the GUI thread's.
+  LoadRequest request;
+  request.layout = [state = SaverState_, screen](QSize upright) {
+    return NextDrawnBoxes(state, screen, upright);
+  };
+  for (std::vector<QImage>& images : recentDrawn_) {
+    request.reuse.insert(request.reuse.end(), images.begin(), images.end());
+  }
+  loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {
+    ShowLoadedPicture(loaded, path, screen);
+  });
+}
+
+void TForm1::ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
+                               ScreenSize sampledFor) {
   loading_ = false;
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  if (loaded.loaded &&
+      (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
+    // The screen changed size during the load: the samples fit the old one.
+    LoadForDisplay(path);
+    return;
+  }
   const DisplayHooks hooks{*services_.screen,
                            [&] { StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
                            [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
-  // The boxes keep only what they draw, so the staged picture is the last holder
-  // of the decoded pixels (with `loaded`, which goes when this returns).
-  if (loaded.picture) {
-    reuse_ = images_.Image5.Picture().Image();
-  }
   images_.Image5.Clear();
+  // The samples of the last loads, for later loads to write into once nothing
+  // shows them any more.
+  std::vector<QImage> drawn;
+  for (const TPicture::Drawn& d : loaded.drawn) {
+    if (!d.image.image.isNull()) {
+      drawn.push_back(d.image.image);
+    }
+  }
+  recentDrawn_[1] = std::move(recentDrawn_[0]);
+  recentDrawn_[0] = std::move(drawn);
   update();
   if (tickWaiting_) {
     tickWaiting_ = false;
@@ -295,7 +323,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   // The run ends now: a load still running is abandoned, its result never shown.
   loader_.reset();
-  reuse_ = QImage();
+  recentDrawn_ = {};
   marker_.Release();
   if (covers_ != nullptr) {
     covers_->CloseAll();

@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
@@ -91,9 +93,12 @@ class TForm1 final : public QWidget {
   void AfterFirstFrame();
   // The picture choice and the sound choice, then the load of the chosen picture.
   void NextPictureChoice();
+  // Loads `path` for the boxes the next display step fills.
+  void LoadForDisplay(const std::string& path);
   // The display step of the current mode with the loaded picture staged; the boxes
-  // are drawn once it has returned.
-  void ShowLoadedPicture(const LoadedPicture& loaded, const std::string& path);
+  // are drawn once it has returned. `sampledFor`: the screen the load sampled for.
+  void ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
+                         ScreenSize sampledFor);
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -118,9 +123,9 @@ class TForm1 final : public QWidget {
   bool infoShown_ = false;
   bool loading_ = false;
   bool tickWaiting_ = false;
-  // The last staged picture's pixels, which nothing needs any more: the next
-  // picture of the same size is decoded into them.
-  QImage reuse_;
+  // The samples of the last two loads: a later load writes into those that no box
+  // shows any more.
+  std::array<std::vector<QImage>, 2> recentDrawn_;
   std::unique_ptr<ScreenCovers> covers_;
   std::optional<ServerSaverSuspension> serverSaver_;
 };

@@ -4,27 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/picture/DrawnSample.h"
+
 namespace orvalo {
 
 namespace {
-
-// For each of `count` drawn pixels starting `firstOffset` pixels into a drawn
-// extent of `drawnExtent`, the picture pixel whose colour it takes. Stretched, a
-// drawn pixel takes the picture pixel under its centre; otherwise the one at the
-// same offset.
-std::vector<int> SourceIndices(int firstOffset, int count, int drawnExtent, int sourceExtent,
-                               bool stretch) {
-  std::vector<int> indices(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const std::int64_t offset = firstOffset + i;
-    const std::int64_t index =
-        stretch ? (2 * offset + 1) * sourceExtent / (2 * static_cast<std::int64_t>(drawnExtent))
-                : offset;
-    indices[static_cast<std::size_t>(i)] =
-        static_cast<int>(std::clamp<std::int64_t>(index, 0, sourceExtent - 1));
-  }
-  return indices;
-}
 
 // Samples `source` into a new 32-bit image of `rows.size()` by `columns.size()`,
 // the form the window's backing store draws without converting.
@@ -119,7 +103,13 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
     renderedKey_ = key;
     hasRendered_ = true;
     const QImage& source = picture_.Image();
-    if (!drawnOnly_ && !source.isNull() && Width > 0 && Height > 0) {
+    if (!drawnOnly_ && picture_.HoldsDrawn()) {
+      // Only what was drawn for some geometries is at hand: for another, nothing.
+      if (const DrawnImage* drawn = picture_.FindDrawn({BoundsRect(), clipPx, Stretch})) {
+        rendered_ = drawn->image;
+        renderedAt_ = drawn->at;
+      }
+    } else if (!drawnOnly_ && !source.isNull() && Width > 0 && Height > 0) {
       const QRect drawn = Stretch ? BoundsRect()
                                   : QRect(Left, Top, std::min(Width, source.width()),
                                           std::min(Height, source.height()));
@@ -130,10 +120,10 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
         rendered_ = source;
         renderedAt_ = shown.topLeft();
       } else if (!shown.isEmpty()) {
-        const std::vector<int> columns = SourceIndices(shown.left() - drawn.left(), shown.width(),
-                                                       drawn.width(), source.width(), Stretch);
-        const std::vector<int> rows = SourceIndices(shown.top() - drawn.top(), shown.height(),
-                                                    drawn.height(), source.height(), Stretch);
+        const std::vector<int> columns = DrawnSourceIndices(
+            shown.left() - drawn.left(), shown.width(), drawn.width(), source.width(), Stretch);
+        const std::vector<int> rows = DrawnSourceIndices(shown.top() - drawn.top(), shown.height(),
+                                                         drawn.height(), source.height(), Stretch);
         rendered_ = Sample(source, columns, rows);
         renderedAt_ = shown.topLeft();
       }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/DrawnSample.h"
 #include "platform/picture/FileBytes.h"
 #include "platform/picture/PictureImage.h"
 
@@ -471,6 +472,44 @@ QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
   CheckSizes(h, static_cast<std::int64_t>(data.Bytes().size()), limits);
   DecodePixels(h, data.Bytes(), image);
   return image;
+}
+
+void ReadBmpRows(PictureFile& file, PictureRows& rows, const DecodeLimits& limits) {
+  const std::int64_t fileBytes = file.Size();
+  std::uint8_t start[kStartBytes] = {};
+  const std::int64_t started = file.ReadAt(0, start, kStartBytes);
+  const std::int64_t headBytes = HeadBytes({start, static_cast<std::size_t>(started)}, fileBytes);
+  FileBytes head(static_cast<std::size_t>(headBytes));
+  head.SetSize(static_cast<std::size_t>(file.ReadAt(0, head.Data(), headBytes)));
+  const Header h = ReadHeader(head.Bytes(), fileBytes);
+  CheckSizes(h, fileBytes - h.pixelOffset, limits);
+  if (!ReadsInPlace(h)) {
+    FeedRows(ReadBmp(file, limits), rows);
+    return;
+  }
+  // Uncompressed 24-bit rows are read one by one, only those wanted and of each only
+  // the columns wanted.
+  rows.Begin(QSize(static_cast<int>(h.width), static_cast<int>(h.height)), Orientation::AsStored);
+  const ColumnSpan columns = rows.Columns();
+  if (columns.count > 0) {
+    const std::int64_t stride = RowStride(h);
+    const std::int64_t rowBytes = std::int64_t{3} * columns.count;
+    const auto row =
+        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(rowBytes));
+    for (std::int64_t y = 0; y < h.height; ++y) {
+      if (!rows.Wants(static_cast<int>(y))) {
+        continue;
+      }
+      const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
+      const std::int64_t at = h.pixelOffset + fileRow * stride + std::int64_t{3} * columns.first;
+      if (file.ReadAt(at, row.get(), rowBytes) != rowBytes) {
+        Fail("file cut short");
+      }
+      SwapRedBlue(row.get(), columns.count);
+      rows.Row(static_cast<int>(y), row.get());
+    }
+  }
+  rows.End(128);
 }
 
 }  // namespace orvalo

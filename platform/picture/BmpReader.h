@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/picture/PictureLimits.h"
+#include "platform/picture/PictureRows.h"
 
 namespace orvalo {
 
@@ -32,5 +33,8 @@ class PictureFile;
 // pixel data straight into the image's rows, and any other pixel data into memory.
 // A read that fails throws orvalo::Exception.
 QImage ReadBmp(PictureFile& file, const DecodeLimits& limits = {});
+
+// The same, the rows going to `rows` (PictureRows.h), as stored and not turned.
+void ReadBmpRows(PictureFile& file, PictureRows& rows, const DecodeLimits& limits = {});
 
 }  // namespace orvalo

@@ -389,6 +389,129 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
 
 }  // namespace
 
+namespace {
+
+// The stored rows of a started session, decoded into `batch` and given to `rows`
+// in runs of wanted rows; runs of unwanted rows are skipped in the decoder.
+// `columns` is the part of each decoded row handed on: its first column, as the
+// decoder counts them, is `offset`. CMYK rows are converted through `rgb`.
+// Returns false when the decoder stopped early; the rows before output_scanline
+// have then been given.
+bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchStride,
+              std::uint8_t* rgb, std::ptrdiff_t offset, JDIMENSION count) {
+  if (setjmp(s.jump) != 0) {
+    return false;
+  }
+  constexpr int kRowsPerCall = 16;
+  JSAMPROW pointers[kRowsPerCall];
+  const auto height = static_cast<int>(s.cinfo.output_height);
+  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    const auto first = static_cast<int>(s.cinfo.output_scanline);
+    int run = 0;
+    if (!rows.Wants(first)) {
+      while (first + run < height && !rows.Wants(first + run)) {
+        ++run;
+      }
+      if (jpeg_skip_scanlines(&s.cinfo, static_cast<JDIMENSION>(run)) !=
+          static_cast<JDIMENSION>(run)) {
+        return false;
+      }
+      continue;
+    }
+    while (run < kRowsPerCall && first + run < height && rows.Wants(first + run)) {
+      pointers[run] = batch + static_cast<std::size_t>(run) * batchStride;
+      ++run;
+    }
+    const JDIMENSION read = jpeg_read_scanlines(&s.cinfo, pointers, static_cast<JDIMENSION>(run));
+    if (read == 0) {
+      return false;
+    }
+    for (JDIMENSION i = 0; i < read; ++i) {
+      const JSAMPLE* row = pointers[i];
+      if (s.cmyk) {
+        CmykToRgb(row + 4 * offset, rgb, count, s.inverted);
+        rows.Row(first + static_cast<int>(i), rgb);
+      } else {
+        rows.Row(first + static_cast<int>(i), row + 3 * offset);
+      }
+    }
+  }
+  return true;
+}
+
+// Limits decoding to the stored columns [first, first + count): the decoder widens
+// the range to whole blocks, and one block more on each side keeps the upsampling
+// of the colours at the edges as in a full decode. Gives the first column decoded.
+// False when the decoder refused.
+bool CropColumns(Session& s, int first, int count, JDIMENSION& decodedFirst) {
+  if (setjmp(s.jump) != 0) {
+    return false;
+  }
+  const auto margin = static_cast<JDIMENSION>(s.cinfo.max_h_samp_factor * DCTSIZE);
+  const auto wantedFirst = static_cast<JDIMENSION>(first);
+  const JDIMENSION wantedEnd = wantedFirst + static_cast<JDIMENSION>(count);
+  JDIMENSION x = wantedFirst > margin ? wantedFirst - margin : 0;
+  JDIMENSION end = std::min(s.cinfo.output_width, wantedEnd + margin);
+  if (x == 0 && end == s.cinfo.output_width) {
+    decodedFirst = 0;
+    return true;
+  }
+  JDIMENSION width = end - x;
+  jpeg_crop_scanline(&s.cinfo, &x, &width);
+  decodedFirst = x;
+  return true;
+}
+
+}  // namespace
+
+void DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows,
+                    const DecodeLimits& limits) {
+  if (file.empty()) {
+    Fail("empty file");
+  }
+  auto session = std::make_unique<Session>();
+  Session& s = *session;
+  SessionGuard guard{s};
+  Phase phase = ReadHeader(s, file.data(), file.size(), limits, nullptr);
+  if (phase == Phase::Ok) {
+    phase = StartDecompress(s, 0, false);
+  }
+  switch (phase) {
+    case Phase::Ok:
+      break;
+    case Phase::TooManyPixels:
+      Fail("too many pixels");
+    case Phase::Failed:
+      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
+  }
+  rows.Begin(QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
+  const ColumnSpan columns = rows.Columns();
+  if (columns.count <= 0) {
+    rows.End(128);
+    return;
+  }
+  JDIMENSION decodedFirst = 0;
+  if (!CropColumns(s, columns.first, columns.count, decodedFirst)) {
+    Fail(s.cancelled ? "cancelled" : "unreadable picture");
+  }
+  const int components = s.cmyk ? 4 : 3;
+  const std::size_t batchStride = std::size_t{s.cinfo.output_width} * components;
+  auto batch = std::make_unique_for_overwrite<JSAMPLE[]>(batchStride * 16);
+  std::unique_ptr<std::uint8_t[]> rgb;
+  if (s.cmyk) {
+    rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} *
+                                                         static_cast<std::size_t>(columns.count));
+  }
+  const std::ptrdiff_t offset = columns.first - static_cast<std::ptrdiff_t>(decodedFirst);
+  if (GiveRows(s, rows, batch.get(), batchStride, rgb.get(), offset,
+               static_cast<JDIMENSION>(columns.count))) {
+    Finish(s);
+  } else if (s.cancelled) {
+    Fail("cancelled");
+  }
+  rows.End(128);
+}
+
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
   return Decode(file, limits, 0, Source::Picture, std::move(reuse)).image;
 }

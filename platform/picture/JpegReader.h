@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/picture/PictureLimits.h"
+#include "platform/picture/PictureRows.h"
 
 namespace orvalo {
 
@@ -24,6 +25,15 @@ namespace orvalo {
 // The picture is decoded into `reuse` when NewPictureImage (PictureImage.h) can reuse it.
 QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {},
                   QImage reuse = {});
+
+// Decodes a JPEG file as DecodeJpeg does, with the same colours and pixels, into
+// `rows` (PictureRows.h): the stored rows and the file's turn, for `rows` to place.
+// Only the rows `rows` wants are decoded, and of them only the columns it asks for,
+// as far as the decoder can pass over the others. Fails as DecodeJpeg does; an
+// exception from rows.Begin passes through. A file damaged after its header gives
+// its rows as far as the decoder got, and End fills the rest grey.
+void DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows,
+                    const DecodeLimits& limits = {});
 
 // A picture decoded small, for a preview.
 struct JpegPreview {

@@ -37,6 +37,7 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeL
     QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
+    drawn_.reset();
     generation_ = NewGeneration();
     return;
   }
@@ -46,6 +47,7 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeL
       file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
   kind_ = GraphicKind::Jpeg;
   image_ = std::move(image);
+  drawn_.reset();
   generation_ = NewGeneration();
 }
 
@@ -53,30 +55,75 @@ void TPicture::LoadBitmap(std::span<const std::uint8_t> file) {
   QImage image = DecodeBmp(file);
   kind_ = GraphicKind::Bitmap;
   image_ = std::move(image);
+  drawn_.reset();
   generation_ = NewGeneration();
+}
+
+void TPicture::AssignDrawn(GraphicKind kind, QSize size, std::vector<Drawn> drawn) {
+  kind_ = kind;
+  image_ = QImage();
+  drawnSize_ = size;
+  drawn_ = std::make_shared<const std::vector<Drawn>>(std::move(drawn));
+  generation_ = NewGeneration();
+}
+
+const DrawnImage* TPicture::FindDrawn(const DrawnBox& box) const {
+  if (drawn_ == nullptr) {
+    return nullptr;
+  }
+  for (const Drawn& d : *drawn_) {
+    if (d.box.bounds == box.bounds && d.box.clip == box.clip && d.box.stretch == box.stretch) {
+      return &d.image;
+    }
+  }
+  return nullptr;
 }
 
 void TPicture::Assign(const TPicture& source) {
   // The pixels are shared, never written: a later load replaces the image whole.
   kind_ = source.kind_;
   image_ = source.image_;
+  drawnSize_ = source.drawnSize_;
+  drawn_ = source.drawn_;
   generation_ = source.generation_;
 }
 
 void TPicture::KeepOnly(QImage drawn) {
   image_ = std::move(drawn);
+  drawn_.reset();
 }
 
 void TPicture::AssignEmptyJpeg() {
   kind_ = GraphicKind::Jpeg;
   image_ = QImage();
+  drawn_.reset();
   generation_ = NewGeneration();
 }
 
 void TPicture::Clear() {
   kind_ = GraphicKind::None;
   image_ = QImage();
+  drawn_.reset();
   generation_ = NewGeneration();
+}
+
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows,
+                            const DecodeLimits& limits) {
+  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
+  const bool bitmap = ext == "bmp";
+  if (!bitmap && ext != "jpg" && ext != "jpeg") {
+    throw Exception("Unknown picture file extension (." + ext + ")");
+  }
+  PictureFile source(path);
+  if (bitmap) {
+    ReadBmpRows(source, rows, limits);
+    return GraphicKind::Bitmap;
+  }
+  const FileBytes file = source.ReadAll();
+  if (!file.Bytes().empty()) {
+    DecodeJpegRows(file.Bytes(), rows, limits);
+  }
+  return GraphicKind::Jpeg;
 }
 
 QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize) {

@@ -2,10 +2,14 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "platform/picture/DrawnSample.h"
 #include "platform/picture/PictureLimits.h"
+#include "platform/picture/PictureRows.h"
 
 namespace orvalo {
 
@@ -29,6 +33,20 @@ class TPicture {
   // Loads the bitmap file held in `file` (as a .bmp file would load).
   void LoadBitmap(std::span<const std::uint8_t> file);
 
+  // What a box draws of a picture: its geometry and the pixels drawn with it.
+  struct Drawn {
+    DrawnBox box;
+    DrawnImage image;
+  };
+  // Holds a `kind` picture of `size` of which only what some boxes draw is at hand
+  // (a load made for those boxes): Image() is null, Width and Height are `size`'s,
+  // and Drawn() gives the pixels for a box of the geometry of one of them.
+  void AssignDrawn(GraphicKind kind, QSize size, std::vector<Drawn> drawn);
+  // The pixels a box with geometry `box` draws of a picture held by AssignDrawn;
+  // null when none was drawn for that geometry.
+  const DrawnImage* FindDrawn(const DrawnBox& box) const;
+  bool HoldsDrawn() const { return drawn_ != nullptr; }
+
   void Assign(const TPicture& source);
   // Keeps only `drawn`, the pixels one box draws of this graphic (see
   // TImage::KeepDrawnOnly): the kind and the generation stay, the rest is let go.
@@ -42,8 +60,8 @@ class TPicture {
   // by KeepOnly; a null image for nothing or an empty JPEG picture. Never written in
   // place: a copy stays valid.
   const QImage& Image() const { return image_; }
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
+  int Width() const { return drawn_ != nullptr ? drawnSize_.width() : image_.width(); }
+  int Height() const { return drawn_ != nullptr ? drawnSize_.height() : image_.height(); }
   // Changes whenever the held graphic changes, so views can cache what they derive.
   // Identifies the graphic: a copy made by Assign has its source's generation, and
   // every load, Clear or AssignEmptyJpeg gives one no picture has had before.
@@ -52,8 +70,16 @@ class TPicture {
  private:
   GraphicKind kind_ = GraphicKind::None;
   QImage image_;
+  QSize drawnSize_;
+  std::shared_ptr<const std::vector<Drawn>> drawn_;
   quint64 generation_ = 0;
 };
+
+// Loads a file as TPicture::LoadFromFile chooses and reads it, its rows going to
+// `rows` (PictureRows.h) instead of a whole picture; fails as LoadFromFile does. An
+// empty JPEG file gives no rows at all (Begin is not called). Gives the kind read.
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows,
+                            const DecodeLimits& limits = {});
 
 // Loads a file for a preview: the readers, the choice by extension and the failures
 // of TPicture::LoadFromFile, a JPEG file decoded at the smallest scale whose longer

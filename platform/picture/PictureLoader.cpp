@@ -28,11 +28,35 @@ LoadedPicture LoadPicture(const std::string& path, QImage reuse, const std::atom
   return loaded;
 }
 
+DrawnPicture LoadDrawn(const std::string& path, LoadRequest request,
+                       const std::atomic<bool>* cancel) {
+  DrawnPicture result;
+  try {
+    DrawnSampler sampler(request.layout, std::move(request.reuse));
+    DecodeLimits limits;
+    limits.cancel = cancel;
+    result.kind = LoadPictureRows(path, sampler, limits);
+    result.upright = sampler.Upright();
+    if (!result.upright.isEmpty()) {
+      const std::vector<DrawnBox> boxes = request.layout(result.upright);
+      std::vector<DrawnImage> drawn = sampler.TakeDrawn();
+      for (std::size_t i = 0; i < boxes.size() && i < drawn.size(); ++i) {
+        result.drawn.push_back({boxes[i], std::move(drawn[i])});
+      }
+    }
+    result.loaded = true;
+  } catch (const std::exception& error) {
+    result = DrawnPicture();
+    result.failure = error.what();
+  }
+  return result;
+}
+
 namespace {
 
 struct Job {
   std::string path;
-  QImage reuse;
+  LoadRequest request;
 };
 
 // What the GUI side and the worker share. The worker keeps its own reference, so
@@ -57,7 +81,7 @@ struct Shared {
   // decode stops and gives its memory back while the program ends.
   std::atomic<bool> cancel{false};
   std::optional<Job> job;
-  std::optional<LoadedPicture> result;
+  std::optional<DrawnPicture> result;
   const LoaderProbe probe;
   // Written by the worker when a result is ready: a plain system call, so the
   // worker never touches the GUI side's objects, which may be gone.
@@ -88,7 +112,7 @@ void LoadUntilAbandoned(Shared& shared) {
     if (shared.probe.started) {
       shared.probe.started();
     }
-    LoadedPicture loaded = LoadPicture(job.path, std::move(job.reuse), &shared.cancel);
+    DrawnPicture loaded = LoadDrawn(job.path, std::move(job.request), &shared.cancel);
     if (shared.probe.finished) {
       shared.probe.finished(loaded);
     }
@@ -120,7 +144,7 @@ class ThreadPictureLoader final : public PictureLoader {
 
   ~ThreadPictureLoader() override {
     std::optional<Job> job;
-    std::optional<LoadedPicture> result;
+    std::optional<DrawnPicture> result;
     {
       // What the worker has not taken yet goes with this side, outside the lock.
       const std::lock_guard lock(shared_->mutex);
@@ -135,11 +159,11 @@ class ThreadPictureLoader final : public PictureLoader {
   ThreadPictureLoader(const ThreadPictureLoader&) = delete;
   ThreadPictureLoader& operator=(const ThreadPictureLoader&) = delete;
 
-  void Load(const std::string& path, QImage reuse, Done done) override {
+  void Load(const std::string& path, LoadRequest request, Done done) override {
     done_ = std::move(done);
     {
       const std::lock_guard lock(shared_->mutex);
-      shared_->job = Job{path, std::move(reuse)};
+      shared_->job = Job{path, std::move(request)};
     }
     shared_->wake.notify_one();
   }
@@ -148,7 +172,7 @@ class ThreadPictureLoader final : public PictureLoader {
   void Deliver() {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(shared_->wakeFd, &count, sizeof count);
-    std::optional<LoadedPicture> result;
+    std::optional<DrawnPicture> result;
     {
       const std::lock_guard lock(shared_->mutex);
       result = std::move(shared_->result);

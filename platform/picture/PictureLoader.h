@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/picture/Picture.h"
 
@@ -23,19 +24,44 @@ struct LoadedPicture {
 LoadedPicture LoadPicture(const std::string& path, QImage reuse = {},
                           const std::atomic<bool>* cancel = nullptr);
 
+// What a load for the show asks for: the boxes the picture is drawn in (called
+// with its upright size, on the thread that loads), and images of earlier loads
+// for the sampler to write into where nothing else holds them any more.
+struct LoadRequest {
+  DrawnSampler::Layout layout;
+  std::vector<QImage> reuse;
+};
+
+// What a load for the show gives: what each box of the request's layout draws of
+// the picture, or no picture and the reader's reason.
+struct DrawnPicture {
+  bool loaded = false;
+  std::string failure;
+  GraphicKind kind = GraphicKind::None;
+  // The upright size; empty for an empty JPEG file, which has no pixels to draw.
+  QSize upright;
+  // One for each box of the layout, in its order.
+  std::vector<TPicture::Drawn> drawn;
+};
+
+// Loads `path` as LoadPictureRows does, straight into the samples of the boxes
+// that request.layout gives for its size (DrawnSampler), catching every error. A
+// JPEG decode stops, and the load fails, once *cancel becomes true.
+DrawnPicture LoadDrawn(const std::string& path, LoadRequest request,
+                       const std::atomic<bool>* cancel = nullptr);
+
 // Loads pictures beside the GUI thread, one at a time.
 class PictureLoader {
  public:
-  using Done = std::function<void(LoadedPicture)>;
+  using Done = std::function<void(DrawnPicture)>;
 
   virtual ~PictureLoader() = default;
 
-  // Starts loading `path`; `done` later gets the result on the GUI thread. At most
-  // one load runs: Load may only be called again once `done` has run. `reuse` is a
-  // picture's pixels that nothing else needs any more, for the decoder to write
-  // into (see LoadPicture). Destroying the loader abandons a running load: its
-  // `done` never runs, and nothing of the load outlives the process's exit.
-  virtual void Load(const std::string& path, QImage reuse, Done done) = 0;
+  // Starts loading `path` for `request` (LoadDrawn); `done` later gets the result
+  // on the GUI thread. At most one load runs: Load may only be called again once
+  // `done` has run. Destroying the loader abandons a running load: its `done`
+  // never runs, and nothing of the load outlives the process's exit.
+  virtual void Load(const std::string& path, LoadRequest request, Done done) = 0;
 };
 
 // What can be watched of the worker thread, for tests; each is called on the worker.
@@ -43,7 +69,7 @@ struct LoaderProbe {
   // A load was taken up and is about to start.
   std::function<void()> started;
   // A load ended with `loaded`, shown or abandoned.
-  std::function<void(const LoadedPicture& loaded)> finished;
+  std::function<void(const DrawnPicture& loaded)> finished;
   // The worker has let go of everything it held and ends.
   std::function<void()> ended;
 };

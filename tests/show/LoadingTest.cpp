@@ -39,6 +39,16 @@ bool WaitUntil(Done done) {
   return done();
 }
 
+// A load for one box that draws the whole picture at its own size.
+LoadRequest WholePicture() {
+  LoadRequest request;
+  request.layout = [](QSize upright) {
+    const QRect all(QPoint(0, 0), upright);
+    return std::vector<DrawnBox>{{all, all, false}};
+  };
+  return request;
+}
+
 TEST(ThreadPictureLoaderTest, DeliversEachResultOnTheGuiThreadOneLoadAfterAnother) {
   TempDir dir;
   WriteImageFile(dir.File("a.jpg"), SolidImage(40, 30, Qt::red), "JPG");
@@ -57,9 +67,9 @@ TEST(ThreadPictureLoaderTest, DeliversEachResultOnTheGuiThreadOneLoadAfterAnothe
   const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::optional<LoadedPicture> result;
+    std::optional<DrawnPicture> result;
     bool onGuiThread = false;
-    loader->Load(dir.File(c.file), QImage(), [&](const LoadedPicture& loaded) {
+    loader->Load(dir.File(c.file), WholePicture(), [&](const DrawnPicture& loaded) {
       onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
       result = loaded;
     });
@@ -67,9 +77,11 @@ TEST(ThreadPictureLoaderTest, DeliversEachResultOnTheGuiThreadOneLoadAfterAnothe
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(onGuiThread);
-    EXPECT_EQ(result->picture.has_value(), c.loads);
+    EXPECT_EQ(result->loaded, c.loads);
     if (c.loads) {
-      EXPECT_EQ(result->picture->Image().size(), c.size);
+      EXPECT_EQ(result->upright, c.size);
+      ASSERT_EQ(result->drawn.size(), 1u);
+      EXPECT_EQ(result->drawn[0].image.image.size(), c.size);
     } else {
       EXPECT_FALSE(result->failure.empty());
     }
@@ -83,12 +95,13 @@ TEST(ThreadPictureLoaderTest, AnAbandonedLoadNeverReportsBack) {
   bool reported = false;
   {
     const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
-    loader->Load(dir.File("big.jpg"), QImage(), [&](const LoadedPicture&) { reported = true; });
+    loader->Load(dir.File("big.jpg"), WholePicture(),
+                 [&](const DrawnPicture&) { reported = true; });
   }
   // A second loader's result comes after whatever the first one could have sent.
   bool second = false;
   const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader();
-  loader->Load(dir.File("big.jpg"), QImage(), [&](const LoadedPicture&) { second = true; });
+  loader->Load(dir.File("big.jpg"), WholePicture(), [&](const DrawnPicture&) { second = true; });
   ASSERT_TRUE(WaitUntil([&] { return second; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(reported);
@@ -282,9 +295,9 @@ TEST(ThreadLoadedShowTest, ClosingTheWindowDuringADecodeStopsTheDecoderAndFreesI
   std::atomic<bool> started{false};
   std::atomic<bool> ended{false};
   std::mutex mutex;
-  std::optional<LoadedPicture> finished;
+  std::optional<DrawnPicture> finished;
   world.probe.started = [&] { started = true; };
-  world.probe.finished = [&](const LoadedPicture& loaded) {
+  world.probe.finished = [&](const DrawnPicture& loaded) {
     const std::lock_guard lock(mutex);
     finished = loaded;
   };
@@ -305,7 +318,8 @@ TEST(ThreadLoadedShowTest, ClosingTheWindowDuringADecodeStopsTheDecoderAndFreesI
   ASSERT_TRUE(finished.has_value());
   // The decoder stopped at the cancel, and the load failed on it rather than
   // giving a picture nobody shows.
-  EXPECT_FALSE(finished->picture.has_value());
+  EXPECT_FALSE(finished->loaded);
+  EXPECT_TRUE(finished->drawn.empty());
   EXPECT_NE(finished->failure.find("cancelled"), std::string::npos) << finished->failure;
   finished.reset();
   // Nothing of the decode is left on the heap.

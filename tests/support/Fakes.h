@@ -66,23 +66,31 @@ class RecordingPlayer final : public MediaPlayer {
 // Loads inside Load, so a tick runs whole before it returns.
 class InlineLoader final : public PictureLoader {
  public:
-  void Load(const std::string& path, QImage reuse, Done done) override {
-    done(LoadPicture(path, std::move(reuse)));
+  void Load(const std::string& path, LoadRequest request, Done done) override {
+    done(LoadDrawn(path, std::move(request)));
   }
 };
 
 // Holds each load until the test finishes it, with the file's real load or a failure.
 class HeldLoader final : public PictureLoader {
  public:
-  void Load(const std::string& path, QImage, Done done) override {
+  void Load(const std::string& path, LoadRequest request, Done done) override {
     ++loads;
     paths.push_back(path);
+    request_ = std::move(request);
     done_ = std::move(done);
   }
   bool Pending() const { return static_cast<bool>(done_); }
   // Ends the load that runs (there must be one) as the real loader would.
-  void Finish() { Take()(LoadPicture(paths.back())); }
-  void Fail() { Take()(LoadedPicture{std::nullopt, "the worker failed"}); }
+  void Finish() {
+    LoadRequest request = std::move(request_);
+    Take()(LoadDrawn(paths.back(), std::move(request)));
+  }
+  void Fail() {
+    DrawnPicture failed;
+    failed.failure = "the worker failed";
+    Take()(failed);
+  }
 
   int loads = 0;
   std::vector<std::string> paths;
@@ -94,6 +102,7 @@ class HeldLoader final : public PictureLoader {
     return done;
   }
   Done done_;
+  LoadRequest request_;
 };
 
 // Which loader a TForm1 under test gets.

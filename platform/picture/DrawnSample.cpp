@@ -1,0 +1,228 @@
+#include "platform/picture/DrawnSample.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/picture/Upright.h"
+
+namespace orvalo {
+
+std::vector<int> DrawnSourceIndices(int firstOffset, int count, int drawnExtent, int sourceExtent,
+                                    bool stretch) {
+  std::vector<int> indices(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t offset = firstOffset + i;
+    const std::int64_t index =
+        stretch ? (2 * offset + 1) * sourceExtent / (2 * static_cast<std::int64_t>(drawnExtent))
+                : offset;
+    indices[static_cast<std::size_t>(i)] =
+        static_cast<int>(std::clamp<std::int64_t>(index, 0, sourceExtent - 1));
+  }
+  return indices;
+}
+
+QRect DrawnPart(const DrawnBox& box, QSize upright) {
+  if (upright.isEmpty() || box.bounds.width() <= 0 || box.bounds.height() <= 0) {
+    return {};
+  }
+  const QRect drawn =
+      box.stretch ? box.bounds : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright));
+  return drawn & box.clip;
+}
+
+namespace {
+
+// The stored position along one side for an upright one: the same, or counted from
+// the other end.
+int FromEnd(int position, int extent, bool reversed) {
+  return reversed ? extent - 1 - position : position;
+}
+
+}  // namespace
+
+DrawnSampler::DrawnSampler(Layout layout, std::vector<QImage> reuse, QRgb background)
+    : layout_(std::move(layout)), reuse_(std::move(reuse)), background_(background) {}
+
+QImage DrawnSampler::NewImage(QSize size) {
+  for (QImage& image : reuse_) {
+    if (image.size() == size && image.format() == QImage::Format_RGB32 && image.isDetached()) {
+      QImage taken = std::move(image);
+      image = QImage();
+      return taken;
+    }
+  }
+  return QImage(size, QImage::Format_RGB32);
+}
+
+void DrawnSampler::Begin(QSize stored, Orientation orientation) {
+  orientation_ = orientation;
+  swapped_ = SwapsSides(orientation);
+  upright_ = UprightSize(stored, orientation);
+  const int o = static_cast<int>(orientation);
+  // How upright rows and columns run over the stored picture (see Exif.h): with the
+  // sides kept, upright rows are stored rows; swapped, upright rows are stored
+  // columns.
+  const bool rowsReversed = o == 3 || o == 4 || o == 6 || o == 7;
+  const bool columnsReversed = o == 2 || o == 3 || o == 7 || o == 8;
+
+  targets_.clear();
+  wanted_.clear();
+  int firstColumn = stored.width();
+  int lastColumn = -1;
+  for (const DrawnBox& box : layout_(upright_)) {
+    Target target;
+    const QRect shown = DrawnPart(box, upright_);
+    if (!shown.isEmpty()) {
+      const QRect drawn = box.stretch
+                              ? box.bounds
+                              : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright_));
+      const std::vector<int> columns = DrawnSourceIndices(
+          shown.left() - drawn.left(), shown.width(), drawn.width(), upright_.width(), box.stretch);
+      const std::vector<int> rows =
+          DrawnSourceIndices(shown.top() - drawn.top(), shown.height(), drawn.height(),
+                             upright_.height(), box.stretch);
+      target.drawn.image = NewImage(shown.size());
+      target.drawn.at = shown.topLeft();
+      // Kept sides: line = sample row (upright row -> stored row), place = sample
+      // column (upright column -> stored column). Swapped: line = sample column
+      // (upright column -> stored row), place = sample row (upright row -> stored
+      // column).
+      const std::vector<int>& lines = swapped_ ? columns : rows;
+      const std::vector<int>& places = swapped_ ? rows : columns;
+      target.lineRow.reserve(lines.size());
+      for (const int u : lines) {
+        target.lineRow.push_back(FromEnd(u, stored.height(), rowsReversed));
+      }
+      target.placeColumn.reserve(places.size());
+      for (const int u : places) {
+        const int column = FromEnd(u, stored.width(), columnsReversed);
+        target.placeColumn.push_back(column);
+        firstColumn = std::min(firstColumn, column);
+        lastColumn = std::max(lastColumn, column);
+      }
+      target.lineWritten.assign(lines.size(), 0);
+      target.order.resize(lines.size());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        target.order[i] = static_cast<int>(i);
+      }
+      std::stable_sort(target.order.begin(), target.order.end(), [&](int a, int b) {
+        return target.lineRow[static_cast<std::size_t>(a)] <
+               target.lineRow[static_cast<std::size_t>(b)];
+      });
+      wanted_.insert(wanted_.end(), target.lineRow.begin(), target.lineRow.end());
+    }
+    targets_.push_back(std::move(target));
+  }
+  std::sort(wanted_.begin(), wanted_.end());
+  wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+  columns_ = lastColumn < 0 ? ColumnSpan{} : ColumnSpan{firstColumn, lastColumn - firstColumn + 1};
+  // Whatever is left over is not needed; it goes now rather than with the sampler.
+  reuse_.clear();
+}
+
+bool DrawnSampler::Wants(int y) const {
+  return std::binary_search(wanted_.begin(), wanted_.end(), y);
+}
+
+void DrawnSampler::Row(int y, const std::uint8_t* pixels) {
+  for (Target& target : targets_) {
+    // Lines of rows passed over stay unwritten, for End.
+    while (target.next < target.order.size() &&
+           target.lineRow[static_cast<std::size_t>(target.order[target.next])] < y) {
+      ++target.next;
+    }
+    int first = -1;
+    while (target.next < target.order.size() &&
+           target.lineRow[static_cast<std::size_t>(target.order[target.next])] == y) {
+      const int line = target.order[target.next++];
+      if (first < 0) {
+        WriteLine(target, line, pixels);
+        first = line;
+      } else {
+        CopyLine(target, first, line);
+      }
+      target.lineWritten[static_cast<std::size_t>(line)] = 1;
+    }
+  }
+}
+
+void DrawnSampler::WriteLine(Target& target, int line, const std::uint8_t* pixels) {
+  QImage& image = target.drawn.image;
+  const std::ptrdiff_t first = columns_.first;
+  const std::size_t places = target.placeColumn.size();
+  if (!swapped_) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(line));
+    for (std::size_t i = 0; i < places; ++i) {
+      const std::uint8_t* p = pixels + 3 * (target.placeColumn[i] - first);
+      out[i] = qRgb(p[0], p[1], p[2]);
+    }
+  } else {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (std::size_t i = 0; i < places; ++i) {
+      const std::uint8_t* p = pixels + 3 * (target.placeColumn[i] - first);
+      reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(i) * stride)[line] =
+          qRgb(p[0], p[1], p[2]);
+    }
+  }
+}
+
+void DrawnSampler::CopyLine(Target& target, int from, int to) {
+  QImage& image = target.drawn.image;
+  if (!swapped_) {
+    std::memcpy(image.scanLine(to), image.constScanLine(from),
+                static_cast<std::size_t>(image.width()) * sizeof(QRgb));
+  } else {
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      row[to] = row[from];
+    }
+  }
+}
+
+void DrawnSampler::FillLine(Target& target, int line, QRgb color) {
+  QImage& image = target.drawn.image;
+  if (!swapped_) {
+    std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(line)), image.width(), color);
+  } else {
+    for (int y = 0; y < image.height(); ++y) {
+      reinterpret_cast<QRgb*>(image.scanLine(y))[line] = color;
+    }
+  }
+}
+
+void DrawnSampler::End(std::uint8_t grey) {
+  const QRgb color = qRgb(grey, grey, grey);
+  for (Target& target : targets_) {
+    for (std::size_t line = 0; line < target.lineWritten.size(); ++line) {
+      if (!target.lineWritten[line]) {
+        FillLine(target, static_cast<int>(line), color);
+      }
+    }
+  }
+}
+
+std::vector<DrawnImage> DrawnSampler::TakeDrawn() {
+  std::vector<DrawnImage> drawn;
+  drawn.reserve(targets_.size());
+  for (Target& target : targets_) {
+    drawn.push_back(std::move(target.drawn));
+  }
+  targets_.clear();
+  return drawn;
+}
+
+void FeedRows(const QImage& image, PictureRows& rows) {
+  rows.Begin(image.size(), Orientation::AsStored);
+  const ColumnSpan columns = rows.Columns();
+  if (columns.count > 0) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (rows.Wants(y)) {
+        rows.Row(y, image.constScanLine(y) + std::ptrdiff_t{3} * columns.first);
+      }
+    }
+  }
+  rows.End(128);
+}
+
+}  // namespace orvalo

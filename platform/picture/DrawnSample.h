@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/picture/Exif.h"
+#include "platform/picture/PictureRows.h"
+
+namespace orvalo {
+
+// For each of `count` drawn pixels starting `firstOffset` pixels into a drawn
+// extent of `drawnExtent`, the picture pixel whose colour it takes. Stretched, a
+// drawn pixel takes the picture pixel under its centre; otherwise the one at the
+// same offset. The one rule of every image box.
+std::vector<int> DrawnSourceIndices(int firstOffset, int count, int drawnExtent, int sourceExtent,
+                                    bool stretch);
+
+// Where an image box draws a picture: its bounds and the window area it is cut to
+// (device pixels), stretched to the bounds or at the picture's own size from their
+// top left.
+struct DrawnBox {
+  QRect bounds;
+  QRect clip;
+  bool stretch = false;
+};
+
+// The part of a picture of upright size `upright` that `box` draws: empty when it
+// draws nothing.
+QRect DrawnPart(const DrawnBox& box, QSize upright);
+
+// What one box draws: the pixels (32-bit, QImage::Format_RGB32) and where their top
+// left goes; a null image when it draws nothing.
+struct DrawnImage {
+  QImage image;
+  QPoint at;
+};
+
+// Samples a picture as its rows come from a reader into what each of a few boxes
+// draws of it, turned upright on the way, so that the whole picture is never
+// stored: only the rows and columns some box uses are asked for. Each box's pixels
+// are those TImage draws of the whole upright picture with the same geometry.
+class DrawnSampler final : public PictureRows {
+ public:
+  // The boxes that a picture of a given upright size is drawn in.
+  using Layout = std::function<std::vector<DrawnBox>(QSize upright)>;
+
+  // `reuse`: images from earlier samples; one of the right size that nothing else
+  // holds any more is written instead of a new one. Transparent pixels are
+  // composed over `background`.
+  explicit DrawnSampler(Layout layout, std::vector<QImage> reuse = {},
+                        QRgb background = qRgb(255, 255, 255));
+
+  QRgb Background() const override { return background_; }
+  void Begin(QSize stored, Orientation orientation) override;
+  bool Wants(int y) const override;
+  ColumnSpan Columns() const override { return columns_; }
+  void Row(int y, const std::uint8_t* pixels) override;
+  void End(std::uint8_t grey) override;
+
+  // The upright size of the picture begun.
+  QSize Upright() const { return upright_; }
+  // What each box of the layout draws, in the layout's order; complete once End has
+  // run.
+  std::vector<DrawnImage> TakeDrawn();
+
+ private:
+  // One box's sample. Its lines are the sample's rows when the picture keeps its
+  // sides, its columns when the turn swaps them; each line comes from one stored row,
+  // each place along it from one stored column.
+  struct Target {
+    DrawnImage drawn;
+    std::vector<int> lineRow;       // the stored row of each line
+    std::vector<int> placeColumn;   // the stored column of each place along a line
+    std::vector<char> lineWritten;  // lines given so far
+    std::size_t next = 0;           // the first entry of `order` not yet given
+    std::vector<int> order;         // the lines, by their stored row
+  };
+
+  void WriteLine(Target& target, int line, const std::uint8_t* pixels);
+  void CopyLine(Target& target, int from, int to);
+  void FillLine(Target& target, int line, QRgb color);
+  QImage NewImage(QSize size);
+
+  Layout layout_;
+  std::vector<QImage> reuse_;
+  QRgb background_;
+  Orientation orientation_ = Orientation::AsStored;
+  bool swapped_ = false;
+  QSize upright_;
+  ColumnSpan columns_;
+  std::vector<Target> targets_;
+  // Every stored row some box uses, ascending.
+  std::vector<int> wanted_;
+};
+
+// Gives the rows of an upright 24-bit image (QImage::Format_RGB888) to `rows`, as a
+// reader that has decoded its picture whole would.
+void FeedRows(const QImage& image, PictureRows& rows);
+
+}  // namespace orvalo

@@ -1,0 +1,282 @@
+// Pictures decoded straight into what image boxes draw of them: every sample must
+// hold exactly the pixels a box draws of the whole picture, decoded in full, with
+// the same geometry, whatever the file's coding, size and turn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/app/Exception.h"
+#include "platform/imagebox/ImageBox.h"
+#include "platform/picture/DrawnSample.h"
+#include "platform/picture/Picture.h"
+#include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+using test::Bytes;
+using test::JpegColor;
+using test::JpegOptions;
+
+// The screen the boxes lie on.
+const QRect kClip(0, 0, 40, 30);
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+Bytes Turned(const Bytes& jpeg, int orientation) {
+  test::ExifBlock exif;
+  exif.entries = {test::OrientationEntry(static_cast<std::uint16_t>(orientation))};
+  return test::WithApp1(jpeg, exif.Build());
+}
+
+// The box layouts of the show's modes on the 40 x 30 screen, and boxes cut on
+// either side, for a picture of upright size `s`.
+struct Layout {
+  const char* name;
+  DrawnSampler::Layout boxes;
+};
+std::vector<Layout> Layouts() {
+  const auto centred = [](QSize size) {
+    return QRect(QPoint((kClip.width() - size.width()) / 2, (kClip.height() - size.height()) / 2),
+                 size);
+  };
+  return {
+      {"stretched over the screen",
+       [](QSize) {
+         return std::vector<DrawnBox>{{kClip, kClip, true}};
+       }},
+      {"own size, centred",
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{centred(s), kClip, true}};
+       }},
+      {"own size, cut at the top left, not stretched",
+       [](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(-7, -5), s), kClip, false}};
+       }},
+      {"a small box stretched, centred",
+       [=](QSize) {
+         return std::vector<DrawnBox>{{centred(QSize(25, 17)), kClip, true}};
+       }},
+      {"the bottom right tile, cut by one column and row",
+       [](QSize) {
+         return std::vector<DrawnBox>{{QRect(21, 16, 20, 15), kClip, true}};
+       }},
+      {"own size with the next backdrop",
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{centred(s), kClip, true}, {kClip, kClip, true}};
+       }},
+      {"a box off the screen and one of no size",
+       [](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(50, 0), s), kClip, true},
+                                      {QRect(0, 0, 0, 10), kClip, true}};
+       }},
+  };
+}
+
+// What a box of `box`'s geometry draws of the whole picture in `path`.
+QImage DrawnByABox(const std::string& path, const DrawnBox& box, QPoint* at) {
+  TImage image;
+  image.LoadFromFile(path);
+  image.Left = box.bounds.left();
+  image.Top = box.bounds.top();
+  image.Width = box.bounds.width();
+  image.Height = box.bounds.height();
+  image.Stretch = box.stretch;
+  image.Show();
+  return image.Rendered(box.clip, at);
+}
+
+// Compares the samples of `path` with what boxes draw of its whole picture, for
+// every layout.
+void ExpectSamplesAsDrawn(const std::string& path) {
+  for (const Layout& layout : Layouts()) {
+    SCOPED_TRACE(layout.name);
+    DrawnSampler sampler(layout.boxes);
+    LoadPictureRows(path, sampler);
+    const std::vector<DrawnImage> drawn = sampler.TakeDrawn();
+    const std::vector<DrawnBox> boxes = layout.boxes(sampler.Upright());
+    ASSERT_EQ(drawn.size(), boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      SCOPED_TRACE(i);
+      QPoint at;
+      const QImage expected = DrawnByABox(path, boxes[i], &at);
+      ASSERT_EQ(drawn[i].image.isNull(), expected.isNull());
+      if (expected.isNull()) {
+        continue;
+      }
+      EXPECT_EQ(drawn[i].at, at);
+      ASSERT_EQ(drawn[i].image.size(), expected.size());
+      ASSERT_EQ(drawn[i].image.format(), expected.format());
+      int differing = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+          differing += drawn[i].image.pixel(x, y) != expected.pixel(x, y);
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+TEST(DrawnSampleTest, JpegSamplesHoldWhatABoxDrawsOfTheWholeDecode) {
+  struct Coding {
+    const char* name;
+    JpegOptions options;
+  };
+  JpegOptions progressive;
+  progressive.progressive = true;
+  JpegOptions arithmetic;
+  arithmetic.arithmetic = true;
+  JpegOptions restarts;
+  restarts.restartRows = 1;
+  JpegOptions grey;
+  grey.color = JpegColor::Grey;
+  const Coding codings[] = {{"baseline", {}},
+                            {"progressive", progressive},
+                            {"arithmetic", arithmetic},
+                            {"restart markers", restarts},
+                            {"grey", grey}};
+  // Smaller than the screen, larger on both sides, larger on one; odd sizes all.
+  const QSize sizes[] = {{23, 17}, {97, 61}, {53, 21}};
+  test::TempDir dir;
+  for (const Coding& coding : codings) {
+    for (const QSize size : sizes) {
+      const Bytes plain =
+          test::EncodeJpeg(test::PhotoLikeImage(size.width(), size.height(),
+                                                static_cast<std::uint32_t>(size.width())),
+                           coding.options);
+      for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << coding.name << ", " << size.width() << " x "
+                                        << size.height() << ", orientation " << orientation);
+        const std::string path = dir.File("p.jpg");
+        WriteBytes(path, Turned(plain, orientation));
+        ExpectSamplesAsDrawn(path);
+      }
+    }
+  }
+}
+
+TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
+  const int w = 61;
+  const int h = 45;
+  std::vector<std::uint8_t> inks;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      inks.insert(inks.end(), {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5),
+                               static_cast<std::uint8_t>((x ^ y) * 3), 40});
+    }
+  }
+  const QImage blank(w, h, QImage::Format_RGB888);
+  JpegOptions cmyk;
+  cmyk.color = JpegColor::AdobeCmyk;
+  const Bytes whole = test::EncodeJpeg(test::PhotoLikeImage(w, 160, 5));
+  const std::size_t scanData = test::JpegScanDataOffset(whole);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"inverted CMYK", test::EncodeJpeg(blank, cmyk, inks)},
+      {"cut half way through the scan",
+       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                scanData + (whole.size() - scanData) / 2))},
+      {"header only", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scanData))},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.jpg");
+    WriteBytes(path, c.file);
+    ExpectSamplesAsDrawn(path);
+  }
+}
+
+TEST(DrawnSampleTest, BitmapSamplesHoldWhatABoxDrawsOfTheWholeDecode) {
+  // Uncompressed 24-bit rows, either way up, are read row by row; other kinds whole.
+  const int w = 57;
+  const int h = 43;
+  std::vector<std::vector<std::uint32_t>> rows24;
+  std::vector<std::vector<std::uint32_t>> rows8;
+  for (int y = 0; y < h; ++y) {
+    rows24.emplace_back();
+    rows8.emplace_back();
+    for (int x = 0; x < w; ++x) {
+      // Stored blue, green, red from the lowest byte.
+      rows24.back().push_back(
+          static_cast<std::uint32_t>((x * 4) | (y * 5) << 8 | ((x ^ y) * 3) << 16));
+      rows8.back().push_back(static_cast<std::uint32_t>((x + y) % 4));
+    }
+  }
+  test::BmpFile bottomUp;
+  bottomUp.width = w;
+  bottomUp.height = h;
+  bottomUp.pixels = test::PackRows(rows24, 24);
+  test::BmpFile topDown = bottomUp;
+  topDown.height = -h;
+  test::BmpFile palette = bottomUp;
+  palette.bitsPerPixel = 8;
+  palette.palette = {0x102030, 0xF0E0D0, 0x00FF00, 0x7F007F};
+  palette.pixels = test::PackRows(rows8, 8);
+  struct Case {
+    const char* name;
+    const test::BmpFile& file;
+  };
+  const Case cases[] = {
+      {"24-bit, bottom up", bottomUp}, {"24-bit, top down", topDown}, {"8-bit palette", palette}};
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.bmp");
+    WriteBytes(path, c.file.Build());
+    ExpectSamplesAsDrawn(path);
+  }
+}
+
+TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
+  test::TempDir dir;
+  const std::string jpeg = dir.File("p.jpg");
+  WriteBytes(jpeg, test::EncodeJpeg(test::PhotoLikeImage(64, 48, 1)));
+  const std::string bitmap = dir.File("p.bmp");
+  test::BmpFile bmp;
+  bmp.width = 8;
+  bmp.height = 8;
+  bmp.pixels = test::PackRows(
+      std::vector<std::vector<std::uint32_t>>(8, std::vector<std::uint32_t>(8, 0)), 24);
+  WriteBytes(bitmap, bmp.Build());
+  const std::atomic<bool> cancelled{true};
+  DecodeLimits cancelling;
+  cancelling.cancel = &cancelled;
+  DecodeLimits tiny;
+  tiny.maxPixels = 63;
+  struct Case {
+    const char* name;
+    std::string path;
+    DecodeLimits limits;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a cancelled JPEG decode", jpeg, cancelling, "cancelled"},
+      {"a JPEG picture above the cap", jpeg, tiny, "too many pixels"},
+      {"a bitmap above the cap", bitmap, tiny, "pixel"},
+      {"an unknown extension", dir.File("p.png"), {}, "extension"},
+      {"a missing file", dir.File("missing.jpg"), {}, "missing.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnSampler sampler([](QSize) { return std::vector<DrawnBox>{{kClip, kClip, true}}; });
+    try {
+      LoadPictureRows(c.path, sampler, c.limits);
+      ADD_FAILURE() << "loaded";
+    } catch (const Exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvalo
