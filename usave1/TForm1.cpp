@@ -217,9 +217,6 @@ void TForm1::LoadForDisplay(const std::string& path) {
   request.layout = [state = SaverState_, screen](QSize upright) {
     return NextDrawnBoxes(state, screen, upright);
   };
-  for (std::vector<QImage>& images : recentDrawn_) {
-    request.reuse.insert(request.reuse.end(), images.begin(), images.end());
-  }
   loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {
     ShowLoadedPicture(loaded, path, screen);
   });
@@ -240,16 +237,6 @@ void TForm1::ShowLoadedPicture(const DrawnPicture& loaded, const std::string& pa
                            [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
   images_.Image5.Clear();
-  // The samples of the last loads, for later loads to write into once nothing
-  // shows them any more.
-  std::vector<QImage> drawn;
-  for (const TPicture::Drawn& d : loaded.drawn) {
-    if (!d.image.image.isNull()) {
-      drawn.push_back(d.image.image);
-    }
-  }
-  recentDrawn_[1] = std::move(recentDrawn_[0]);
-  recentDrawn_[0] = std::move(drawn);
   update();
   if (tickWaiting_) {
     tickWaiting_ = false;
@@ -323,7 +310,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   // The run ends now: a load still running is abandoned, its result never shown.
   loader_.reset();
-  recentDrawn_ = {};
   marker_.Release();
   if (covers_ != nullptr) {
     covers_->CloseAll();

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -123,9 +122,6 @@ class TForm1 final : public QWidget {
   bool infoShown_ = false;
   bool loading_ = false;
   bool tickWaiting_ = false;
-  // The samples of the last two loads: a later load writes into those that no box
-  // shows any more.
-  std::array<std::vector<QImage>, 2> recentDrawn_;
   std::unique_ptr<ScreenCovers> covers_;
   std::optional<ServerSaverSuspension> serverSaver_;
 };

@@ -1,6 +1,7 @@
 #include "platform/picture/DrawnSample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/picture/Upright.h"
@@ -40,19 +41,45 @@ int FromEnd(int position, int extent, bool reversed) {
 
 }  // namespace
 
-DrawnSampler::DrawnSampler(Layout layout, std::vector<QImage> reuse, QRgb background)
-    : layout_(std::move(layout)), reuse_(std::move(reuse)), background_(background) {}
-
-QImage DrawnSampler::NewImage(QSize size) {
-  for (QImage& image : reuse_) {
-    if (image.size() == size && image.format() == QImage::Format_RGB32 && image.isDetached()) {
-      QImage taken = std::move(image);
-      image = QImage();
-      return taken;
+QImage SampleMemory::NewImage(QSize size) {
+  if (size.isEmpty()) {
+    return {};
+  }
+  const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+  const std::size_t bytes =
+      static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+  // The smallest block no image holds any more that is large enough. A new one is
+  // as large as the largest so far, so that blocks soon fit any sample; free ones
+  // too small go as it comes.
+  std::shared_ptr<Block> chosen;
+  std::size_t largest = 0;
+  for (const std::shared_ptr<Block>& block : blocks_) {
+    largest = std::max(largest, block->capacity);
+    if (block.use_count() == 1 && block->capacity >= bytes &&
+        (chosen == nullptr || block->capacity < chosen->capacity)) {
+      chosen = block;
     }
   }
-  return QImage(size, QImage::Format_RGB32);
+  if (chosen == nullptr) {
+    std::erase_if(blocks_,
+                  [](const std::shared_ptr<Block>& block) { return block.use_count() == 1; });
+    chosen = std::make_shared<Block>();
+    chosen->capacity = std::max(bytes, largest);
+    chosen->bytes = std::make_unique_for_overwrite<uchar[]>(chosen->capacity);
+    blocks_.push_back(chosen);
+  }
+  // What showed the block's last sample was let go on another thread: its reads come
+  // before these writes.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  QImage image(
+      chosen->bytes.get(), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+      [](void* held) { delete static_cast<std::shared_ptr<Block>*>(held); },
+      new std::shared_ptr<Block>(chosen));
+  return image;
 }
+
+DrawnSampler::DrawnSampler(Layout layout, SampleMemory& memory, QRgb background)
+    : layout_(std::move(layout)), memory_(memory), background_(background) {}
 
 void DrawnSampler::Begin(QSize stored, Orientation orientation) {
   orientation_ = orientation;
@@ -81,7 +108,7 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
       const std::vector<int> rows =
           DrawnSourceIndices(shown.top() - drawn.top(), shown.height(), drawn.height(),
                              upright_.height(), box.stretch);
-      target.drawn.image = NewImage(shown.size());
+      target.drawn.image = memory_.NewImage(shown.size());
       target.drawn.at = shown.topLeft();
       // Kept sides: line = sample row (upright row -> stored row), place = sample
       // column (upright column -> stored column). Swapped: line = sample column
@@ -116,8 +143,6 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
   std::sort(wanted_.begin(), wanted_.end());
   wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
   columns_ = lastColumn < 0 ? ColumnSpan{} : ColumnSpan{firstColumn, lastColumn - firstColumn + 1};
-  // Whatever is left over is not needed; it goes now rather than with the sampler.
-  reuse_.clear();
 }
 
 bool DrawnSampler::Wants(int y) const {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/picture/Exif.h"
@@ -40,6 +41,24 @@ struct DrawnImage {
   QPoint at;
 };
 
+// Memory for samples, kept from one load to the next: the pixels of a sample go
+// back to it once the last image that shows them goes, and a later sample of any
+// size up to theirs is written there, so that a show in its steady state needs no
+// new pages for its samples. For one thread at a time; the images it gives may be
+// shown and let go on any thread.
+class SampleMemory {
+ public:
+  // A 32-bit image (QImage::Format_RGB32) of `size`, its pixels not yet set.
+  QImage NewImage(QSize size);
+
+ private:
+  struct Block {
+    std::unique_ptr<uchar[]> bytes;
+    std::size_t capacity = 0;
+  };
+  std::vector<std::shared_ptr<Block>> blocks_;
+};
+
 // Samples a picture as its rows come from a reader into what each of a few boxes
 // draws of it, turned upright on the way, so that the whole picture is never
 // stored: only the rows and columns some box uses are asked for. Each box's pixels
@@ -49,11 +68,9 @@ class DrawnSampler final : public PictureRows {
   // The boxes that a picture of a given upright size is drawn in.
   using Layout = std::function<std::vector<DrawnBox>(QSize upright)>;
 
-  // `reuse`: images from earlier samples; one of the right size that nothing else
-  // holds any more is written instead of a new one. Transparent pixels are
-  // composed over `background`.
-  explicit DrawnSampler(Layout layout, std::vector<QImage> reuse = {},
-                        QRgb background = qRgb(255, 255, 255));
+  // The samples are made in `memory`, which must outlive the sampler. Transparent
+  // pixels are composed over `background`.
+  DrawnSampler(Layout layout, SampleMemory& memory, QRgb background = qRgb(255, 255, 255));
 
   QRgb Background() const override { return background_; }
   void Begin(QSize stored, Orientation orientation) override;
@@ -84,10 +101,9 @@ class DrawnSampler final : public PictureRows {
   void WriteLine(Target& target, int line, const std::uint8_t* pixels);
   void CopyLine(Target& target, int from, int to);
   void FillLine(Target& target, int line, QRgb color);
-  QImage NewImage(QSize size);
 
   Layout layout_;
-  std::vector<QImage> reuse_;
+  SampleMemory& memory_;
   QRgb background_;
   Orientation orientation_ = Orientation::AsStored;
   bool swapped_ = false;

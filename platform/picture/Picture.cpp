@@ -8,6 +8,7 @@
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
 #include "platform/picture/FileBytes.h"
+#include "platform/picture/HugePages.h"
 #include "platform/picture/JpegReader.h"
 
 namespace orvalo {
@@ -107,7 +108,22 @@ void TPicture::Clear() {
   generation_ = NewGeneration();
 }
 
-GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows,
+std::span<const std::uint8_t> FileMemory::ReadAll(PictureFile& file) {
+  const auto size = static_cast<std::size_t>(file.Size());
+  if (size > capacity_) {
+    data_.reset();
+    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    capacity_ = size;
+    if (size >= kHugePagesFromBytes) {
+      AdviseHugePages(data_.get(), size);
+    }
+  }
+  // The file may have shrunk since it was opened; what is there now is what it holds.
+  const std::int64_t read = file.ReadAt(0, data_.get(), file.Size());
+  return {data_.get(), static_cast<std::size_t>(read)};
+}
+
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
                             const DecodeLimits& limits) {
   const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
   const bool bitmap = ext == "bmp";
@@ -119,9 +135,9 @@ GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows,
     ReadBmpRows(source, rows, limits);
     return GraphicKind::Bitmap;
   }
-  const FileBytes file = source.ReadAll();
-  if (!file.Bytes().empty()) {
-    DecodeJpegRows(file.Bytes(), rows, limits);
+  const std::span<const std::uint8_t> file = memory.ReadAll(source);
+  if (!file.empty()) {
+    DecodeJpegRows(file, rows, limits);
   }
   return GraphicKind::Jpeg;
 }

@@ -75,10 +75,25 @@ class TPicture {
   quint64 generation_ = 0;
 };
 
+class PictureFile;
+
+// Memory that picture files are read into whole, kept from one load to the next so
+// that files of the same size or smaller need no new pages.
+class FileMemory {
+ public:
+  // The whole file, as much as it holds now; valid until the next read.
+  std::span<const std::uint8_t> ReadAll(PictureFile& file);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // Loads a file as TPicture::LoadFromFile chooses and reads it, its rows going to
 // `rows` (PictureRows.h) instead of a whole picture; fails as LoadFromFile does. An
-// empty JPEG file gives no rows at all (Begin is not called). Gives the kind read.
-GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows,
+// empty JPEG file gives no rows at all (Begin is not called). A JPEG file is read
+// into `memory`. Gives the kind read.
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
                             const DecodeLimits& limits = {});
 
 // Loads a file for a preview: the readers, the choice by extension and the failures

@@ -28,14 +28,14 @@ LoadedPicture LoadPicture(const std::string& path, QImage reuse, const std::atom
   return loaded;
 }
 
-DrawnPicture LoadDrawn(const std::string& path, LoadRequest request,
+DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
   DrawnPicture result;
   try {
-    DrawnSampler sampler(request.layout, std::move(request.reuse));
+    DrawnSampler sampler(request.layout, memory.samples);
     DecodeLimits limits;
     limits.cancel = cancel;
-    result.kind = LoadPictureRows(path, sampler, limits);
+    result.kind = LoadPictureRows(path, sampler, memory.file, limits);
     result.upright = sampler.Upright();
     if (!result.upright.isEmpty()) {
       const std::vector<DrawnBox> boxes = request.layout(result.upright);
@@ -83,6 +83,8 @@ struct Shared {
   std::optional<Job> job;
   std::optional<DrawnPicture> result;
   const LoaderProbe probe;
+  // The worker's alone.
+  LoadMemory memory;
   // Written by the worker when a result is ready: a plain system call, so the
   // worker never touches the GUI side's objects, which may be gone.
   const int wakeFd;
@@ -112,7 +114,7 @@ void LoadUntilAbandoned(Shared& shared) {
     if (shared.probe.started) {
       shared.probe.started();
     }
-    DrawnPicture loaded = LoadDrawn(job.path, std::move(job.request), &shared.cancel);
+    DrawnPicture loaded = LoadDrawn(job.path, job.request, shared.memory, &shared.cancel);
     if (shared.probe.finished) {
       shared.probe.finished(loaded);
     }

@@ -24,12 +24,16 @@ struct LoadedPicture {
 LoadedPicture LoadPicture(const std::string& path, QImage reuse = {},
                           const std::atomic<bool>* cancel = nullptr);
 
-// What a load for the show asks for: the boxes the picture is drawn in (called
-// with its upright size, on the thread that loads), and images of earlier loads
-// for the sampler to write into where nothing else holds them any more.
+// What a load for the show asks for: the boxes the picture is drawn in, called
+// with its upright size on the thread that loads.
 struct LoadRequest {
   DrawnSampler::Layout layout;
-  std::vector<QImage> reuse;
+};
+
+// The memory loads are made in, kept from one load to the next.
+struct LoadMemory {
+  FileMemory file;
+  SampleMemory samples;
 };
 
 // What a load for the show gives: what each box of the request's layout draws of
@@ -45,9 +49,9 @@ struct DrawnPicture {
 };
 
 // Loads `path` as LoadPictureRows does, straight into the samples of the boxes
-// that request.layout gives for its size (DrawnSampler), catching every error. A
-// JPEG decode stops, and the load fails, once *cancel becomes true.
-DrawnPicture LoadDrawn(const std::string& path, LoadRequest request,
+// that request.layout gives for its size (DrawnSampler), in `memory`, catching
+// every error. A JPEG decode stops, and the load fails, once *cancel becomes true.
+DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel = nullptr);
 
 // Loads pictures beside the GUI thread, one at a time.

@@ -96,8 +96,10 @@ QImage DrawnByABox(const std::string& path, const DrawnBox& box, QPoint* at) {
 void ExpectSamplesAsDrawn(const std::string& path) {
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE(layout.name);
-    DrawnSampler sampler(layout.boxes);
-    LoadPictureRows(path, sampler);
+    SampleMemory samples;
+    FileMemory file;
+    DrawnSampler sampler(layout.boxes, samples);
+    LoadPictureRows(path, sampler, file);
     const std::vector<DrawnImage> drawn = sampler.TakeDrawn();
     const std::vector<DrawnBox> boxes = layout.boxes(sampler.Upright());
     ASSERT_EQ(drawn.size(), boxes.size());
@@ -268,14 +270,42 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DrawnSampler sampler([](QSize) { return std::vector<DrawnBox>{{kClip, kClip, true}}; });
+    SampleMemory samples;
+    FileMemory file;
+    DrawnSampler sampler(
+        [](QSize) {
+          return std::vector<DrawnBox>{{kClip, kClip, true}};
+        },
+        samples);
     try {
-      LoadPictureRows(c.path, sampler, c.limits);
+      LoadPictureRows(c.path, sampler, file, c.limits);
       ADD_FAILURE() << "loaded";
     } catch (const Exception& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     }
   }
+}
+
+TEST(SampleMemoryTest, APixelBlockIsWrittenAgainOnlyOnceNoImageHoldsIt) {
+  SampleMemory memory;
+  QImage shown = memory.NewImage(QSize(10, 10));
+  shown.fill(Qt::red);
+  QImage other = memory.NewImage(QSize(10, 10));
+  // Held by `shown`: another block.
+  EXPECT_NE(other.constBits(), shown.constBits());
+  const uchar* freed = other.constBits();
+  other = QImage();
+  // A smaller sample goes into the block let go; what is shown stays as it was.
+  QImage smaller = memory.NewImage(QSize(7, 9));
+  EXPECT_EQ(smaller.constBits(), freed);
+  EXPECT_EQ(smaller.size(), QSize(7, 9));
+  smaller.fill(Qt::blue);
+  EXPECT_EQ(shown.pixel(9, 9), qRgb(255, 0, 0));
+  // A copy of an image holds its block as the image does.
+  const QImage copy = smaller;
+  smaller = QImage();
+  EXPECT_NE(memory.NewImage(QSize(7, 9)).constBits(), freed);
+  EXPECT_EQ(copy.pixel(6, 8), qRgb(0, 0, 255));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // last picture's pixels, and the saver window's ticks while a load is held open.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -326,6 +327,81 @@ TEST(ThreadLoadedShowTest, ClosingTheWindowDuringADecodeStopsTheDecoderAndFreesI
   EXPECT_LT(LargeBlockBytes(), before + (std::size_t{8} << 20));
   form.reset();
   EXPECT_TRUE(env.errors.empty()) << env.errors.front();
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A picture whose JPEG file is large for its size: neighbouring pixels all differ.
+QImage Busy(int widthPx, int heightPx, int seed) {
+  QImage image(widthPx, heightPx, QImage::Format_RGB888);
+  for (int y = 0; y < heightPx; ++y) {
+    uchar* line = image.scanLine(y);
+    for (int x = 0; x < widthPx; ++x) {
+      line[3 * x] = static_cast<uchar>(x * 7 ^ y * 13);
+      line[3 * x + 1] = static_cast<uchar>((x + seed) * (y + 3));
+      line[3 * x + 2] = static_cast<uchar>(x * y >> 4);
+    }
+  }
+  return image;
+}
+
+TEST(ThreadLoadedShowTest, TicksInTheirSteadyStateFaultNoNewPages) {
+  // Pictures of different sizes, larger and smaller than the screen, in every mode:
+  // once the first ticks have made the memory a tick needs, later ticks reuse it.
+  // Every block from 128 KiB on is mapped afresh by the heap, so memory a tick
+  // allocates anew shows as new pages however the heap would have placed it.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+  struct Case {
+    const char* name;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"StretchFull", "Picdis=1\n"},
+      {"DefaultSize", "Picdis=2\n"},
+      {"PicInPic", "Picdis=3\n"},
+      {"Tiled", "Picdis=4\n"},
+      {"CustomSize", "Picdis=5\nWidth=700\nHeight=500\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SaverTestEnvironment env;
+    std::vector<std::string> paths;
+    const QSize sizes[] = {{1600, 1200}, {900, 1300}, {1500, 700}};
+    for (int i = 0; i < 3; ++i) {
+      paths.push_back(env.Folder().File("p" + std::to_string(i) + ".jpg"));
+      WriteImageFile(paths.back(), Busy(sizes[i].width(), sizes[i].height(), i), "JPG");
+    }
+    WriteFile(env.SettingsFile(),
+              test::SettingsText(std::string("Sound=0\nSeq=1\nTime=1\n") + c.options,
+                                 test::FirstSlots(paths), {}));
+    test::FakeSaverWorld world;
+    world.loaderKind = test::LoaderKind::Threaded;
+    auto form = std::make_unique<TForm1>(world.Services());
+    form->FormCreate();
+    form->resize(1024, 768);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const auto tick = [&] {
+      form->Timer1Timer();
+      EXPECT_TRUE(WaitUntil([&] { return !form->Loading(); }));
+      form->repaint();
+    };
+    for (int i = 0; i < 6; ++i) {
+      tick();
+    }
+    const long before = MinorFaults();
+    for (int i = 0; i < 10; ++i) {
+      tick();
+    }
+    // A page or two of the heap's small blocks may move; a sample or a file is
+    // hundreds of pages.
+    EXPECT_LT(MinorFaults() - before, 40);
+    form.reset();
+  }
 }
 
 }  // namespace

@@ -67,8 +67,11 @@ class RecordingPlayer final : public MediaPlayer {
 class InlineLoader final : public PictureLoader {
  public:
   void Load(const std::string& path, LoadRequest request, Done done) override {
-    done(LoadDrawn(path, std::move(request)));
+    done(LoadDrawn(path, request, memory_));
   }
+
+ private:
+  LoadMemory memory_;
 };
 
 // Holds each load until the test finishes it, with the file's real load or a failure.
@@ -83,8 +86,8 @@ class HeldLoader final : public PictureLoader {
   bool Pending() const { return static_cast<bool>(done_); }
   // Ends the load that runs (there must be one) as the real loader would.
   void Finish() {
-    LoadRequest request = std::move(request_);
-    Take()(LoadDrawn(paths.back(), std::move(request)));
+    const LoadRequest request = std::move(request_);
+    Take()(LoadDrawn(paths.back(), request, memory_));
   }
   void Fail() {
     DrawnPicture failed;
@@ -103,6 +106,7 @@ class HeldLoader final : public PictureLoader {
   }
   Done done_;
   LoadRequest request_;
+  LoadMemory memory_;
 };
 
 // Which loader a TForm1 under test gets.
