@@ -4,9 +4,15 @@
 //    resident memory after the last tick against that after the first cycle of
 //    10 ticks (at most 5% more), and the number of open files (unchanged);
 //  - the peak resident memory (VmHWM) over 10 ticks with five different
-//    24-megapixel JPEG pictures: every mode against StretchFull (at most 1.15
-//    times), and StretchFull against an empty show plus 1.3 decoded pictures. A
-//    process that only decodes one such picture is measured beside it for the record.
+//    24-megapixel JPEG pictures on a 1920 x 1080 screen: every mode against an
+//    empty show plus the screen frames it holds and the largest file's bytes.
+//    That is three frames (the one shown, the one being made, the window's
+//    backing store being the empty show's), and five in PicInPic, which between
+//    ticks holds the backdrop shown, the picture shown and the next backdrop, and
+//    makes two. With five progressive files, StretchFull against the baseline
+//    files' peak plus their coefficients: 2 bytes each, 1.5 a pixel with the
+//    colours at half resolution each way, as these files store them. A process
+//    that only decodes one such picture whole is measured beside it for the record.
 //
 //   bench_show_memory [ticks]
 
@@ -15,6 +21,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImageWriter>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +41,6 @@ using namespace orvalo;
 
 constexpr int kBigWidthPx = 6000;
 constexpr int kBigHeightPx = 4000;
-constexpr long kDecodedBytes = 3L * kBigWidthPx * kBigHeightPx;
 
 void Tick(TForm1& form) {
   bench::TickUntilShown(form);
@@ -200,40 +207,52 @@ int main(int argc, char** argv) {
 
   {
     std::vector<std::string> jpegs;
+    std::vector<std::string> progressive;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);  // the JPEG writer needs Qt's image plugins
+    std::uintmax_t largestFile = 0;
     for (unsigned i = 0; i < 5; ++i) {
+      const QImage picture = bench::PhotoLike(kBigWidthPx, kBigHeightPx, 7 + i);
       jpegs.push_back(dir + "/photo-" + std::to_string(i) + ".jpg");
-      if (!bench::PhotoLike(kBigWidthPx, kBigHeightPx, 7 + i)
-               .save(QString::fromStdString(jpegs.back()), "JPG", 90)) {
+      progressive.push_back(dir + "/progressive-" + std::to_string(i) + ".jpg");
+      QImageWriter writer(QString::fromStdString(progressive.back()), "JPG");
+      writer.setQuality(90);
+      writer.setProgressiveScanWrite(true);
+      if (!picture.save(QString::fromStdString(jpegs.back()), "JPG", 90) ||
+          !writer.write(picture)) {
         (void)std::fprintf(stderr, "cannot write %s\n", jpegs.back().c_str());
         return 2;
       }
+      largestFile = std::max(largestFile, std::filesystem::file_size(jpegs.back()));
     }
-    const auto peakKb = [&](const std::string& kind) {
+    const auto peakKb = [&](const std::string& kind, const std::vector<std::string>& files) {
       std::vector<std::string> args = {"--child", "peak", kind};
-      args.insert(args.end(), jpegs.begin(), jpegs.end());
+      args.insert(args.end(), files.begin(), files.end());
       return std::atof(RunChild(args).c_str());
     };
-    const double oneKb = peakKb("decode-one");
-    const double emptyKb = peakKb("empty");
+    const double oneKb = peakKb("decode-one", jpegs);
+    const double emptyKb = peakKb("empty", jpegs);
     std::printf("%-58s %9.1f MiB\n", "peak RSS of one 24-megapixel decode alone", oneKb / 1024);
     std::printf("%-58s %9.1f MiB\n", "peak RSS of an empty show", emptyKb / 1024);
+    constexpr double kFrameKb = 1920.0 * 1080 * 4 / 1024;
     double stretchKb = 0;
     for (int mode = 1; mode <= 5; ++mode) {
-      const double kb = peakKb(std::to_string(mode));
+      const double kb = peakKb(std::to_string(mode), jpegs);
       if (mode == 1) {
         stretchKb = kb;
-        const double limitKb = emptyKb + 1.3 * kDecodedBytes / 1024.0;
-        ok = ReportRatio("StretchFull 1920x1080, 24 MP: peak / (empty + 1.3 pictures)", kb / 1024,
-                         limitKb / 1024, "MiB", 1.0) &&
-             ok;
-        continue;
       }
-      const std::string name =
-          std::string(kModeNames[mode]) + " 1920x1080, 24 MP: peak RSS / StretchFull";
-      ok = ReportRatio(name.c_str(), kb / 1024, stretchKb / 1024, "MiB", 1.15) && ok;
+      const int frames = mode == 3 ? 5 : 3;
+      const double limitKb = emptyKb + frames * kFrameKb + static_cast<double>(largestFile) / 1024;
+      const std::string name = std::string(kModeNames[mode]) +
+                               " 1920x1080, 24 MP: peak / (empty + " + std::to_string(frames) +
+                               " frames + file)";
+      ok = ReportRatio(name.c_str(), kb / 1024, limitKb / 1024, "MiB", 1.0) && ok;
     }
+    constexpr double kCoefficientKb = 2.0 * 1.5 * kBigWidthPx * kBigHeightPx / 1024;
+    const double progressiveKb = peakKb("1", progressive);
+    ok = ReportRatio("StretchFull, progressive 24 MP: peak / (baseline + coefficients)",
+                     progressiveKb / 1024, (stretchKb + kCoefficientKb) / 1024, "MiB", 1.0) &&
+         ok;
   }
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;

@@ -1,7 +1,8 @@
-// One slide-show tick in StretchFull on a 1920 x 1080 screen with a 24-megapixel
-// JPEG picture, until the frame is painted, against loading that file alone; and a
-// repaint without a new picture against one nearest-pixel scaling of the picture
-// to the screen, which a repaint must not do again.
+// One slide-show tick in each display mode on a 1920 x 1080 screen with a
+// 24-megapixel JPEG picture, until the frame is painted, against the decode of that
+// file alone into the same samples on the calling thread; and a repaint without a
+// new picture against one nearest-pixel scaling of the picture to the screen, which
+// a repaint must not do again.
 //
 //   bench_show_tick [rounds]
 
@@ -18,6 +19,8 @@
 #include "platform/app/Application.h"
 #include "platform/imagebox/ImageBox.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureLoader.h"
+#include "usave1/Display.h"
 
 int main(int argc, char** argv) {
   using namespace orvalo;
@@ -33,16 +36,30 @@ int main(int argc, char** argv) {
   }
   std::printf("picture: 6000 x 4000 JPEG, %.1f MB\n",
               static_cast<double>(std::filesystem::file_size(jpeg)) / 1e6);
-  bench::WriteSettings("Picdis=1\n", {jpeg});
+  const char* const modeNames[] = {"",         "StretchFull", "DefaultSize",
+                                   "PicInPic", "Tiled",       "CustomSize 800x600"};
+  bool ok = true;
+  for (int mode = 5; mode >= 1; --mode) {
+    bench::WriteSettings("Picdis=" + std::to_string(mode) + "\nWidth=800\nHeight=600\n", {jpeg});
+    std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
+    SaverState state;
+    state.PicDisplay = static_cast<DisplayMode>(mode);
+    state.TileStep = 1;
+    state.CustWidth = 800;
+    state.CustHeight = 600;
+    LoadRequest request;
+    request.layout = [state](QSize upright) {
+      return NextDrawnBoxes(state, ScreenSize{1920, 1080}, upright);
+    };
+    LoadMemory memory;
+    const bench::Pair tick = bench::Compare([&] { bench::TickUntilShown(*form); },
+                                            [&] { LoadDrawn(jpeg, request, memory); }, rounds);
+    ok = bench::Report(std::string("tick in ") + modeNames[mode] + " until painted / its decode",
+                       tick, 1.15) &&
+         ok;
+  }
   std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
-
-  const bench::Pair tick = bench::Compare([&] { bench::TickUntilShown(*form); },
-                                          [&] {
-                                            TPicture picture;
-                                            picture.LoadFromFile(jpeg);
-                                          },
-                                          rounds);
-  bool ok = bench::Report("tick in StretchFull until painted / JPEG load alone", tick, 1.25);
+  bench::TickUntilShown(*form);
 
   // The window's repaint with nothing new to show, for the record.
   const bench::Pair windowRepaint =
