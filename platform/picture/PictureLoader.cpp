@@ -14,20 +14,6 @@
 
 namespace orvalo {
 
-LoadedPicture LoadPicture(const std::string& path, QImage reuse, const std::atomic<bool>* cancel) {
-  LoadedPicture loaded;
-  try {
-    TPicture picture;
-    DecodeLimits limits;
-    limits.cancel = cancel;
-    picture.LoadFromFile(path, std::move(reuse), limits);
-    loaded.picture = std::move(picture);
-  } catch (const std::exception& error) {
-    loaded.failure = error.what();
-  }
-  return loaded;
-}
-
 DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
   DrawnPicture result;

@@ -11,19 +11,6 @@
 
 namespace orvalo {
 
-// What one load gives: the picture, or no picture and the reader's reason.
-struct LoadedPicture {
-  std::optional<TPicture> picture;
-  std::string failure;
-};
-
-// Loads `path` as TPicture::LoadFromFile does, catching every error. A JPEG picture
-// of the same size as `reuse` is decoded into reuse's pixels when nothing else
-// shares them; otherwise `reuse` is let go before the new picture is allocated.
-// A JPEG decode stops, and the load fails, once *cancel becomes true.
-LoadedPicture LoadPicture(const std::string& path, QImage reuse = {},
-                          const std::atomic<bool>* cancel = nullptr);
-
 // What a load for the show asks for: the boxes the picture is drawn in, called
 // with its upright size on the thread that loads.
 struct LoadRequest {

@@ -108,7 +108,7 @@ TEST(ThreadPictureLoaderTest, AnAbandonedLoadNeverReportsBack) {
   EXPECT_FALSE(reported);
 }
 
-TEST(LoadPictureTest, ReusesTheGivenPixelsOnlyForAJpegOfTheSameSizeThatNothingElseShares) {
+TEST(PictureReuseTest, ReusesTheGivenPixelsOnlyForAJpegOfTheSameSizeThatNothingElseShares) {
   TempDir dir;
   WriteImageFile(dir.File("a.jpg"), SolidImage(64, 48, Qt::red), "JPG");
   WriteImageFile(dir.File("a.bmp"), SolidImage(64, 48, Qt::red), "BMP");
@@ -134,9 +134,9 @@ TEST(LoadPictureTest, ReusesTheGivenPixelsOnlyForAJpegOfTheSameSizeThatNothingEl
                  QImage::Format_RGB888);
     reuse.fill(Qt::blue);
     QImage elsewhere = c.shared ? reuse : QImage();
-    const LoadedPicture loaded = LoadPicture(dir.File(c.file), std::move(reuse));
-    ASSERT_TRUE(loaded.picture.has_value());
-    const QImage& image = loaded.picture->Image();
+    TPicture picture;
+    picture.LoadFromFile(dir.File(c.file), std::move(reuse));
+    const QImage& image = picture.Image();
     EXPECT_EQ(image.constBits() == pixels.data(), c.reused);
     EXPECT_TRUE(test::Near(image.pixelColor(10, 10), Qt::red, 8));
     if (c.shared) {
