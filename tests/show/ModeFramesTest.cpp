@@ -12,16 +12,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/picture/PictureFixtures.h"
 #include "tests/show/ShowPictures.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "usave1/Display.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo {
@@ -148,6 +151,89 @@ TEST_F(ModeFramesTest, EveryModeDrawsTheFramesItAlwaysHas) {
     }
     EXPECT_EQ(differing, 0) << "first at (" << first.x() << ", " << first.y() % kScreenH
                             << ") of tick " << first.y() / kScreenH + 1;
+  }
+}
+
+// Pictures turned by their Exif block, as cameras write them: in every mode the
+// screen shows exactly what the boxes draw of the whole pictures, decoded in full,
+// placed by the display step.
+class TurnedFramesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Each orientation larger and smaller than the screen, odd sizes.
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      for (const QSize size : {QSize(211, 97), QSize(45, 67)}) {
+        test::ExifBlock exif;
+        exif.entries = {test::OrientationEntry(static_cast<std::uint16_t>(orientation))};
+        const test::Bytes jpeg = test::WithApp1(
+            test::EncodeJpeg(Pattern(size.width(), size.height(), orientation)), exif.Build());
+        paths_.push_back(env_.Folder().File("o" + std::to_string(orientation) + "-" +
+                                            std::to_string(size.width()) + ".jpg"));
+        WriteFile(paths_.back(), std::string(jpeg.begin(), jpeg.end()));
+      }
+    }
+  }
+
+  test::SaverTestEnvironment env_;
+  test::FakeSaverWorld world_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(TurnedFramesTest, EveryModeShowsWhatTheBoxesDrawOfTheWholeDecode) {
+  struct Case {
+    const char* name;
+    DisplayMode mode;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"StretchFull", DisplayMode::StretchFull, "Picdis=1\nColor=4\n"},
+      {"DefaultSize", DisplayMode::DefaultSize, "Picdis=2\nColor=1\n"},
+      {"PicInPic", DisplayMode::PicInPic, "Picdis=3\nColor=2\n"},
+      {"Tiled", DisplayMode::Tiled, "Picdis=4\nColor=3\n"},
+      {"CustomSize", DisplayMode::CustomSize, "Picdis=5\nColor=1\nWidth=171\nHeight=31\n"},
+  };
+  const QRect screen(0, 0, kScreenW, kScreenH);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + c.options,
+                                                      test::FirstSlots(paths_), {}));
+    world_.screen->Set(kScreenW, kScreenH);
+    auto form = std::make_unique<TForm1>(world_.Services());
+    form->FormCreate();
+    form->resize(kScreenW, kScreenH);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // The same steps over the whole pictures.
+    SaverImages reference;
+    SaverState state;
+    state.PicDisplay = c.mode;
+    state.TileStep = 1;
+    state.CustWidth = 171;
+    state.CustHeight = 31;
+    for (const std::string& path : paths_) {
+      SCOPED_TRACE(path);
+      form->Timer1Timer();
+      const DisplayHooks hooks{*world_.screen, [&] { reference.Image5.LoadFromFile(path); },
+                               [](const QColor&) {}};
+      DisplayStep(state, reference, hooks);
+      reference.Image5.Clear();
+
+      const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QImage expected(kScreenW, kScreenH, QImage::Format_RGB32);
+      expected.fill(form->palette().color(QPalette::Window));
+      {
+        QPainter painter(&expected);
+        reference.stacking.Paint(painter, screen, 1.0);
+      }
+      int differing = 0;
+      for (int y = 0; y < kScreenH; ++y) {
+        for (int x = 0; x < kScreenW; ++x) {
+          differing += shot.pixel(x, y) != expected.pixel(x, y);
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 
