@@ -12,16 +12,27 @@ e2e_under_xvfb 1024x768 "$@"
 PICTURES=("$E2E_TMP/huge.jpg")
 OPTIONS=$'Sound=0\nSeq=1\nPicdis=1\nTime=1' write_listing
 
-resident_mb() { awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null || echo 0; }
+# The CPU time of process $1 so far, in clock ticks (user and system).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+hz=$(getconf CLK_TCK)
+# Whether process $1 has file $2 open: the loader holds the picture file open
+# while it decodes.
+has_open() { find "/proc/$1/fd" -lname "$2" 2>/dev/null | grep -q .; }
 
 for ending in key TERM; do
   start_orvalo /S
   wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-  # The decoded picture takes 300 MB; a third of it written means the decoder is busy
-  # with the rows, with most of the load still ahead.
+  # Once the load has the file open, a fifth of a second of CPU means the decoder
+  # is busy with the picture, with most of the load still ahead.
   deadline=$(($(now_ms) + 15000))
-  until [ "$(resident_mb "$ORVALO_PID")" -ge 150 ]; do
+  until has_open "$ORVALO_PID" "$E2E_TMP/huge.jpg"; do
     [ "$(now_ms)" -lt $deadline ] || e2e_fail "the picture never started to load"
+    sleep 0.02
+  done
+  opened=$(cpu_ticks "$ORVALO_PID")
+  until [ "$(cpu_ticks "$ORVALO_PID")" -ge $((opened + hz / 5)) ]; do
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "the decoder never got busy"
+    has_open "$ORVALO_PID" "$E2E_TMP/huge.jpg" || e2e_fail "the load ended before the key"
     sleep 0.02
   done
   started=$(now_ms)
