@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,10 +65,46 @@ bool WriteClaimingJpeg(const std::string& path) {
 
 enum class Ending { Key, Term };
 
-// One run: the show of `picture` until its first load has written `busyKb` more
-// than the shown window held (0: until the first picture is on the screen, then
-// idle), then the ending; gives the seconds from the ending to the exit.
-double TimeEnding(bench::XServer& x, const std::string& picture, long busyKb, Ending ending) {
+// The CPU time of process `pid` so far (user and system), in milliseconds.
+long CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis, from the third on.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) {
+      ticks += std::atol(field.c_str());
+    }
+  }
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Whether process `pid` has `path` open: the loader holds the picture file open
+// while it decodes.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == path) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// How a run knows that its load is under way: its resident memory grown by
+// `residentKb`, or the picture file open and `cpuMs` of CPU spent since; neither:
+// the first picture on the screen, then the show idle.
+struct Busy {
+  long residentKb = 0;
+  long cpuMs = 0;
+};
+
+// One run: the show of `picture` until its first load is busy as `busy` says, then
+// the ending; gives the seconds from the ending to the exit.
+double TimeEnding(bench::XServer& x, const std::string& picture, Busy busy, Ending ending) {
   bench::WriteSettings("Picdis=1\n", {picture});
   x.SetRootColor(0x00ff00);
   const pid_t pid = bench::Spawn({ORVALO_PROGRAM, "/S"}, {"SDL_AUDIODRIVER=dummy"});
@@ -83,11 +121,16 @@ double TimeEnding(bench::XServer& x, const std::string& picture, long busyKb, En
   };
   waitFor([&] { return x.Pixel(960, 540) == 0; }, "a black window");
   const long shownKb = bench::ResidentKb(pid);
-  if (busyKb == 0) {
+  if (busy.residentKb > 0) {
+    waitFor([&] { return bench::ResidentKb(pid) >= shownKb + busy.residentKb; },
+            "a load under way");
+  } else if (busy.cpuMs > 0) {
+    waitFor([&] { return HasOpen(pid, picture); }, "a load under way");
+    const long opened = CpuMs(pid);
+    waitFor([&] { return CpuMs(pid) >= opened + busy.cpuMs; }, "a busy decoder");
+  } else {
     waitFor([&] { return x.Pixel(960, 540) != 0; }, "the first picture");
     usleep(300000);  // the show is idle: the next tick is 15 s away
-  } else {
-    waitFor([&] { return bench::ResidentKb(pid) >= shownKb + busyKb; }, "a load under way");
   }
   const double started = bench::NowSeconds();
   if (ending == Ending::Key) {
@@ -148,13 +191,15 @@ int main(int argc, char** argv) {
   struct Picture {
     const char* name;
     std::string path;
-    long busyKb;
+    Busy busy;
   };
+  // The show decodes only what it draws, so a load is seen by the CPU it spends
+  // with the file open, not by the memory it takes.
   const std::vector<Picture> pictures = {
-      {"idle", dir + "/small.jpg", 0},
-      {"24 MP load", dir + "/photo-24mp.jpg", 24 * 1024},
-      {"100 MP load", dir + "/photo-100mp.jpg", 100 * 1024},
-      {"23 KB progressive file of 11585 x 11585", dir + "/claims-134mp.jpg", 100 * 1024},
+      {"idle", dir + "/small.jpg", {}},
+      {"24 MP load", dir + "/photo-24mp.jpg", {0, 30}},
+      {"100 MP load", dir + "/photo-100mp.jpg", {0, 100}},
+      {"23 KB progressive file of 11585 x 11585", dir + "/claims-134mp.jpg", {0, 20}},
   };
   bool made =
       bench::PhotoLike(320, 240, 1).save(QString::fromStdString(pictures[0].path), "JPG") &&
@@ -188,7 +233,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (Case& c : cases) {
       c.seconds.push_back(
-          TimeEnding(x, pictures[c.picture].path, pictures[c.picture].busyKb, c.ending));
+          TimeEnding(x, pictures[c.picture].path, pictures[c.picture].busy, c.ending));
     }
   }
   // Start-up with nothing to show, against the minimal program, alternating.
