@@ -74,7 +74,7 @@ struct DisplayHooks {
 // Shows the next picture as PicDisplay says: one picture choice, the staged
 // picture copied into the box it fills, the boxes placed; in DefaultSize and
 // CustomSize the window colour follows ColorTick first. Afterwards the shown boxes
-// keep only what they draw (KeepDrawnOnly); Image5 still holds the whole picture.
+// keep only what they draw (KeepDrawnOnly); Image5 still holds the staged picture.
 void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks);
 
 }  // namespace orvalo

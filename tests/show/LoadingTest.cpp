@@ -265,6 +265,26 @@ TEST_F(HeldLoadTest, ALoadThatFailsOnTheWorkerShowsTheFallbackPicture) {
   EXPECT_EQ(differing, 0);
 }
 
+TEST_F(HeldLoadTest, ALoadSampledForAScreenThatChangedSizeMeanwhileIsMadeAgain) {
+  Start("Picdis=1\n", {Qt::red, Qt::blue});
+  test::HeldLoader& loader = *world_.loader;
+  form_->Timer1Timer();
+  ASSERT_TRUE(loader.Pending());
+  world_.screen->Set(800, 600);
+  loader.Finish();
+  // The same entry again, for the screen as it is now; no new choice was made.
+  EXPECT_EQ(loader.loads, 2);
+  EXPECT_TRUE(loader.Pending());
+  EXPECT_TRUE(form_->Loading());
+  EXPECT_EQ(loader.paths[1], loader.paths[0]);
+  EXPECT_EQ(form_->State().PicPos, 1);
+  loader.Finish();
+  EXPECT_FALSE(form_->Loading());
+  const QImage& drawn = form_->Images().Image1.Rendered(QRect(0, 0, 800, 600));
+  ASSERT_EQ(drawn.size(), QSize(800, 600));
+  EXPECT_EQ(drawn.pixel(799, 599), qRgb(255, 0, 0));
+}
+
 TEST_F(HeldLoadTest, EndingTheRunDuringALoadAbandonsIt) {
   Start("Picdis=1\n", {Qt::red});
   form_->Timer1Timer();
