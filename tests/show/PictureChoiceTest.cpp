@@ -58,7 +58,7 @@ SaverState StateWith(int picCount, bool inOrder) {
   state.InOrder = inOrder;
   state.PicCount = picCount;
   for (int i = 1; i <= picCount; ++i) {
-    state.PicList[static_cast<std::size_t>(i)] = "/p" + std::to_string(i) + ".bmp";
+    state.PicList.Add("/p" + std::to_string(i) + ".bmp");
   }
   return state;
 }
@@ -232,13 +232,13 @@ TEST_F(StagePictureTest, NextPictureStagesTheChosenEntryThenDrawsTheNextSound) {
   SaverState state;
   state.InOrder = true;
   state.PicCount = 2;
-  state.PicList[1] = Bmp("one.bmp", Qt::red, 10, 10);
-  state.PicList[2] = Bmp("two.bmp", Qt::blue, 20, 10);
+  state.PicList.Add(Bmp("one.bmp", Qt::red, 10, 10));
+  state.PicList.Add(Bmp("two.bmp", Qt::blue, 20, 10));
   state.SoundOn = true;
   state.WavCount = 3;
-  state.WavList[1] = "/s1.wav";
-  state.WavList[2] = "/s2.wav";
-  state.WavList[3] = "/s3.mid";
+  state.WavList.Add("/s1.wav");
+  state.WavList.Add("/s2.wav");
+  state.WavList.Add("/s3.mid");
   ClockReseededDraw random(1000);  // a draw over 3 gives index 2
 
   NextPicture(state, random, Image5_, imagjunk_);
