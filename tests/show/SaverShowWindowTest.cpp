@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "usave1/SaverSettings.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo {
@@ -62,6 +64,12 @@ class SaverShowWindowTest : public testing::Test {
         WriteImageFile(paths.back(), SolidImage(p.widthPx, p.heightPx, p.color), p.format);
       }
     }
+    return StartListing(options, paths, screenW, screenH);
+  }
+
+  // The same with the slots' values as they stand.
+  TForm1& StartListing(const std::string& options, const std::vector<std::string>& paths,
+                       int screenW = 1024, int screenH = 768) {
     WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
                                                       test::FirstSlots(paths), {}));
     world_.screen->Set(screenW, screenH);
@@ -75,6 +83,8 @@ class SaverShowWindowTest : public testing::Test {
 
   QImage Tick() {
     form_->Timer1Timer();
+    // A listed folder's scan may not have found the tick's picture yet.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
     return Shot();
   }
   QImage Shot() const {
@@ -291,6 +301,43 @@ TEST_F(SaverShowWindowTest, ABrokenFileShowsTheFallbackPictureAndTheShowGoesOn) 
   const QImage again = Tick();
   EXPECT_EQ(again.pixelColor(476, 352), fallback.pixelColor(0, 0));
   EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+}
+
+TEST_F(SaverShowWindowTest, AFolderEntryShowsThePicturesBelowItInNaturalOrderThenTheNextEntry) {
+  const std::string library = config_.File("library");
+  const struct {
+    const char* name;
+    QColor color;
+  } files[] = {{"2023/10/a.bmp", kGreen},
+               {"2023/9/b.bmp", kRed},
+               {"2022/x.bmp", kBlue},
+               {"2023/9/.hidden.bmp", kWhite},
+               {"2023/9/notes.txt", kWhite}};
+  for (const auto& f : files) {
+    std::filesystem::create_directories(
+        std::filesystem::path(library + "/" + f.name).parent_path());
+    WriteImageFile(library + "/" + f.name, SolidImage(8, 8, f.color), "BMP");
+  }
+  const std::string after = config_.File("after.bmp");
+  WriteImageFile(after, SolidImage(8, 8, kYellow), "BMP");
+  StartListing("Picdis=1\n", {library + "/", after});
+  for (const QColor& expected : {kBlue, kRed, kGreen, kYellow, kBlue}) {
+    SCOPED_TRACE(expected.name().toStdString());
+    ExpectPixels(Tick(), {{{512, 384}, expected}});
+  }
+  EXPECT_EQ(form_->State().PicCount, 4);
+}
+
+TEST_F(SaverShowWindowTest, AFolderWithNoPictureBelowItGivesNothingToShow) {
+  const std::string folder = config_.File("empty");
+  std::filesystem::create_directories(folder + "/sub");
+  WriteFile(folder + "/.hidden.jpg", "x");
+  WriteFile(folder + "/sub/notes.txt", "x");
+  StartListing("Picdis=1\n", {folder});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Timer1().isActive(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->lblinfo().isVisible(); }, 10000));
+  EXPECT_EQ(form_->lblinfo().text().toStdString(), kNoPicturesText);
+  ExpectPixels(Shot(), {{{10, 10}, kWhite}});
 }
 
 }  // namespace
