@@ -26,6 +26,7 @@
 #include "bench/support/Bench.h"
 #include "bench/support/XServer.h"
 #include "platform/files/FolderScan.h"
+#include "platform/files/PathList.h"
 
 namespace {
 
@@ -158,6 +159,21 @@ int main(int argc, char** argv) {
               plainScan * 1000);
   const double linkedScan = ScanSeconds(linked, found);
   std::printf("%d pictures as links: one scan in this process %.1f ms\n", found, linkedScan * 1000);
+
+  // What a list of 100,000 paths costs: the library five times over.
+  {
+    const long before = bench::StatusKb("VmRSS");
+    PathList paths;
+    std::size_t textBytes = 0;
+    ExpandEntries(std::vector<ListEntry>(5, ListEntry{library, true}), ListKind::Pictures,
+                  [&](std::string_view path) {
+                    paths.Add(path);
+                    textBytes += path.size();
+                  });
+    std::printf("%d paths (%.1f MB of text): the list holds %.1f MB more\n", paths.Count(),
+                static_cast<double>(textBytes) / 1e6,
+                static_cast<double>(bench::StatusKb("VmRSS") - before) / 1e3);
+  }
 
   bench::XServer x(1920, 1080);
   std::vector<double> singleFirst;
