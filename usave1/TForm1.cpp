@@ -231,7 +231,12 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
-  if (loading_ || waitingForScan_) {
+  if (waitingForScan_) {
+    // The tick that waits for the scan shows the next picture as soon as it is
+    // found; ticks meanwhile would only show the ones after it in a rush.
+    return;
+  }
+  if (loading_) {
     // The old platform's timer messages coalesced the same way: one waits.
     tickWaiting_ = true;
     return;

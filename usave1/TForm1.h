@@ -57,7 +57,9 @@ class TForm1 final : public QWidget {
 
   // One tick of the show, up to the picture and sound choices; the display step
   // follows once the chosen picture is loaded. A tick that comes due during a load
-  // waits, at most one, and runs right after that display step.
+  // waits, at most one, and runs right after that display step. A tick whose
+  // picture a folder's scan has not found yet goes on when it is found, and the
+  // ticks that come due meanwhile are dropped.
   void Timer1Timer();
   // True while the next picture is being found (a folder's scan has not reached
   // it yet) or loaded.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,53 @@ TEST_F(SaverShowWindowTest, AFolderWithNoPictureBelowItGivesNothingToShow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return form_->lblinfo().isVisible(); }, 10000));
   EXPECT_EQ(form_->lblinfo().text().toStdString(), kNoPicturesText);
   ExpectPixels(Shot(), {{{10, 10}, kWhite}});
+}
+
+TEST_F(SaverShowWindowTest, PicturesOfAFolderRemovedDuringTheRunShowTheFallbackInTheirTurn) {
+  const std::string library = config_.File("library");
+  std::filesystem::create_directories(library + "/1");
+  std::filesystem::create_directories(library + "/2");
+  WriteImageFile(library + "/1/a.bmp", SolidImage(20, 20, kRed), "BMP");
+  WriteImageFile(library + "/2/b.bmp", SolidImage(20, 20, kBlue), "BMP");
+  StartListing("Picdis=2\nColor=3\n", {library});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->State().PicScanning; }, 10000));
+  ASSERT_EQ(form_->State().PicCount, 2);
+  std::filesystem::remove_all(library + "/2");
+
+  ExpectPixels(Tick(), {{{512, 384}, kRed}});
+  Tick();
+  EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+  ExpectPixels(Tick(), {{{512, 384}, kRed}});
+}
+
+TEST_F(SaverShowWindowTest, TheFirstSoundOfAListedFolderStartsOnceFoundAndTicksDrawFromAll) {
+  const std::string music = config_.File("music");
+  std::filesystem::create_directories(music + "/2024");
+  std::filesystem::create_directories(music + "/.trash");
+  for (const char* name :
+       {"2024/b.ogg", "2024/a.mp3", "2024/cover.jpg", ".trash/x.wav", "c.opus"}) {
+    WriteFile(music + "/" + name, "x");
+  }
+  const std::string picture = config_.File("p.bmp");
+  WriteImageFile(picture, SolidImage(8, 8, kRed), "BMP");
+  WriteFile(env_.SettingsFile(),
+            test::SettingsText("Sound=1\nSeq=1\nTime=1\nPicdis=1\n", test::FirstSlots({picture}),
+                               test::FirstSlots({music + "/"})));
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->State().WavScanning; }, 10000));
+  EXPECT_EQ(world_.player->log,
+            (std::vector<std::string>{"open " + music + "/2024/a.mp3", "play"}));
+  EXPECT_EQ(form_->State().WavCount, 3);
+  std::set<std::string> drawn;
+  for (const std::uint32_t ms : {0u, 16u, 500000u, 86399999u, 33u, 12345678u}) {
+    world_.random->SetTime(ms);
+    form_->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
+    drawn.insert(form_->State().CurWav);
+  }
+  EXPECT_EQ(drawn, (std::set<std::string>{music + "/2024/a.mp3", music + "/2024/b.ogg",
+                                          music + "/c.opus"}));
 }
 
 }  // namespace
