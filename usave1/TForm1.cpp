@@ -118,11 +118,11 @@ void TForm1::FormCreate() {
   }
 }
 
-void TForm1::PrepareMidiIfListed() {
+void TForm1::PrepareMidiIfListed(int from) {
   if (!SaverState_.SoundOn || midiPrepared_) {
     return;
   }
-  for (int i = 1; i <= SaverState_.WavCount; ++i) {
+  for (int i = from; i <= SaverState_.WavCount; ++i) {
     if (IsMidiFileName(SaverState_.WavList[i])) {
       // After the first frame and long before the first tick: the sound font is
       // loaded once, outside every tick.
@@ -161,13 +161,13 @@ void TForm1::PicturesFound(const PathList& found, bool done) {
 }
 
 void TForm1::SoundsFound(const PathList& found, bool done) {
-  const bool first = SaverState_.WavCount == 0;
+  const int before = SaverState_.WavCount;
   AddScanned(SaverState_.WavList, SaverState_.WavCount, SaverState_.WavScanning, found, done);
-  if (SaverState_.SoundOn && first && SaverState_.WavCount > 0) {
+  if (SaverState_.SoundOn && before == 0 && SaverState_.WavCount > 0) {
     SaverState_.CurWav = SaverState_.WavList[1];
     StartSound(SaverState_, *MediaPlayer1_);
   }
-  PrepareMidiIfListed();
+  PrepareMidiIfListed(before + 1);
 }
 
 void TForm1::ShowNothingToShow() {

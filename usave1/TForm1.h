@@ -85,8 +85,9 @@ class TForm1 final : public QWidget {
 
  private:
   void LoadSaverSettings();
-  // Loads the MIDI sound font ahead of the ticks when a listed sound needs it.
-  void PrepareMidiIfListed();
+  // Loads the MIDI sound font ahead of the ticks when a listed sound from
+  // position `from` on needs it.
+  void PrepareMidiIfListed(int from = 1);
   // Starts the scans of the listed folders beside the show.
   void StartScans();
   void PicturesFound(const PathList& found, bool done);

@@ -363,7 +363,7 @@ TEST_F(SaverShowWindowTest, TheFirstSoundOfAListedFolderStartsOnceFoundAndTicksD
   std::filesystem::create_directories(music + "/2024");
   std::filesystem::create_directories(music + "/.trash");
   for (const char* name :
-       {"2024/b.ogg", "2024/a.mp3", "2024/cover.jpg", ".trash/x.wav", "c.opus"}) {
+       {"2024/b.ogg", "2024/a.mp3", "2024/c.mid", "2024/cover.jpg", ".trash/x.wav", "c.opus"}) {
     WriteFile(music + "/" + name, "x");
   }
   const std::string picture = config_.File("p.bmp");
@@ -374,18 +374,44 @@ TEST_F(SaverShowWindowTest, TheFirstSoundOfAListedFolderStartsOnceFoundAndTicksD
   form_ = std::make_unique<TForm1>(world_.Services());
   form_->FormCreate();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->State().WavScanning; }, 10000));
+  // The MIDI file found in the folder has the sound font loaded ahead of its turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world_.player->log.size() >= 3; }, 10000))
+      << testing::PrintToString(world_.player->log);
   EXPECT_EQ(world_.player->log,
-            (std::vector<std::string>{"open " + music + "/2024/a.mp3", "play"}));
-  EXPECT_EQ(form_->State().WavCount, 3);
+            (std::vector<std::string>{"open " + music + "/2024/a.mp3", "play", "prepare midi"}));
+  EXPECT_EQ(form_->State().WavCount, 4);
+  // Draws over four give 0, 1, 2 and 3 at these times of day.
   std::set<std::string> drawn;
-  for (const std::uint32_t ms : {0u, 16u, 500000u, 86399999u, 33u, 12345678u}) {
+  for (const std::uint32_t ms : {0u, 8u, 16u, 500000u}) {
     world_.random->SetTime(ms);
     form_->Timer1Timer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
     drawn.insert(form_->State().CurWav);
   }
   EXPECT_EQ(drawn, (std::set<std::string>{music + "/2024/a.mp3", music + "/2024/b.ogg",
-                                          music + "/c.opus"}));
+                                          music + "/2024/c.mid", music + "/c.opus"}));
+}
+
+TEST_F(SaverShowWindowTest, ATickBeforeTheScanFoundItsPictureShowsItWhenFoundAndTicksMeanwhileGo) {
+  const std::string library = config_.File("library");
+  std::filesystem::create_directories(library + "/a");
+  WriteImageFile(library + "/a/1.bmp", SolidImage(8, 8, kRed), "BMP");
+  WriteImageFile(library + "/a/2.bmp", SolidImage(8, 8, kBlue), "BMP");
+  WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\nPicdis=1\n",
+                                                    test::FirstSlots({library}), {}));
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  // What the scan finds reaches the window through its event loop, not yet run.
+  ASSERT_EQ(form_->State().PicCount, 0);
+  form_->Timer1Timer();
+  EXPECT_TRUE(form_->Loading());
+  form_->Timer1Timer();
+  form_->Timer1Timer();
+  // The picture loads at once here, and a tick kept waiting would run right after.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
+  EXPECT_EQ(form_->State().PicPos, 1);
+  EXPECT_EQ(form_->State().LastPicPos, 1);
+  EXPECT_EQ(form_->State().ColorTick, 1);
 }
 
 }  // namespace
