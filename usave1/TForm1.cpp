@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <utility>
 
 #include "platform/app/Application.h"
 #include "platform/app/Colors.h"
@@ -135,16 +136,18 @@ void TForm1::PrepareMidiIfListed(int from) {
 
 void TForm1::StartScans() {
   if (SaverState_.PicScanning) {
-    picScan_ = std::make_unique<FolderScanner>(std::move(SaverState_.PicToScan), ListKind::Pictures,
+    picScan_ = std::make_unique<FolderScanner>(std::exchange(SaverState_.PicToScan, {}),
+                                               ListKind::Pictures,
                                                [this](const PathList& found, bool done) {
                                                  RunGuarded([&] { PicturesFound(found, done); });
                                                });
   }
   if (SaverState_.SoundOn && SaverState_.WavScanning) {
-    wavScan_ = std::make_unique<FolderScanner>(std::move(SaverState_.WavToScan), ListKind::Sounds,
-                                               [this](const PathList& found, bool done) {
-                                                 RunGuarded([&] { SoundsFound(found, done); });
-                                               });
+    wavScan_ =
+        std::make_unique<FolderScanner>(std::exchange(SaverState_.WavToScan, {}), ListKind::Sounds,
+                                        [this](const PathList& found, bool done) {
+                                          RunGuarded([&] { SoundsFound(found, done); });
+                                        });
   }
 }
 
