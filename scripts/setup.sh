@@ -24,7 +24,8 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
+  xvfb xauth x11-utils imagemagick xdotool sox libsox-fmt-base libsox-fmt-mp3 opus-tools
+  libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon wmctrl

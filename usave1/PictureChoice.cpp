@@ -9,16 +9,24 @@ bool IsBmpFile(std::string_view path) {
   return UpperCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon)) == "BMP";
 }
 
-void ChoosePicPos(SaverState& state, RandomDraw& random) {
+bool ChoosePicPos(SaverState& state, RandomDraw& random) {
   if (state.InOrder) {
-    state.PicPos = state.LastPicPos + 1;
-    if (state.PicPos > state.PicCount) {
-      state.PicPos = 1;
+    int next = state.LastPicPos + 1;
+    if (next > state.PicCount) {
+      if (state.PicScanning) {
+        return false;
+      }
+      next = 1;
     }
+    state.PicPos = next;
     state.LastPicPos = state.PicPos;
   } else {
+    if (state.PicCount == 0) {
+      return false;
+    }
     state.PicPos = random.Random(state.PicCount) + 1;
   }
+  return true;
 }
 
 void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,

@@ -17,8 +17,11 @@ bool IsBmpFile(std::string_view path);
 
 // Chooses PicPos: in list order the entry after LastPicPos (1 after the last one,
 // and LastPicPos follows); at random a draw over PicCount, which may repeat the
-// picture shown last. PicCount must be at least 1.
-void ChoosePicPos(SaverState& state, RandomDraw& random);
+// picture shown last. While the list is still growing (PicScanning), a draw is
+// over the pictures found so far, and the entry after the last one found is not
+// known yet: then, and while none is found, nothing is chosen and the result is
+// false. PicCount must be at least 1 once the list is complete.
+bool ChoosePicPos(SaverState& state, RandomDraw& random);
 
 // Puts the load of `path` into the staging box. A file that could not be loaded,
 // or that loaded without pixels (an empty JPEG file), is never reported on the

@@ -13,10 +13,76 @@ std::string MissingPictureText(const std::string& listedValue) {
          "\"Orvalo\", and remove this from your viewing list!";
 }
 
-bool ListedFileExists(const std::string& path) {
+std::optional<ListEntry> ListedEntry(const std::string& path) {
   struct stat info {};
-  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return ListEntry{path, true};
+  }
+  if (S_ISREG(info.st_mode)) {
+    return ListEntry{path, false};
+  }
+  return std::nullopt;
 }
+
+void AddListed(PathList& list, int& count, std::vector<ListEntry>& toScan, ListEntry entry) {
+  if (toScan.empty() && !entry.folder) {
+    list.Add(entry.path);
+    count = list.Count();
+  } else {
+    toScan.push_back(std::move(entry));
+  }
+}
+
+void AddScanned(PathList& list, int& count, bool& scanning, const PathList& found, bool done) {
+  list.AddAll(found);
+  count = list.Count();
+  if (done) {
+    scanning = false;
+  }
+}
+
+namespace {
+
+void ClearList(PathList& list, int& count, std::vector<ListEntry>& toScan) {
+  list.Clear();
+  count = 0;
+  toScan.clear();
+}
+
+// The one pass over both slot lists.
+std::optional<std::string> ScanSlots(SaverState& state, const TIniFile& ini) {
+  const std::vector<std::string> pictures =
+      ini.ReadStrings(kJpegConfig, SlotKeys(), kSlotReadDefault);
+  const std::vector<std::string> sounds = ini.ReadStrings(kWavConfig, SlotKeys(), kSlotReadDefault);
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    const std::string& picture = pictures[static_cast<std::size_t>(slot - 1)];
+    if (picture != kNullSlot) {
+      std::optional<ListEntry> entry = ListedEntry(picture);
+      if (!entry) {
+        // The sound slot of the same number is not examined: the show does not run.
+        ClearList(state.PicList, state.PicCount, state.PicToScan);
+        return MissingPictureText(picture);
+      }
+      AddListed(state.PicList, state.PicCount, state.PicToScan, std::move(*entry));
+    }
+    const std::string& sound = sounds[static_cast<std::size_t>(slot - 1)];
+    if (sound != kNullSlot) {
+      std::optional<ListEntry> entry = ListedEntry(sound);
+      if (!entry) {
+        ClearList(state.WavList, state.WavCount, state.WavToScan);
+        state.SoundOn = false;
+        return std::nullopt;
+      }
+      AddListed(state.WavList, state.WavCount, state.WavToScan, std::move(*entry));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<std::string> ReadSaverSettings(SaverState& state, const std::string& settingsPath) {
   TIniFile ini(settingsPath);
@@ -30,32 +96,12 @@ std::optional<std::string> ReadSaverSettings(SaverState& state, const std::strin
   state.CustHeight = ini.ReadInteger(kOptions, kHeight, kMissingInteger);
   state.CustWidth = ini.ReadInteger(kOptions, kWidth, kMissingInteger);
 
-  state.PicCount = 0;
-  state.WavCount = 0;
-  const std::vector<std::string> pictures =
-      ini.ReadStrings(kJpegConfig, SlotKeys(), kSlotReadDefault);
-  const std::vector<std::string> sounds = ini.ReadStrings(kWavConfig, SlotKeys(), kSlotReadDefault);
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
-    const std::string& picture = pictures[static_cast<std::size_t>(slot - 1)];
-    if (picture != kNullSlot) {
-      if (!ListedFileExists(picture)) {
-        // The sound slot of the same number is not examined: the show does not run.
-        state.PicCount = 0;
-        return MissingPictureText(picture);
-      }
-      state.PicList[++state.PicCount] = picture;
-    }
-    const std::string& sound = sounds[static_cast<std::size_t>(slot - 1)];
-    if (sound != kNullSlot) {
-      if (!ListedFileExists(sound)) {
-        state.WavCount = 0;
-        state.SoundOn = false;
-        return std::nullopt;
-      }
-      state.WavList[++state.WavCount] = sound;
-    }
-  }
-  return std::nullopt;
+  ClearList(state.PicList, state.PicCount, state.PicToScan);
+  ClearList(state.WavList, state.WavCount, state.WavToScan);
+  std::optional<std::string> missing = ScanSlots(state, ini);
+  state.PicScanning = !state.PicToScan.empty();
+  state.WavScanning = !state.WavToScan.empty();
+  return missing;
 }
 
 }  // namespace orvalo

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <utility>
 
 #include "platform/app/Application.h"
 #include "platform/app/Colors.h"
@@ -107,7 +108,8 @@ void TForm1::FormCreate() {
     StartSound(SaverState_, *MediaPlayer1_);
   }
   PrepareMidiIfListed();
-  if (SaverState_.PicCount > 0) {
+  StartScans();
+  if (SaverState_.PicCount > 0 || SaverState_.PicScanning) {
     SaverState_.TileStep = 1;
     Timer1_.start();
   } else {
@@ -117,17 +119,68 @@ void TForm1::FormCreate() {
   }
 }
 
-void TForm1::PrepareMidiIfListed() {
-  if (!SaverState_.SoundOn) {
+void TForm1::PrepareMidiIfListed(int from) {
+  if (!SaverState_.SoundOn || midiPrepared_) {
     return;
   }
-  for (int i = 1; i <= SaverState_.WavCount; ++i) {
+  for (int i = from; i <= SaverState_.WavCount; ++i) {
     if (IsMidiFileName(SaverState_.WavList[i])) {
       // After the first frame and long before the first tick: the sound font is
       // loaded once, outside every tick.
+      midiPrepared_ = true;
       QTimer::singleShot(0, this, [this] { MediaPlayer1_->PrepareMidi(); });
       return;
     }
+  }
+}
+
+void TForm1::StartScans() {
+  if (SaverState_.PicScanning) {
+    picScan_ = std::make_unique<FolderScanner>(std::exchange(SaverState_.PicToScan, {}),
+                                               ListKind::Pictures,
+                                               [this](const PathList& found, bool done) {
+                                                 RunGuarded([&] { PicturesFound(found, done); });
+                                               });
+  }
+  if (SaverState_.SoundOn && SaverState_.WavScanning) {
+    wavScan_ =
+        std::make_unique<FolderScanner>(std::exchange(SaverState_.WavToScan, {}), ListKind::Sounds,
+                                        [this](const PathList& found, bool done) {
+                                          RunGuarded([&] { SoundsFound(found, done); });
+                                        });
+  }
+}
+
+void TForm1::PicturesFound(const PathList& found, bool done) {
+  AddScanned(SaverState_.PicList, SaverState_.PicCount, SaverState_.PicScanning, found, done);
+  if (SaverState_.PicCount == 0 && !SaverState_.PicScanning) {
+    ShowNothingToShow();
+    return;
+  }
+  if (waitingForScan_) {
+    waitingForScan_ = false;
+    NextPictureChoice();
+  }
+}
+
+void TForm1::SoundsFound(const PathList& found, bool done) {
+  const int before = SaverState_.WavCount;
+  AddScanned(SaverState_.WavList, SaverState_.WavCount, SaverState_.WavScanning, found, done);
+  if (SaverState_.SoundOn && before == 0 && SaverState_.WavCount > 0) {
+    SaverState_.CurWav = SaverState_.WavList[1];
+    StartSound(SaverState_, *MediaPlayer1_);
+  }
+  PrepareMidiIfListed(before + 1);
+}
+
+void TForm1::ShowNothingToShow() {
+  Timer1_.stop();
+  waitingForScan_ = false;
+  tickWaiting_ = false;
+  infoShown_ = true;
+  SetColor(clWhite);
+  if (firstFrameDone_) {
+    lblinfo_->show();
   }
 }
 
@@ -181,6 +234,11 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
+  if (waitingForScan_) {
+    // The tick that waits for the scan shows the next picture as soon as it is
+    // found; ticks meanwhile would only show the ones after it in a rush.
+    return;
+  }
   if (loading_) {
     // The old platform's timer messages coalesced the same way: one waits.
     tickWaiting_ = true;
@@ -202,7 +260,12 @@ void TForm1::NextPictureChoice() {
   if (!loader_) {
     return;
   }
-  ChoosePicPos(SaverState_, *services_.random);
+  if (!ChoosePicPos(SaverState_, *services_.random)) {
+    // The scan of a folder has not found the next picture yet; it goes on here
+    // when it has.
+    waitingForScan_ = true;
+    return;
+  }
   std::string path = SaverState_.PicList[static_cast<std::size_t>(SaverState_.PicPos)];
   PickNextSound(SaverState_, *services_.random);
   LoadForDisplay(path);
@@ -310,6 +373,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
   // The run ends now: a load still running is abandoned, its result never shown.
   loader_.reset();
+  picScan_.reset();
+  wavScan_.reset();
   marker_.Release();
   if (covers_ != nullptr) {
     covers_->CloseAll();

@@ -14,6 +14,7 @@
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/files/FolderScanner.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
 #include "usave1/CoverWindow.h"
@@ -57,10 +58,13 @@ class TForm1 final : public QWidget {
 
   // One tick of the show, up to the picture and sound choices; the display step
   // follows once the chosen picture is loaded. A tick that comes due during a load
-  // waits, at most one, and runs right after that display step.
+  // waits, at most one, and runs right after that display step. A tick whose
+  // picture a folder's scan has not found yet goes on when it is found, and the
+  // ticks that come due meanwhile are dropped.
   void Timer1Timer();
-  // True while the chosen picture is being loaded.
-  bool Loading() const { return loading_; }
+  // True while the next picture is being found (a folder's scan has not reached
+  // it yet) or loaded.
+  bool Loading() const { return loading_ || waitingForScan_; }
   // True once the first frame is on the screen and what waited for it is done: the
   // label's font and, when there is nothing to show, the label itself.
   bool FirstFrameDone() const { return firstFrameDone_; }
@@ -82,8 +86,15 @@ class TForm1 final : public QWidget {
 
  private:
   void LoadSaverSettings();
-  // Loads the MIDI sound font ahead of the ticks when a listed sound needs it.
-  void PrepareMidiIfListed();
+  // Loads the MIDI sound font ahead of the ticks when a listed sound from
+  // position `from` on needs it.
+  void PrepareMidiIfListed(int from = 1);
+  // Starts the scans of the listed folders beside the show.
+  void StartScans();
+  void PicturesFound(const PathList& found, bool done);
+  void SoundsFound(const PathList& found, bool done);
+  // The state of a run whose lists turned out to hold no picture.
+  void ShowNothingToShow();
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
@@ -122,6 +133,11 @@ class TForm1 final : public QWidget {
   bool infoShown_ = false;
   bool loading_ = false;
   bool tickWaiting_ = false;
+  // A tick's picture choice waits for the scan to find the next picture.
+  bool waitingForScan_ = false;
+  bool midiPrepared_ = false;
+  std::unique_ptr<FolderScanner> picScan_;
+  std::unique_ptr<FolderScanner> wavScan_;
   std::unique_ptr<ScreenCovers> covers_;
   std::optional<ServerSaverSuspension> serverSaver_;
 };

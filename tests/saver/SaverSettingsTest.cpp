@@ -2,6 +2,7 @@
 // the one-pass scan of both slot lists that keeps only existing files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,7 +123,13 @@ TEST_F(SaverSettingsTest, ScanKeepsExistingFilesAndStopsAtTheFirstMissingOne) {
        {},
        false,
        {}},
-      {"a directory is not a file", {Value("/")}, {}, {}, {}, true, Value("/")},
+      {"a device is neither a file nor a folder",
+       {Value("/dev/null")},
+       {},
+       {},
+       {},
+       true,
+       Value("/dev/null")},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +169,88 @@ TEST_F(SaverSettingsTest, AllTwoHundredSlotsOfBothListsAreRead) {
   EXPECT_EQ(state_.WavCount, 200);
   EXPECT_EQ(state_.PicList[200], dir_.File("p200.jpg"));
   EXPECT_EQ(state_.WavList[200], dir_.File("s200.wav"));
+}
+
+// A listed folder stays an entry of its own until the show's scan expands it; the
+// files before the first folder are the list's first entries at once.
+TEST_F(SaverSettingsTest, FoldersWaitForTheScanInSlotOrderAndAMissingFolderIsAMissingFile) {
+  std::filesystem::create_directories(dir_.File("photos"));
+  std::filesystem::create_directories(dir_.File("music"));
+  struct Case {
+    const char* name;
+    std::vector<std::optional<Slot>> pictures;
+    std::vector<std::optional<Slot>> sounds;
+    std::vector<std::string> picturesNow;
+    std::vector<ListEntry> picturesToScan;
+    std::vector<std::string> soundsNow;
+    std::vector<ListEntry> soundsToScan;
+    bool soundOn;
+    std::optional<Slot> missing;
+  };
+  const Case cases[] = {
+      {"files, then a folder with its trailing slash, then a file and a folder without",
+       {Existing("a.jpg"), Value("Null"), Value(dir_.File("photos") + "/"), Existing("b.bmp"),
+        Value(dir_.File("photos"))},
+       {Value(dir_.File("music/")), Existing("s.wav")},
+       {"a.jpg"},
+       {{dir_.File("photos") + "/", true},
+        {dir_.File("b.bmp"), false},
+        {dir_.File("photos"), true}},
+       {},
+       {{dir_.File("music/"), true}, {dir_.File("s.wav"), false}},
+       true,
+       {}},
+      {"a folder that no longer exists",
+       {Existing("a.jpg"), Value(dir_.File("photos")), Value(dir_.File("gone") + "/")},
+       {},
+       {},
+       {},
+       {},
+       {},
+       true,
+       Value(dir_.File("gone") + "/")},
+      {"a file named with a trailing slash is no folder",
+       {Value(dir_.File("a.jpg") + "/")},
+       {},
+       {},
+       {},
+       {},
+       {},
+       true,
+       Value(dir_.File("a.jpg") + "/")},
+      {"a sound folder that no longer exists turns sound off",
+       {Value(dir_.File("photos")), Existing("a.jpg")},
+       {Value(dir_.File("music")), Value(dir_.File("no-music"))},
+       {},
+       {{dir_.File("photos"), true}, {dir_.File("a.jpg"), false}},
+       {},
+       {},
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = SaverState();
+    WriteSettings("Sound=1\n", c.pictures, c.sounds);
+    const std::optional<std::string> message = Read();
+
+    ASSERT_EQ(state_.PicCount, static_cast<int>(c.picturesNow.size()));
+    for (std::size_t i = 0; i < c.picturesNow.size(); ++i) {
+      EXPECT_EQ(state_.PicList[i + 1], dir_.File(c.picturesNow[i]));
+    }
+    EXPECT_EQ(state_.PicToScan, c.picturesToScan);
+    EXPECT_EQ(state_.PicScanning, !c.picturesToScan.empty());
+    ASSERT_EQ(state_.WavCount, static_cast<int>(c.soundsNow.size()));
+    EXPECT_EQ(state_.WavToScan, c.soundsToScan);
+    EXPECT_EQ(state_.WavScanning, !c.soundsToScan.empty());
+    EXPECT_EQ(state_.SoundOn, c.soundOn);
+    if (c.missing) {
+      ASSERT_TRUE(message.has_value());
+      EXPECT_EQ(*message, MissingPictureText(PathOf(*c.missing)));
+    } else {
+      EXPECT_EQ(message, std::nullopt);
+    }
+  }
 }
 
 struct OptionsCase {

@@ -60,7 +60,7 @@ SaverState StateWith(int picCount, bool inOrder) {
   state.InOrder = inOrder;
   state.PicCount = picCount;
   for (int i = 1; i <= picCount; ++i) {
-    state.PicList[static_cast<std::size_t>(i)] = "/p" + std::to_string(i) + ".bmp";
+    state.PicList.Add("/p" + std::to_string(i) + ".bmp");
   }
   return state;
 }
@@ -83,6 +83,56 @@ TEST(ChoosePicPosTest, InListOrderRunsThroughTheListAndStartsAgainAtOne) {
       ChoosePicPos(state, random);
       EXPECT_EQ(state.PicPos, expected);
       EXPECT_EQ(state.LastPicPos, expected);
+    }
+  }
+}
+
+// While a folder's scan still adds to the list, the choice goes over what is found
+// so far, and waits where the next entry in order is not found yet.
+TEST(ChoosePicPosTest, OverAGrowingListTheChoiceWaitsForTheNextEntryInOrder) {
+  struct Step {
+    int picCount;   // pictures found by then
+    bool scanning;  // the scan still runs
+    int picPos;     // 0: nothing chosen yet
+  };
+  struct Case {
+    const char* name;
+    bool inOrder;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"in order, the first picture not found yet",
+       true,
+       {{0, true, 0}, {0, true, 0}, {1, true, 1}}},
+      {"in order, past the last found while scanning",
+       true,
+       {{2, true, 1}, {2, true, 2}, {2, true, 0}, {3, true, 3}, {3, false, 1}}},
+      {"in order, the scan ends with nothing new",
+       true,
+       {{1, true, 1}, {1, true, 0}, {1, false, 1}}},
+      // A draw over 3 at 1000 ms gives index 1 (see below); over 1 always 0.
+      {"at random, over what is found so far", false, {{0, true, 0}, {1, true, 1}, {3, true, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaverState state = StateWith(0, c.inOrder);
+    ClockReseededDraw random(1000);
+    for (const Step& step : c.steps) {
+      while (state.PicCount < step.picCount) {
+        state.PicList.Add("/p" + std::to_string(state.PicCount + 1) + ".bmp");
+        state.PicCount = state.PicList.Count();
+      }
+      state.PicScanning = step.scanning;
+      const int lastBefore = state.LastPicPos;
+      const int posBefore = state.PicPos;
+      const bool chosen = ChoosePicPos(state, random);
+      EXPECT_EQ(chosen, step.picPos != 0);
+      if (chosen) {
+        EXPECT_EQ(state.PicPos, step.picPos);
+      } else {
+        EXPECT_EQ(state.PicPos, posBefore);
+        EXPECT_EQ(state.LastPicPos, lastBefore);
+      }
     }
   }
 }

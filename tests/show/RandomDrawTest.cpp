@@ -92,7 +92,7 @@ Draws RunTicks(RandomDraw& random, int picCount, int wavCount, int ticks,
   state.SoundOn = true;
   state.WavCount = wavCount;
   for (int i = 1; i <= wavCount; ++i) {
-    state.WavList[static_cast<std::size_t>(i)] = "/s" + std::to_string(i) + ".wav";
+    state.WavList.Add("/s" + std::to_string(i) + ".wav");
   }
   Draws run;
   for (int tick = 0; tick < ticks; ++tick) {

@@ -4,7 +4,9 @@
 
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "usave1/SaverSettings.h"
 #include "usave1/TForm1.h"
 
 namespace orvalo {
@@ -62,6 +65,12 @@ class SaverShowWindowTest : public testing::Test {
         WriteImageFile(paths.back(), SolidImage(p.widthPx, p.heightPx, p.color), p.format);
       }
     }
+    return StartListing(options, paths, screenW, screenH);
+  }
+
+  // The same with the slots' values as they stand.
+  TForm1& StartListing(const std::string& options, const std::vector<std::string>& paths,
+                       int screenW = 1024, int screenH = 768) {
     WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
                                                       test::FirstSlots(paths), {}));
     world_.screen->Set(screenW, screenH);
@@ -75,6 +84,8 @@ class SaverShowWindowTest : public testing::Test {
 
   QImage Tick() {
     form_->Timer1Timer();
+    // A listed folder's scan may not have found the tick's picture yet.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
     return Shot();
   }
   QImage Shot() const {
@@ -291,6 +302,116 @@ TEST_F(SaverShowWindowTest, ABrokenFileShowsTheFallbackPictureAndTheShowGoesOn) 
   const QImage again = Tick();
   EXPECT_EQ(again.pixelColor(476, 352), fallback.pixelColor(0, 0));
   EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+}
+
+TEST_F(SaverShowWindowTest, AFolderEntryShowsThePicturesBelowItInNaturalOrderThenTheNextEntry) {
+  const std::string library = config_.File("library");
+  const struct {
+    const char* name;
+    QColor color;
+  } files[] = {{"2023/10/a.bmp", kGreen},
+               {"2023/9/b.bmp", kRed},
+               {"2022/x.bmp", kBlue},
+               {"2023/9/.hidden.bmp", kWhite},
+               {"2023/9/notes.txt", kWhite}};
+  for (const auto& f : files) {
+    std::filesystem::create_directories(
+        std::filesystem::path(library + "/" + f.name).parent_path());
+    WriteImageFile(library + "/" + f.name, SolidImage(8, 8, f.color), "BMP");
+  }
+  const std::string after = config_.File("after.bmp");
+  WriteImageFile(after, SolidImage(8, 8, kYellow), "BMP");
+  StartListing("Picdis=1\n", {library + "/", after});
+  for (const QColor& expected : {kBlue, kRed, kGreen, kYellow, kBlue}) {
+    SCOPED_TRACE(expected.name().toStdString());
+    ExpectPixels(Tick(), {{{512, 384}, expected}});
+  }
+  EXPECT_EQ(form_->State().PicCount, 4);
+}
+
+TEST_F(SaverShowWindowTest, AFolderWithNoPictureBelowItGivesNothingToShow) {
+  const std::string folder = config_.File("empty");
+  std::filesystem::create_directories(folder + "/sub");
+  WriteFile(folder + "/.hidden.jpg", "x");
+  WriteFile(folder + "/sub/notes.txt", "x");
+  StartListing("Picdis=1\n", {folder});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Timer1().isActive(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->lblinfo().isVisible(); }, 10000));
+  EXPECT_EQ(form_->lblinfo().text().toStdString(), kNoPicturesText);
+  ExpectPixels(Shot(), {{{10, 10}, kWhite}});
+}
+
+TEST_F(SaverShowWindowTest, PicturesOfAFolderRemovedDuringTheRunShowTheFallbackInTheirTurn) {
+  const std::string library = config_.File("library");
+  std::filesystem::create_directories(library + "/1");
+  std::filesystem::create_directories(library + "/2");
+  WriteImageFile(library + "/1/a.bmp", SolidImage(20, 20, kRed), "BMP");
+  WriteImageFile(library + "/2/b.bmp", SolidImage(20, 20, kBlue), "BMP");
+  StartListing("Picdis=2\nColor=3\n", {library});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->State().PicScanning; }, 10000));
+  ASSERT_EQ(form_->State().PicCount, 2);
+  std::filesystem::remove_all(library + "/2");
+
+  ExpectPixels(Tick(), {{{512, 384}, kRed}});
+  Tick();
+  EXPECT_EQ(form_->Images().Image1.BoundsRect(), QRect(476, 352, 72, 65));
+  ExpectPixels(Tick(), {{{512, 384}, kRed}});
+}
+
+TEST_F(SaverShowWindowTest, TheFirstSoundOfAListedFolderStartsOnceFoundAndTicksDrawFromAll) {
+  const std::string music = config_.File("music");
+  std::filesystem::create_directories(music + "/2024");
+  std::filesystem::create_directories(music + "/.trash");
+  for (const char* name :
+       {"2024/b.ogg", "2024/a.mp3", "2024/c.mid", "2024/cover.jpg", ".trash/x.wav", "c.opus"}) {
+    WriteFile(music + "/" + name, "x");
+  }
+  const std::string picture = config_.File("p.bmp");
+  WriteImageFile(picture, SolidImage(8, 8, kRed), "BMP");
+  WriteFile(env_.SettingsFile(),
+            test::SettingsText("Sound=1\nSeq=1\nTime=1\nPicdis=1\n", test::FirstSlots({picture}),
+                               test::FirstSlots({music + "/"})));
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->State().WavScanning; }, 10000));
+  // The MIDI file found in the folder has the sound font loaded ahead of its turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world_.player->log.size() >= 3; }, 10000))
+      << testing::PrintToString(world_.player->log);
+  EXPECT_EQ(world_.player->log,
+            (std::vector<std::string>{"open " + music + "/2024/a.mp3", "play", "prepare midi"}));
+  EXPECT_EQ(form_->State().WavCount, 4);
+  // Draws over four give 0, 1, 2 and 3 at these times of day.
+  std::set<std::string> drawn;
+  for (const std::uint32_t ms : {0u, 8u, 16u, 500000u}) {
+    world_.random->SetTime(ms);
+    form_->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
+    drawn.insert(form_->State().CurWav);
+  }
+  EXPECT_EQ(drawn, (std::set<std::string>{music + "/2024/a.mp3", music + "/2024/b.ogg",
+                                          music + "/2024/c.mid", music + "/c.opus"}));
+}
+
+TEST_F(SaverShowWindowTest, ATickBeforeTheScanFoundItsPictureShowsItWhenFoundAndTicksMeanwhileGo) {
+  const std::string library = config_.File("library");
+  std::filesystem::create_directories(library + "/a");
+  WriteImageFile(library + "/a/1.bmp", SolidImage(8, 8, kRed), "BMP");
+  WriteImageFile(library + "/a/2.bmp", SolidImage(8, 8, kBlue), "BMP");
+  WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\nPicdis=1\n",
+                                                    test::FirstSlots({library}), {}));
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  // What the scan finds reaches the window through its event loop, not yet run.
+  ASSERT_EQ(form_->State().PicCount, 0);
+  form_->Timer1Timer();
+  EXPECT_TRUE(form_->Loading());
+  form_->Timer1Timer();
+  form_->Timer1Timer();
+  // The picture loads at once here, and a tick kept waiting would run right after.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Loading(); }, 10000));
+  EXPECT_EQ(form_->State().PicPos, 1);
+  EXPECT_EQ(form_->State().LastPicPos, 1);
+  EXPECT_EQ(form_->State().ColorTick, 1);
 }
 
 }  // namespace

@@ -313,6 +313,89 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   EXPECT_EQ(OpenFileCount(), filesBefore);
 }
 
+// Files of the formats music libraries hold, made by the encoders beside the
+// test: 700 ms of a 440 Hz sine at half of full scale.
+class FormatsTest : public PlayerTest {
+ protected:
+  struct Format {
+    const char* name;
+    const char* fileName;
+    // The encoder's command, `%s` the output's path and `%w` a WAV of the sine.
+    std::string command;
+  };
+
+  static std::vector<Format> Formats() {
+    const std::string sox = "sox -q -n -r 44100 -c 1 %s synth 0.7 sine 440 vol 0.5";
+    return {
+        {"mp3", "sine.mp3", sox},
+        {"flac", "sine.flac", sox},
+        {"ogg vorbis", "sine.ogg", sox},
+        {"opus", "sine.opus", "opusenc --quiet %w %s"},
+    };
+  }
+
+  std::string Encode(const Format& format) {
+    const std::string path = dir_.File(format.fileName);
+    const std::string wav = Make("for-opus.wav", SineWav(700, 48000));
+    std::string command = format.command;
+    command.replace(command.find("%s"), 2, "'" + path + "'");
+    if (const std::size_t at = command.find("%w"); at != std::string::npos) {
+      command.replace(at, 2, "'" + wav + "'");
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+  }
+};
+
+TEST_F(FormatsTest, Mp3FlacOggAndOpusPlayAudiblyAndNotifyOnceAtTheirEnd) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.name);
+    notifyTimes_.clear();
+    const std::string path = Encode(format);
+    ASSERT_GT(std::filesystem::file_size(path), 100u);
+    OpenFile(path);
+    const std::size_t outputBefore = Output().size();
+    const auto start = Clock::now();
+    player_->Play();
+    EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 1700 + kLoadedMachineMs));
+    EXPECT_GE(notifyTimes_[0] - start, std::chrono::milliseconds(560));
+    SpinFor(200);
+    EXPECT_EQ(Notified(), 1u);
+    EXPECT_GT(PeakSample(Output(), outputBefore), kAudiblePeak);
+  }
+}
+
+TEST_F(FormatsTest, BrokenFilesOfTheseFormatsFailAtOpenSayingWhy) {
+  std::vector<std::pair<std::string, std::string>> broken = {
+      {"noise.mp3", "this is no music at all, only text"},
+      {"noise.flac", "this is no music at all, only text"},
+      {"noise.ogg", "this is no music at all, only text"},
+      {"noise.opus", "this is no music at all, only text"},
+      {"empty.flac", ""},
+      {"empty.mp3", ""},
+  };
+  // The first bytes of a good file and nothing after them.
+  for (const Format& format : Formats()) {
+    const std::string good = ReadFile(Encode(format));
+    const std::string extension = std::filesystem::path(format.fileName).extension().string();
+    broken.emplace_back("cut" + extension, good.substr(0, std::min<std::size_t>(good.size(), 40)));
+    broken.emplace_back("header-only" + extension, good.substr(0, 4) + std::string(200, '\x55'));
+  }
+  for (const auto& [name, bytes] : broken) {
+    SCOPED_TRACE(name);
+    const std::string path = Make(name, bytes);
+    try {
+      OpenFile(path);
+      ADD_FAILURE() << "Open succeeded";
+    } catch (const Exception& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path));
+      EXPECT_THAT(error.what(), HasSubstr("cannot be played"));
+    }
+    EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
+  }
+}
+
 // Every 2 s opens the FIFO at `path` for reading and writing and closes it again,
 // which frees a reader blocked in opening it and gives it an empty read: a player
 // that waits on a FIFO is then late, not hung.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real saver plays its first sound audibly through SDL's disk driver, WAV and
-# MIDI alike, and the run still ends at once on a key or a mouse button; a file
-# that is no MIDI file turns sound off without stopping the show.
+# The real saver plays its first sound audibly through SDL's disk driver, WAV,
+# MIDI, MP3, FLAC, Ogg Vorbis and Opus alike, also from a listed folder, and the
+# run still ends at once on a key or a mouse button; a file that cannot be played
+# turns sound off with one line in the log, without stopping the show.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
@@ -57,14 +58,27 @@ convert -size 64x64 xc:navy "$E2E_TMP/p.bmp"
 write_wav "$E2E_TMP/s.wav" 3
 write_midi >"$E2E_TMP/s.mid"
 printf 'not a MIDI file at all' >"$E2E_TMP/bad.mid"
+for format in mp3 flac ogg; do
+  sox -q -n -r 44100 -c 1 "$E2E_TMP/s.$format" synth 3 sine 440 vol 0.5
+done
+opusenc --quiet "$E2E_TMP/s.wav" "$E2E_TMP/s.opus"
+for format in mp3 flac ogg opus; do
+  head -c 64 "$E2E_TMP/s.$format" >"$E2E_TMP/bad.$format"
+done
+mkdir -p "$E2E_TMP/music/2024/.hidden" "$E2E_TMP/music/2025"
+cp "$E2E_TMP/s.ogg" "$E2E_TMP/music/2025/b.ogg"
+cp "$E2E_TMP/bad.mp3" "$E2E_TMP/music/2024/.hidden/a.mp3"
+printf 'notes' >"$E2E_TMP/music/2024/a.txt"
 
 export SDL_AUDIODRIVER=disk
 
 # sound file, how the run ends, whether the output must be audible
-for run in "s.wav key yes" "s.mid mouse yes" "bad.mid key no"; do
+for run in "s.wav key yes" "s.mid mouse yes" "bad.mid key no" "s.mp3 key yes" \
+  "s.flac mouse yes" "s.ogg key yes" "s.opus key yes" "music/ key yes" "bad.mp3 key no" \
+  "bad.flac mouse no" "bad.ogg key no" "bad.opus key no"; do
   read -r sound ending expect_audible <<<"$run"
   e2e_log "$sound, ended by $ending"
-  export SDL_DISKAUDIOFILE="$E2E_TMP/out-$sound.raw"
+  export SDL_DISKAUDIOFILE="$E2E_TMP/out-${sound%/}.raw"
   write_settings "$E2E_TMP/$sound"
   start_orvalo /S
   wait_for_window tessivar 10 >/dev/null || e2e_fail "no saver window for $sound"
@@ -74,6 +88,8 @@ for run in "s.wav key yes" "s.mid mouse yes" "bad.mid key no"; do
     # The garbage file loads and ends at once: nothing is heard for as long as a
     # good file takes to be heard here.
     holds_for 1.5 inaudible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound made a sound"
+    [ "$(grep -c 'Sound off' "$ORVALO_LOG")" = 1 ] ||
+      e2e_fail "$sound: not one log line for the sound that failed: $(cat "$ORVALO_LOG")"
   fi
   # The show goes on whatever the sound did: the window is still there.
   xdotool search --onlyvisible --name '^tessivar$' >/dev/null || e2e_fail "the show stopped"

@@ -1,0 +1,200 @@
+#include "platform/files/FolderScan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace orvalo {
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+unsigned char FoldAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+int Sign(bool less) {
+  return less ? -1 : 1;
+}
+
+constexpr std::array<std::string_view, 9> kPictureExtensions = {
+    "jpg", "jpeg", "bmp", "png", "webp", "heic", "heif", "avif", "gif"};
+constexpr std::array<std::string_view, 7> kSoundExtensions = {"wav",  "mid", "midi", "mp3",
+                                                              "flac", "ogg", "opus"};
+
+bool EqualsFolded(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() &&
+         std::equal(text.begin(), text.end(), lower.begin(),
+                    [](char a, char b) { return FoldAscii(a) == static_cast<unsigned char>(b); });
+}
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct Named {
+  std::string name;
+  unsigned char type;
+};
+
+// One walk below a folder entry. `ancestors` are the folders from the entry down
+// to the one being read: a link back to any of them is a loop.
+class Walk {
+ public:
+  Walk(ListKind kind, const FoundFile& found, const std::atomic<bool>* stop)
+      : kind_(kind), found_(found), stop_(stop) {}
+
+  // `path` has no trailing "/"; the root folder is the empty path.
+  void Folder(const std::string& path) {
+    DIR* dir = opendir(path.empty() ? "/" : path.c_str());
+    if (dir == nullptr) {
+      return;
+    }
+    struct stat info {};
+    if (fstat(dirfd(dir), &info) != 0 ||
+        std::find(ancestors_.begin(), ancestors_.end(), FolderId{info.st_dev, info.st_ino}) !=
+            ancestors_.end()) {
+      closedir(dir);
+      return;
+    }
+    ancestors_.push_back({info.st_dev, info.st_ino});
+    std::vector<Named> entries;
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') {
+        entries.push_back({entry->d_name, entry->d_type});
+      }
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Named& a, const Named& b) { return NaturalLess(a.name, b.name); });
+    for (const Named& entry : entries) {
+      if (Stopped()) {
+        break;
+      }
+      Entry(path + "/" + entry.name, entry);
+    }
+    ancestors_.pop_back();
+  }
+
+  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
+ private:
+  void Entry(const std::string& path, const Named& entry) {
+    bool regular = entry.type == DT_REG;
+    bool folder = entry.type == DT_DIR;
+    if (!regular && !folder) {
+      // A link, or a file system that does not tell the kind while listing.
+      struct stat info {};
+      if (stat(path.c_str(), &info) != 0) {
+        return;
+      }
+      regular = S_ISREG(info.st_mode);
+      folder = S_ISDIR(info.st_mode);
+    }
+    if (regular && IsFileOfKind(kind_, entry.name)) {
+      found_(path);
+    } else if (folder) {
+      Folder(path);
+    }
+  }
+
+  ListKind kind_;
+  const FoundFile& found_;
+  const std::atomic<bool>* stop_;
+  std::vector<FolderId> ancestors_;
+};
+
+}  // namespace
+
+int NaturalCompare(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      std::size_t aStart = i;
+      std::size_t bStart = j;
+      while (aStart < a.size() && a[aStart] == '0') {
+        ++aStart;
+      }
+      while (bStart < b.size() && b[bStart] == '0') {
+        ++bStart;
+      }
+      std::size_t aEnd = aStart;
+      std::size_t bEnd = bStart;
+      while (aEnd < a.size() && IsDigit(a[aEnd])) {
+        ++aEnd;
+      }
+      while (bEnd < b.size() && IsDigit(b[bEnd])) {
+        ++bEnd;
+      }
+      if (aEnd - aStart != bEnd - bStart) {
+        return Sign(aEnd - aStart < bEnd - bStart);
+      }
+      const int digits = a.substr(aStart, aEnd - aStart).compare(b.substr(bStart, bEnd - bStart));
+      if (digits != 0) {
+        return Sign(digits < 0);
+      }
+      i = aEnd;
+      j = bEnd;
+      continue;
+    }
+    const unsigned char ca = FoldAscii(a[i]);
+    const unsigned char cb = FoldAscii(b[j]);
+    if (ca != cb) {
+      return Sign(ca < cb);
+    }
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) {
+    return Sign(j < b.size());
+  }
+  const int bytes = a.compare(b);
+  return bytes == 0 ? 0 : Sign(bytes < 0);
+}
+
+bool IsFileOfKind(ListKind kind, std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view extension = name.substr(dot + 1);
+  const auto matches = [&](std::string_view known) { return EqualsFolded(extension, known); };
+  return kind == ListKind::Pictures
+             ? std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(), matches)
+             : std::any_of(kSoundExtensions.begin(), kSoundExtensions.end(), matches);
+}
+
+void ScanFolder(const std::string& folder, ListKind kind, const FoundFile& found,
+                const std::atomic<bool>* stop) {
+  std::string path = folder;
+  while (!path.empty() && path.back() == '/') {
+    path.pop_back();
+  }
+  Walk(kind, found, stop).Folder(path);
+}
+
+void ExpandEntries(const std::vector<ListEntry>& entries, ListKind kind, const FoundFile& found,
+                   const std::atomic<bool>* stop) {
+  for (const ListEntry& entry : entries) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      return;
+    }
+    if (entry.folder) {
+      ScanFolder(entry.path, kind, found, stop);
+    } else {
+      found(entry.path);
+    }
+  }
+}
+
+}  // namespace orvalo
