@@ -51,7 +51,8 @@ class TForm1 final : public QWidget {
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
   // Shows the window over the whole primary screen once creation is done, covers
-  // every other screen and holds the X server's own screen saver off meanwhile.
+  // every other screen and holds the X server's own screen saver off meanwhile;
+  // the window and the covers follow the primary as monitors come and go.
   void CreationDone();
 
   // One tick of the show, up to the picture and sound choices; the display step
@@ -83,6 +84,8 @@ class TForm1 final : public QWidget {
   void LoadSaverSettings();
   // Loads the MIDI sound font ahead of the ticks when a listed sound needs it.
   void PrepareMidiIfListed();
+  // Puts the window over the whole of `screen`, where a run without a host keeps it.
+  void FillScreen(QScreen* screen);
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
