@@ -100,7 +100,12 @@ for _ in 1 2 3 4 5 6 7 8; do
     break
   fi
 done
-[ $ended = 1 ] || e2e_fail "keys sent through the compositor do not end the show"
+if [ $ended = 0 ]; then
+  # A show whose window went but whose process lives on is stuck on its way out.
+  in_session swaymsg -t get_tree | grep -q '"name": "tessivar"' ||
+    e2e_fail "the show's window went on a key, but its process does not end"
+  e2e_fail "keys sent through the compositor do not end the show"
+fi
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the show ended with status $E2E_STATUS"
 
 ORVALO_LOG=$E2E_TMP/orvalo-settings.log
