@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/app/AtomicFile.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
@@ -163,6 +164,68 @@ TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
   EXPECT_FALSE(SaverWindowExists("2097196"));
   // Names built from what a host passes hold only the characters of an id.
   EXPECT_EQ(SaverLockPath("../../x y"), dir.Path() + "/orvalo-saver-xy.lock");
+}
+
+// A run leaves no lock file behind, whether its marker is given up or simply
+// goes, and the look-up of a saver makes none.
+TEST_F(EnvironmentTest, NoLockFileOutlivesItsMarker) {
+  test::TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  const auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir.Path()), {});
+  };
+  EXPECT_FALSE(SaverWindowExists("2097196"));
+  EXPECT_EQ(files(), 0) << "the look-up";
+  {
+    SaverWindowMarker released("2097196");
+    SaverWindowMarker dropped("2097197");
+    ASSERT_TRUE(released.Held());
+    ASSERT_TRUE(dropped.Held());
+    EXPECT_EQ(files(), 2);
+    released.Release();
+    EXPECT_FALSE(std::filesystem::exists(SaverLockPath("2097196")));
+    EXPECT_TRUE(SaverWindowExists("2097197"));
+  }
+  EXPECT_EQ(files(), 0) << "the markers gone";
+  // A marker taken after another's file went holds the new file, where the
+  // look-up finds it.
+  {
+    SaverWindowMarker again("2097196");
+    EXPECT_TRUE(again.Held());
+    EXPECT_TRUE(SaverWindowExists("2097196"));
+  }
+  EXPECT_EQ(files(), 0);
+}
+
+// A lock taken on a file that was removed or replaced meanwhile names no file
+// any more: such a lock would hide from every look-up.
+TEST(FileLockTest, ALockNamesItsFileOnlyWhileThePathLeadsToIt) {
+  test::TempDir dir;
+  const std::string path = dir.File("a.lock");
+  const std::string other = dir.File("b.lock");
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& other);
+    bool names;
+  } cases[] = {
+      {"unchanged", [](const std::string&, const std::string&) {}, true},
+      {"removed", [](const std::string& p, const std::string&) { unlink(p.c_str()); }, false},
+      {"replaced",
+       [](const std::string& p, const std::string& o) {
+         test::WriteFile(o, "");
+         rename(o.c_str(), p.c_str());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    FileLock lock(path, 0600, LockKind::Exclusive, LockWait::NotAtAll);
+    ASSERT_TRUE(lock.Held());
+    c.change(path, other);
+    EXPECT_EQ(lock.Names(path), c.names);
+  }
+  EXPECT_FALSE(FileLock().Names(path)) << "no lock held";
 }
 
 // Wayland's plugin ignores the blank cursor; a cursor picture with no visible
