@@ -183,6 +183,9 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
   if (host_ == nullptr) {
     return false;
   }
+  // A host that closes its window (a preview that closes, a host that dies) ends
+  // the run, as a key would: the show has nowhere left to draw.
+  hostWatch_ = std::make_unique<HostWindowWatch>(windowId, [this] { FormKeyDown(); });
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/app/HostWindow.h"
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
@@ -52,7 +53,8 @@ class TForm1 final : public QWidget {
   void FormCreate();
   // Shows the window over the whole primary screen once creation is done, covers
   // every other screen and holds the X server's own screen saver off meanwhile;
-  // the window and the covers follow the primary as monitors come and go.
+  // the window and the covers follow the primary as monitors come and go. In a
+  // host's window instead: the run ends when that window is destroyed.
   void CreationDone();
 
   // One tick of the show, up to the picture and sound choices; the display step
@@ -110,6 +112,7 @@ class TForm1 final : public QWidget {
   // The host's window, which stays the host's: this object only wraps it as the
   // parent of ours, and deleting the wrapper leaves the window itself alone.
   std::unique_ptr<QWindow> host_;
+  std::unique_ptr<HostWindowWatch> hostWatch_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;
