@@ -9,6 +9,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/AsciiText.h"
 #include "platform/app/HostWindow.h"
+#include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
 #include "platform/icons/ApplicationIcon.h"
@@ -44,6 +45,10 @@ int RunProgram(int argc, char** argv) {
   }
   if (!role) {
     return 0;
+  }
+  if (*role == Role::Saver) {
+    // A screen saver leaves nothing running behind it.
+    RefuseSessionBusLaunch();
   }
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.
   int qtArgc = 1;

@@ -1,7 +1,9 @@
 // The small platform pieces: the host window id, the configuration folder, the
 // single-instance look-up and the cursor that hides the pointer.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -15,6 +17,7 @@
 #include "platform/app/Cursor.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
+#include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
 #include "tests/support/TempDir.h"
 
@@ -59,7 +62,8 @@ TEST(HostWindowTest, TheIdIsDecimalOrHexadecimalAndNothingElse) {
 class EnvironmentTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -164,6 +168,54 @@ TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
   EXPECT_FALSE(SaverWindowExists("2097196"));
   // Names built from what a host passes hold only the characters of an id.
   EXPECT_EQ(SaverLockPath("../../x y"), dir.Path() + "/orvalo-saver-xy.lock");
+}
+
+// The session bus a user has is used as it is; only where there is none is the
+// library kept from launching one.
+TEST_F(EnvironmentTest, ABusIsRefusedOnlyWhereTheUserHasNone) {
+  test::TempDir dir;
+  const std::string withSocket = dir.File("with-socket");
+  const std::string withFile = dir.File("with-file");
+  ASSERT_TRUE(EnsureDirectory(withSocket));
+  ASSERT_TRUE(EnsureDirectory(withFile));
+  test::WriteFile(withFile + "/bus", "");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = withSocket + "/bus";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    const char* name;
+    const char* busAddress;  // nullptr: unset
+    std::string runtime;
+    std::string found;
+    std::string afterRefusal;  // "": unset or empty
+  } cases[] = {
+      {"an address given", "unix:path=/run/user/1000/bus", withFile, "unix:path=/run/user/1000/bus",
+       "unix:path=/run/user/1000/bus"},
+      {"the session's socket", nullptr, withSocket, "unix:path=" + socketPath, ""},
+      {"an empty address and the session's socket", "", withSocket, "unix:path=" + socketPath, ""},
+      {"a plain file in the socket's place", nullptr, withFile, "", "disabled:"},
+      {"an empty address and no socket", "", withFile, "", "disabled:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+    if (c.busAddress != nullptr) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress, 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    EXPECT_EQ(SessionBusAddress(), c.found);
+    RefuseSessionBusLaunch();
+    const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(after != nullptr ? std::string(after) : std::string(), c.afterRefusal);
+  }
+  close(listener);
 }
 
 // A run leaves no lock file behind, whether its marker is given up or simply
