@@ -48,11 +48,7 @@ run_and_end_with_key_on cover
 openbox >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 wm=$!
-deadline=$(($(now_ms) + 5000))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ "$(now_ms)" -lt $deadline ] || e2e_fail "openbox does not start"
-  sleep 0.1
-done
+wait_for_window_manager || e2e_fail "openbox does not manage windows"
 run_and_end_with_key_on show
 run_and_end_with_key_on cover
 kill "$wm"
