@@ -169,7 +169,9 @@ void TForm1::FillScreen(QScreen* screen) {
   // begun, the next one comes at once, placed for the new one.
   if (resized && !SaverState_.FirstTick && Timer1_.isActive()) {
     Timer1_.start();
-    Timer1Timer();
+    // Called from the screens' signals: an error ends this tick as it would end
+    // the timer's own.
+    RunGuarded([this] { Timer1Timer(); });
   }
 }
 
