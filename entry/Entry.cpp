@@ -1,10 +1,15 @@
 #include "entry/Entry.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
 #include "platform/app/Application.h"
 #include "platform/app/AsciiText.h"
 #include "platform/app/HostWindow.h"
+#include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
 #include "platform/icons/ApplicationIcon.h"
@@ -41,6 +46,10 @@ int RunProgram(int argc, char** argv) {
   if (!role) {
     return 0;
   }
+  if (*role == Role::Saver) {
+    // A screen saver leaves nothing running behind it.
+    RefuseSessionBusLaunch();
+  }
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -62,7 +71,15 @@ int RunProgram(int argc, char** argv) {
     Form1->OnFirstFrame = [] { QApplication::setWindowIcon(ApplicationIcon()); };
     application.ShowMainForm = false;
     application.Run();
-    return 0;
+    // Everything the run holds goes with its window: the picture loader's thread,
+    // the sound device, the single-instance marker, the server's saver state.
+    delete Form1.data();
+    // What is left is the window system plugin's own teardown, which a host waits
+    // through before it can start the next saver, and which on Wayland can wait
+    // forever for its event thread. The process ends without it: the display
+    // server frees what a client held when its connection closes.
+    std::fflush(nullptr);
+    _exit(0);
   }
   application.setWindowIcon(ApplicationIcon());
   application.CreateForm(Form2);

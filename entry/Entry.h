@@ -13,7 +13,8 @@ enum class Role { Saver, Settings };
 std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgument);
 
 // The whole program: the single-instance test, the role, its windows and the
-// message loop. Always returns 0.
+// message loop. Always returns 0; the saver role ends the process with status 0
+// itself once its window is gone.
 int RunProgram(int argc, char** argv);
 
 }  // namespace orvalo

@@ -28,7 +28,7 @@ test_packages=(
   libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
-  openbox xfwm4 dbus-daemon wmctrl
+  openbox xfwm4 dbus-daemon dbus-x11 wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
   sway grim wtype
 )

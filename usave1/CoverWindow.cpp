@@ -44,9 +44,23 @@ bool CoverWindow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-ScreenCovers::ScreenCovers(std::function<QScreen*()> showScreen, const QColor& color,
+ScreenPlan PlanScreens(const std::vector<QRect>& screens, int primary) {
+  ScreenPlan plan;
+  const bool hasPrimary = primary >= 0 && static_cast<std::size_t>(primary) < screens.size();
+  if (hasPrimary) {
+    plan.show = screens[static_cast<std::size_t>(primary)];
+  }
+  plan.covered.reserve(screens.size());
+  for (std::size_t index = 0; index < screens.size(); ++index) {
+    plan.covered.push_back(!hasPrimary || (index != static_cast<std::size_t>(primary) &&
+                                           !screens[index].intersects(plan.show)));
+  }
+  return plan;
+}
+
+ScreenCovers::ScreenCovers(std::function<void(QScreen*)> placeShow, const QColor& color,
                            std::function<void()> onKey)
-    : showScreen_(std::move(showScreen)), color_(color), onKey_(std::move(onKey)) {}
+    : placeShow_(std::move(placeShow)), color_(color), onKey_(std::move(onKey)) {}
 
 ScreenCovers::~ScreenCovers() = default;
 
@@ -69,24 +83,38 @@ void ScreenCovers::SyncWithApplication() {
     connect(screen, &QScreen::geometryChanged, this, &ScreenCovers::SyncWithApplication,
             Qt::UniqueConnection);
   }
-  Sync(screens, showScreen_ ? showScreen_() : nullptr);
-}
-
-bool ScreenCovers::NeedsCover(const QScreen* screen, const QScreen* showScreen) {
-  // A screen that shares pixels with the show's (a mirrored output, or one screen
-  // for the whole of a desktop split into monitors) would put its cover over the
-  // show itself.
-  return showScreen == nullptr ||
-         (screen != showScreen && !screen->geometry().intersects(showScreen->geometry()));
+  // The primary, not the screen Qt files the show's window under: when the primary
+  // monitor goes, Qt moves the window to another screen while it stays where it was.
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (placeShow_ && primary != nullptr) {
+    placeShow_(primary);
+  }
+  Sync(screens, primary);
 }
 
 void ScreenCovers::Sync(const QList<QScreen*>& screens, const QScreen* showScreen) {
+  std::vector<QRect> geometries;
+  geometries.reserve(static_cast<std::size_t>(screens.size()));
+  for (const QScreen* screen : screens) {
+    geometries.push_back(screen->geometry());
+  }
+  int showIndex = static_cast<int>(screens.indexOf(showScreen));
+  if (showIndex < 0 && showScreen != nullptr) {
+    // A show on a screen not listed still keeps its pixels free of covers.
+    geometries.push_back(showScreen->geometry());
+    showIndex = static_cast<int>(geometries.size()) - 1;
+  }
+  const ScreenPlan plan = PlanScreens(geometries, showIndex);
+  const auto needsCover = [&](const QScreen* screen) {
+    const qsizetype index = screens.indexOf(screen);
+    return index >= 0 && plan.covered[static_cast<std::size_t>(index)];
+  };
   std::erase_if(windows_, [&](const std::unique_ptr<CoverWindow>& window) {
     QScreen* covered = window->CoveredScreen();
-    return covered == nullptr || !screens.contains(covered) || !NeedsCover(covered, showScreen);
+    return covered == nullptr || !needsCover(covered);
   });
   for (QScreen* screen : screens) {
-    if (!NeedsCover(screen, showScreen)) {
+    if (!needsCover(screen)) {
       continue;
     }
     const bool covered = std::any_of(windows_.begin(), windows_.end(), [&](const auto& window) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <functional>
@@ -32,22 +33,39 @@ class CoverWindow final : public QWidget {
   std::function<void()> onKey_;
 };
 
+// Where the show and the covers go on one arrangement of screens: the show over
+// the whole of the primary screen, and a cover over each other screen that shares
+// no pixel with it (a screen that mirrors the primary, or one that stands for the
+// whole of a desktop split into monitors, would put its cover over the show).
+struct ScreenPlan {
+  // The primary screen's geometry; empty when no screen is the primary.
+  QRect show;
+  // One flag per screen, in the order given: whether a cover goes over it. With
+  // no primary there is no show to spare, and every screen is covered.
+  std::vector<bool> covered;
+};
+// `screens` are the screens' geometries; `primary` is the index of the primary
+// among them, or -1 for none.
+ScreenPlan PlanScreens(const std::vector<QRect>& screens, int primary);
+
 // The cover windows of a run started without a host: one for every screen that
-// shares no pixel with the one the show is on, kept so while screens come and go
-// and change their place.
+// shares no pixel with the primary screen, which the show fills, kept so while
+// screens come and go, change their place and the primary changes.
 class ScreenCovers final : public QObject {
   Q_OBJECT
 
  public:
-  // `showScreen` tells the screen the show is on, asked afresh at every change.
-  ScreenCovers(std::function<QScreen*()> showScreen, const QColor& color,
+  // `placeShow` is handed the primary screen at the start and after every change
+  // of the screens, before the covers follow, so that the show can fill it: the
+  // window system keeps a window where it was when its monitor goes or comes.
+  ScreenCovers(std::function<void(QScreen*)> placeShow, const QColor& color,
                std::function<void()> onKey);
   ~ScreenCovers() override;
 
   // Covers the application's screens now and follows its screens from then on.
   void Follow();
-  // Covers each of `screens` that needs it beside `showScreen`, and lets go of
-  // the other covers.
+  // Covers each of `screens` that needs it beside a show over `showScreen`, and
+  // lets go of the other covers.
   void Sync(const QList<QScreen*>& screens, const QScreen* showScreen);
   // The colour of every cover, now and of covers made later.
   void SetColor(const QColor& color);
@@ -60,10 +78,9 @@ class ScreenCovers final : public QObject {
 
  private:
   void SyncWithApplication();
-  static bool NeedsCover(const QScreen* screen, const QScreen* showScreen);
   void DropClosed();
 
-  std::function<QScreen*()> showScreen_;
+  std::function<void(QScreen*)> placeShow_;
   QColor color_;
   std::function<void()> onKey_;
   std::vector<std::unique_ptr<CoverWindow>> windows_;

@@ -194,22 +194,38 @@ void TForm1::CreationDone() {
   if (services_.hostWindow && EmbedInHost(*services_.hostWindow)) {
     return;
   }
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    // Nothing maximises a window under a bare X server: the geometry is set first.
-    setGeometry(screen->geometry());
-  }
   // A host covers its monitors itself and is the screen saver; run alone, the show
-  // covers the other screens and keeps the server from blanking it. The covers
-  // come first, so that a window manager gives the focus to the show's window.
-  covers_ = std::make_unique<ScreenCovers>(
-      [this] { return windowHandle() != nullptr ? windowHandle()->screen() : screen(); },
-      palette().color(QPalette::Window), [this] { FormKeyDown(); });
+  // fills the primary screen, covers the other screens and keeps the server from
+  // blanking it. The covers come first, so that a window manager gives the focus
+  // to the show's window.
+  covers_ =
+      std::make_unique<ScreenCovers>([this](QScreen* primary) { FillScreen(primary); },
+                                     palette().color(QPalette::Window), [this] { FormKeyDown(); });
   covers_->Follow();
   serverSaver_.emplace();
   showFullScreen();
   raise();
   activateWindow();
   setFocus();
+}
+
+void TForm1::FillScreen(QScreen* screen) {
+  const QRect area = screen->geometry();
+  if (this->screen() == screen && geometry() == area) {
+    return;
+  }
+  const bool resized = geometry().size() != area.size();
+  setScreen(screen);
+  // Nothing maximises a window under a bare X server: the geometry is set first.
+  setGeometry(area);
+  // The picture on the screen was placed for the old size: once the show has
+  // begun, the next one comes at once, placed for the new one.
+  if (resized && !SaverState_.FirstTick && Timer1_.isActive()) {
+    Timer1_.start();
+    // Called from the screens' signals: an error ends this tick as it would end
+    // the timer's own.
+    RunGuarded([this] { Timer1Timer(); });
+  }
 }
 
 bool TForm1::EmbedInHost(unsigned long windowId) {
@@ -222,6 +238,9 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
   if (host_ == nullptr) {
     return false;
   }
+  // A host that closes its window (a preview that closes, a host that dies) ends
+  // the run, as a key would: the show has nowhere left to draw.
+  hostWatch_ = std::make_unique<HostWindowWatch>(windowId, [this] { FormKeyDown(); });
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_NativeWindow);
   winId();

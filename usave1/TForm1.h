@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/HostWindow.h"
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
@@ -53,7 +54,9 @@ class TForm1 final : public QWidget {
   // The creation handler: settings, pointer, hook, lists, first sound, timer.
   void FormCreate();
   // Shows the window over the whole primary screen once creation is done, covers
-  // every other screen and holds the X server's own screen saver off meanwhile.
+  // every other screen and holds the X server's own screen saver off meanwhile;
+  // the window and the covers follow the primary as monitors come and go. In a
+  // host's window instead: the run ends when that window is destroyed.
   void CreationDone();
 
   // One tick of the show, up to the picture and sound choices; the display step
@@ -95,6 +98,8 @@ class TForm1 final : public QWidget {
   void SoundsFound(const PathList& found, bool done);
   // The state of a run whose lists turned out to hold no picture.
   void ShowNothingToShow();
+  // Puts the window over the whole of `screen`, where a run without a host keeps it.
+  void FillScreen(QScreen* screen);
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
   void SetColor(const QColor& color);
@@ -122,6 +127,7 @@ class TForm1 final : public QWidget {
   // The host's window, which stays the host's: this object only wraps it as the
   // parent of ours, and deleting the wrapper leaves the window itself alone.
   std::unique_ptr<QWindow> host_;
+  std::unique_ptr<HostWindowWatch> hostWatch_;
 
   QTimer Timer1_;
   QLabel* lblinfo_;

@@ -150,6 +150,25 @@ FileLock::~FileLock() {
   Release();
 }
 
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), busy_(other.busy_) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    busy_ = other.busy_;
+  }
+  return *this;
+}
+
+bool FileLock::Names(const std::string& path) const {
+  struct stat held {};
+  struct stat named {};
+  return fd_ >= 0 && fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void FileLock::Release() {
   if (fd_ >= 0) {
     close(fd_);

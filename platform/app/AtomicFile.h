@@ -44,10 +44,16 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // The lock changes hands; the one moved from holds none.
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
 
   bool Held() const { return fd_ >= 0; }
   // True when the file opened but another holder kept the lock from this one.
   bool Busy() const { return busy_; }
+  // Whether `path` names the locked file now: false when it was removed or
+  // replaced since it was opened (or no lock is held).
+  bool Names(const std::string& path) const;
   void Release();
 
  private:

@@ -58,4 +58,62 @@ ScreenSize HostWindowScreen::PrimaryScreenSize() const {
   return HostWindowSize(windowId_).value_or(ScreenSize{});
 }
 
+HostWindowWatch::HostWindowWatch(unsigned long windowId, std::function<void()> onGone)
+    : windowId_(windowId), onGone_(std::move(onGone)) {
+  const auto* x11 =
+      qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) {
+    return;
+  }
+  xcb_connection_t* connection = x11->connection();
+  const auto window = static_cast<xcb_window_t>(windowId);
+  // Each client chooses its own events on a window: ours are added to those this
+  // connection has already asked for there, and the host's stay as they are.
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, window), nullptr);
+  bool exists = attributes != nullptr;
+  if (exists) {
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection,
+        xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask));
+    exists = error == nullptr;
+    std::free(error);
+  }
+  std::free(attributes);
+  if (!exists) {
+    QMetaObject::invokeMethod(this, &HostWindowWatch::Gone, Qt::QueuedConnection);
+    return;
+  }
+  qGuiApp->installNativeEventFilter(this);
+  installed_ = true;
+}
+
+HostWindowWatch::~HostWindowWatch() {
+  if (installed_ && qGuiApp != nullptr) {
+    qGuiApp->removeNativeEventFilter(this);
+  }
+}
+
+bool HostWindowWatch::nativeEventFilter(const QByteArray& eventType, void* message,
+                                        qintptr* /*result*/) {
+  if (eventType != "xcb_generic_event_t") {
+    return false;
+  }
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  // The top bit only says that another client sent the event.
+  if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+      reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == windowId_) {
+    // Called from the loop, not from inside Qt's own handling of the event.
+    QMetaObject::invokeMethod(this, &HostWindowWatch::Gone, Qt::QueuedConnection);
+  }
+  return false;
+}
+
+void HostWindowWatch::Gone() {
+  if (onGone_) {
+    onGone_();
+  }
+}
+
 }  // namespace orvalo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +32,28 @@ class HostWindowScreen final : public Screen {
 
  private:
   unsigned long windowId_;
+};
+
+// Watches X11 window `windowId`, which another client owns, and calls `onGone`
+// from the event loop once the window is destroyed, or right away (from the loop)
+// when it does not exist when the watch begins. Does nothing off X11.
+class HostWindowWatch final : public QObject, public QAbstractNativeEventFilter {
+  Q_OBJECT
+
+ public:
+  HostWindowWatch(unsigned long windowId, std::function<void()> onGone);
+  ~HostWindowWatch() override;
+  HostWindowWatch(const HostWindowWatch&) = delete;
+  HostWindowWatch& operator=(const HostWindowWatch&) = delete;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  void Gone();
+
+  unsigned long windowId_;
+  std::function<void()> onGone_;
+  bool installed_ = false;
 };
 
 }  // namespace orvalo

@@ -1,17 +1,10 @@
 #include "platform/app/SingleInstance.h"
 
+#include <unistd.h>
+
 #include "platform/app/Paths.h"
 
 namespace orvalo {
-
-namespace {
-
-FileLock LockFile(const std::string& hostWindow, LockKind kind) {
-  EnsureDirectory(RuntimeDirectory());
-  return FileLock(SaverLockPath(hostWindow), 0600, kind, LockWait::NotAtAll);
-}
-
-}  // namespace
 
 std::string SaverLockPath(const std::string& hostWindow) {
   std::string name = "orvalo-saver";
@@ -29,13 +22,41 @@ std::string SaverLockPath(const std::string& hostWindow) {
 }
 
 bool SaverWindowExists(const std::string& hostWindow) {
-  return LockFile(hostWindow, LockKind::Shared).Busy();
+  // No file, no marker: the look-up leaves nothing behind.
+  return FileLock(SaverLockPath(hostWindow), 0, LockKind::Shared, LockWait::NotAtAll).Busy();
 }
 
-SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow)
-    : lock_(LockFile(hostWindow, LockKind::Exclusive)) {}
+SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow) {
+  EnsureDirectory(RuntimeDirectory());
+  path_ = SaverLockPath(hostWindow);
+  if (path_.empty()) {
+    return;
+  }
+  // A marker given up removes its file while still holding the lock. One opened
+  // just before that removal is locked after it, on a file no name leads to any
+  // more, where no look-up would find it: such a lock is dropped and the file made
+  // again. Each round follows another saver's release, so the rounds are few.
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    FileLock lock(path_, 0600, LockKind::Exclusive, LockWait::NotAtAll);
+    if (!lock.Held()) {
+      return;
+    }
+    if (lock.Names(path_)) {
+      lock_ = std::move(lock);
+      return;
+    }
+  }
+}
+
+SaverWindowMarker::~SaverWindowMarker() {
+  Release();
+}
 
 void SaverWindowMarker::Release() {
+  if (lock_.Held()) {
+    unlink(path_.c_str());
+  }
   lock_.Release();
 }
 

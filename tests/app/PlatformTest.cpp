@@ -1,7 +1,9 @@
 // The small platform pieces: the host window id, the configuration folder, the
 // single-instance look-up and the cursor that hides the pointer.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -11,9 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/app/AtomicFile.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
+#include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
 #include "tests/support/TempDir.h"
 
@@ -58,7 +62,8 @@ TEST(HostWindowTest, TheIdIsDecimalOrHexadecimalAndNothingElse) {
 class EnvironmentTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
       const char* value = std::getenv(name);
       saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -163,6 +168,116 @@ TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
   EXPECT_FALSE(SaverWindowExists("2097196"));
   // Names built from what a host passes hold only the characters of an id.
   EXPECT_EQ(SaverLockPath("../../x y"), dir.Path() + "/orvalo-saver-xy.lock");
+}
+
+// The session bus a user has is used as it is; only where there is none is the
+// library kept from launching one.
+TEST_F(EnvironmentTest, ABusIsRefusedOnlyWhereTheUserHasNone) {
+  test::TempDir dir;
+  const std::string withSocket = dir.File("with-socket");
+  const std::string withFile = dir.File("with-file");
+  ASSERT_TRUE(EnsureDirectory(withSocket));
+  ASSERT_TRUE(EnsureDirectory(withFile));
+  test::WriteFile(withFile + "/bus", "");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = withSocket + "/bus";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    const char* name;
+    const char* busAddress;  // nullptr: unset
+    std::string runtime;
+    std::string found;
+    std::string afterRefusal;  // "": unset or empty
+  } cases[] = {
+      {"an address given", "unix:path=/run/user/1000/bus", withFile, "unix:path=/run/user/1000/bus",
+       "unix:path=/run/user/1000/bus"},
+      {"the session's socket", nullptr, withSocket, "unix:path=" + socketPath, ""},
+      {"an empty address and the session's socket", "", withSocket, "unix:path=" + socketPath, ""},
+      {"a plain file in the socket's place", nullptr, withFile, "", "disabled:"},
+      {"an empty address and no socket", "", withFile, "", "disabled:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+    if (c.busAddress != nullptr) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress, 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    EXPECT_EQ(SessionBusAddress(), c.found);
+    RefuseSessionBusLaunch();
+    const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(after != nullptr ? std::string(after) : std::string(), c.afterRefusal);
+  }
+  close(listener);
+}
+
+// A run leaves no lock file behind, whether its marker is given up or simply
+// goes, and the look-up of a saver makes none.
+TEST_F(EnvironmentTest, NoLockFileOutlivesItsMarker) {
+  test::TempDir dir;
+  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  const auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir.Path()), {});
+  };
+  EXPECT_FALSE(SaverWindowExists("2097196"));
+  EXPECT_EQ(files(), 0) << "the look-up";
+  {
+    SaverWindowMarker released("2097196");
+    SaverWindowMarker dropped("2097197");
+    ASSERT_TRUE(released.Held());
+    ASSERT_TRUE(dropped.Held());
+    EXPECT_EQ(files(), 2);
+    released.Release();
+    EXPECT_FALSE(std::filesystem::exists(SaverLockPath("2097196")));
+    EXPECT_TRUE(SaverWindowExists("2097197"));
+  }
+  EXPECT_EQ(files(), 0) << "the markers gone";
+  // A marker taken after another's file went holds the new file, where the
+  // look-up finds it.
+  {
+    SaverWindowMarker again("2097196");
+    EXPECT_TRUE(again.Held());
+    EXPECT_TRUE(SaverWindowExists("2097196"));
+  }
+  EXPECT_EQ(files(), 0);
+}
+
+// A lock taken on a file that was removed or replaced meanwhile names no file
+// any more: such a lock would hide from every look-up.
+TEST(FileLockTest, ALockNamesItsFileOnlyWhileThePathLeadsToIt) {
+  test::TempDir dir;
+  const std::string path = dir.File("a.lock");
+  const std::string other = dir.File("b.lock");
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& other);
+    bool names;
+  } cases[] = {
+      {"unchanged", [](const std::string&, const std::string&) {}, true},
+      {"removed", [](const std::string& p, const std::string&) { unlink(p.c_str()); }, false},
+      {"replaced",
+       [](const std::string& p, const std::string& o) {
+         test::WriteFile(o, "");
+         rename(o.c_str(), p.c_str());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    FileLock lock(path, 0600, LockKind::Exclusive, LockWait::NotAtAll);
+    ASSERT_TRUE(lock.Held());
+    c.change(path, other);
+    EXPECT_EQ(lock.Names(path), c.names);
+  }
+  EXPECT_FALSE(FileLock().Names(path)) << "no lock held";
 }
 
 // Wayland's plugin ignores the blank cursor; a cursor picture with no visible

@@ -234,5 +234,37 @@ TEST_F(CoverWindowTest, ScreensThatGoAreLetGoAndScreensThatComeAreCovered) {
   EXPECT_EQ(covered.size(), static_cast<std::size_t>(screens.size() - 1));
 }
 
+// Arrangements of screens as monitors come and go: the show goes over the
+// primary, and a cover over every screen that shares no pixel with it. The first
+// rows are the primary monitor unplugged and plugged in again.
+TEST(ScreenPlanTest, TheShowFillsThePrimaryAndEveryOtherScreenIsCovered) {
+  const QRect m1(0, 0, 1280, 1024);
+  const QRect m2(1280, 0, 1024, 768);
+  const QRect below(1280, 768, 1024, 256);
+  const struct {
+    const char* name;
+    std::vector<QRect> screens;
+    int primary;
+    QRect show;
+    std::vector<bool> covered;
+  } cases[] = {
+      {"two monitors, M1 primary", {m1, m2}, 0, m1, {false, true}},
+      {"M1 unplugged: M2 is the primary", {m2}, 0, m2, {false}},
+      {"M1 back as the primary, listed after M2", {m2, m1}, 1, m1, {true, false}},
+      {"M2 made the primary", {m1, m2}, 1, m2, {true, false}},
+      {"a third monitor below M2", {m1, m2, below}, 0, m1, {false, true, true}},
+      {"M1 mirrored by a projector", {m1, m1, m2}, 1, m1, {false, false, true}},
+      {"one screen over the whole desktop", {m1, m2, m1.united(m2)}, 0, m1, {false, true, false}},
+      {"no primary: nothing to spare", {m1, m2}, -1, QRect(), {true, true}},
+      {"a primary index past the list", {m1}, 3, QRect(), {true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenPlan plan = PlanScreens(c.screens, c.primary);
+    EXPECT_EQ(plan.show, c.show);
+    EXPECT_EQ(plan.covered, c.covered);
+  }
+}
+
 }  // namespace
 }  // namespace orvalo

@@ -1,8 +1,9 @@
 # One X screen split into two monitors: run on its own, the slide show fills the
 # primary monitor and a cover in the window's colour fills the other; a key on
 # either ends the run with status 0, with and without a window manager. A
-# monitor added during the run is covered, one taken away is let go. Drawn into
-# a host's window, nothing else is covered.
+# monitor added during the run is covered, one taken away is let go, and the
+# show follows the primary monitor when it goes and comes back. Drawn into a
+# host's window, nothing else is covered.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 2304x1024 "$@"
 
@@ -47,11 +48,7 @@ run_and_end_with_key_on cover
 openbox >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 wm=$!
-deadline=$(($(now_ms) + 5000))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  [ "$(now_ms)" -lt $deadline ] || e2e_fail "openbox does not start"
-  sleep 0.1
-done
+wait_for_window_manager || e2e_fail "openbox does not manage windows"
 run_and_end_with_key_on show
 run_and_end_with_key_on cover
 kill "$wm"
@@ -70,6 +67,39 @@ wait_for_pixel "$shot" "${below_m2[@]}" 00FF00 0
 expect_pixel "$shot" "${on_m2[@]}" FFFFFF
 xdotool mousemove "${on_m2[@]}" click 1
 expect_exit_zero "$ORVALO_PID" 3
+
+# The primary monitor unplugged and plugged in again (a monitor that sleeps, a
+# dock, a KVM switch): the show follows the primary, with the picture centred on
+# it, and every other monitor stays covered. The picture is blue on black.
+convert -size 100x80 xc:'#0000FF' "$E2E_TMP/blue.jpg"
+PICTURES=("$E2E_TMP/blue.jpg")
+write_listing
+# Whether the screen shows the picture as the area $1 and nothing else blue.
+picture_at() {
+  screenshot "$shot"
+  [ "$(area_of "$shot" 0000FF)" = "$1" ]
+}
+start_orvalo /S
+wait_until 10 picture_at "100x80+590+472" || e2e_fail "picture not centred on M1 at the start: $(area_of "$shot" 0000FF)"
+expect_pixel "$shot" "${on_m2[@]}" 000000
+xrandr --delmonitor M1
+# M2 is the only monitor and the primary: the show moves there, and what was M1
+# is no monitor any more.
+wait_until 10 picture_at "100x80+1742+344" ||
+  e2e_fail "picture not centred on M2 once M1 went: $(area_of "$shot" 0000FF)"
+wait_for_pixel "$shot" "${on_m1[@]}" 00FF00 0
+xrandr --setmonitor '*M1' 1280/338x1024/270+0+0 none
+wait_until 10 picture_at "100x80+590+472" ||
+  e2e_fail "picture not centred on M1 once it came back: $(area_of "$shot" 0000FF)"
+wait_for_pixel "$shot" "${on_m2[@]}" 000000 0
+[ "$(area_of "$shot" 00FF00)" = "1024x256+1280+768" ] ||
+  e2e_fail "uncovered area $(area_of "$shot" 00FF00) once M1 came back"
+[ "$(xdotool search --onlyvisible --name '^Orvalo Screensaver$' | wc -l)" -eq 1 ] ||
+  e2e_fail "not exactly one cover once M1 came back"
+xdotool key space
+expect_exit_zero "$ORVALO_PID" 3
+PICTURES=()
+write_listing
 
 # In a host's window the host covers its monitors itself.
 xmessage -geometry 400x300+100+100 -name orvalohost orvalohost >/dev/null 2>&1 &

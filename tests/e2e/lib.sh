@@ -88,6 +88,32 @@ wait_for_window() {
   return 1
 }
 
+# Waits up to $1 seconds (default 20) until a window manager manages the windows
+# mapped from now on: a probe window gets its WM_STATE. A window manager names
+# itself on the root window (_NET_SUPPORTING_WM_CHECK) before it has taken up map
+# requests, and a window mapped in between stays unmapped for good; so each
+# probe that is not managed soon is replaced by a new one.
+wait_for_window_manager() {
+  local deadline=$(($(now_ms) + ${1:-20} * 1000)) pid probe managed
+  while [ "$(now_ms)" -lt $deadline ]; do
+    xmessage -name orvalowmprobe orvalowmprobe >/dev/null 2>&1 &
+    pid=$!
+    managed=0
+    for _ in $(seq 20); do
+      probe=$(xdotool search --name '^orvalowmprobe$' 2>/dev/null | head -n 1 || true)
+      if [ -n "$probe" ] && xprop -id "$probe" WM_STATE 2>/dev/null | grep -q 'window state'; then
+        managed=1
+        break
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ $managed = 1 ] && return 0
+  done
+  return 1
+}
+
 # Prints $1 seconds (a decimal number such as 5 or 0.5) in milliseconds.
 seconds_to_ms() {
   local whole=${1%%.*} fraction=

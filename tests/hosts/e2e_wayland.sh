@@ -1,6 +1,7 @@
 # Under a real Wayland compositor (sway, headless, on Qt's Wayland plugin with no
-# X server anywhere): `orvalo /S` covers the whole output with the picture and a
-# key sent through the compositor ends it with status 0; `orvalo /C` opens the
+# X server anywhere) with two outputs: `orvalo /S` covers the whole first output
+# with the picture and the second in black, and a key sent through the
+# compositor ends it with status 0; `orvalo /C` opens the
 # settings dialog. sway refuses to run as root, so under root everything runs
 # as nobody.
 set -euo pipefail
@@ -22,7 +23,7 @@ PICTURES=("$home/blue.jpg")
 # StretchFull: the picture fills the output.
 OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
 write_listing
-printf 'output HEADLESS-1 resolution 1024x768\nxwayland disable\n' >"$home/sway.conf"
+printf 'output HEADLESS-1 resolution 1024x768 position 0 0\noutput HEADLESS-2 resolution 800x600 position 1024 0\nxwayland disable\n' >"$home/sway.conf"
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -39,7 +40,7 @@ in_session() {
   fi
   "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
     WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" QT_QPA_PLATFORM=wayland \
-    SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as_user[@]}" "$@"
 }
 
@@ -56,22 +57,24 @@ until socket=$(cd "$runtime" && ls wayland-[0-9] 2>/dev/null | head -n 1) && [ -
 done
 ln -s "$runtime/$socket" "$runtime/wayland-orvalo"
 
-shot() { in_session grim -o HEADLESS-1 - >"$E2E_TMP/shot.png"; }
-# Waits up to $1 seconds for the output to show only colour $2 at its corners
-# and middle.
+shot() { in_session grim -o "$1" - >"$E2E_TMP/shot.png"; }
+# Waits up to $1 seconds for output $3 (default HEADLESS-1, 1024 x 768; HEADLESS-2
+# is 800 x 600) to show only colour $2 at its corners and middle.
 wait_for_output() {
-  local deadline=$(($(now_ms) + $1 * 1000)) point all
+  local deadline=$(($(now_ms) + $1 * 1000)) point all output=${3:-HEADLESS-1} points
+  points=("0 0" "1023 0" "0 767" "1023 767" "512 384")
+  [ "$output" = HEADLESS-1 ] || points=("0 0" "799 0" "0 599" "799 599" "400 300")
   while [ "$(now_ms)" -lt $deadline ]; do
-    shot
+    shot "$output"
     all=1
-    for point in "0 0" "1023 0" "0 767" "1023 767" "512 384"; do
+    for point in "${points[@]}"; do
       # shellcheck disable=SC2086  # x and y
       colour_near "$(pixel "$E2E_TMP/shot.png" $point)" "$2" 8 || all=0
     done
     [ $all = 1 ] && return 0
     sleep 0.1
   done
-  e2e_fail "the output is not $2 all over (middle $(pixel "$E2E_TMP/shot.png" 512 384))"
+  e2e_fail "$output is not $2 all over (top left $(pixel "$E2E_TMP/shot.png" 0 0))"
 }
 # Waits for a window titled $1 in sway's tree.
 wait_for_sway_window() {
@@ -87,8 +90,10 @@ ORVALO_LOG=$E2E_TMP/orvalo-show.log
 show=$!
 E2E_PIDS+=("$show")
 wait_for_sway_window tessivar
-# The first picture comes one second after the start.
+# The first picture comes one second after the start; the cover on the other
+# output is black from the first frame on.
 wait_for_output 5 0000FF
+wait_for_output 5 000000 HEADLESS-2
 # Each run of wtype makes a virtual keyboard, and its key counts only once the
 # program has taken that keyboard up; on a busy machine that can come too late,
 # so the key is sent again until the show ends.
@@ -100,7 +105,12 @@ for _ in 1 2 3 4 5 6 7 8; do
     break
   fi
 done
-[ $ended = 1 ] || e2e_fail "keys sent through the compositor do not end the show"
+if [ $ended = 0 ]; then
+  # A show whose window went but whose process lives on is stuck on its way out.
+  in_session swaymsg -t get_tree | grep -q '"name": "tessivar"' ||
+    e2e_fail "the show's window went on a key, but its process does not end"
+  e2e_fail "keys sent through the compositor do not end the show"
+fi
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the show ended with status $E2E_STATUS"
 
 ORVALO_LOG=$E2E_TMP/orvalo-settings.log

@@ -1,7 +1,8 @@
 # A screen-saver host names its own window in XSCREENSAVER_WINDOW: the slide show
 # draws into it at its size, a second saver for the same window is refused while one
-# for another window runs, an id that is no X window id is ignored, and SIGTERM
-# ends it at once with status 0.
+# for another window runs, an id that is no X window id is ignored, SIGTERM or
+# the host window's destruction ends it at once with status 0, and no saver
+# leaves its lock file behind.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
@@ -56,7 +57,24 @@ wait_for_pixel "$E2E_TMP/wide.png" 512 384 0000FF 8 5
 kill -TERM "$wide"
 expect_exit_zero "$wide" 3
 
+# A host window destroyed under the saver (a preview that closes, a host that
+# dies) ends it with status 0 at once: the show has nowhere left to draw.
+open_host_window 200x150+100+500 hostthree
+host_pid=${E2E_PIDS[-1]}
+third=$(wait_for_window hostthree) || e2e_fail "no third host window"
+XSCREENSAVER_WINDOW=$third start_orvalo /S
+doomed=$ORVALO_PID
+wait_until 10 saver_windows 3 || e2e_fail "no window for the saver of the third host window"
+start_ms=$(now_ms)
+kill "$host_pid"
+expect_exit_zero "$doomed" 3
+e2e_log "the saver ended $(($(now_ms) - start_ms)) ms after its host window was destroyed"
+kill -0 "$saver" || e2e_fail "the saver of another host window ended with it"
+
 kill -TERM "$saver" "$other"
 expect_exit_zero "$saver" 3
 expect_exit_zero "$other" 3
+# Each saver's single-instance lock file goes with it.
+leftover=$(cd "$XDG_RUNTIME_DIR" && ls orvalo-saver*.lock 2>/dev/null || true)
+[ -z "$leftover" ] || e2e_fail "lock files left behind: $leftover"
 echo "ok"

@@ -1,0 +1,42 @@
+# Started where there is no session bus (a bare X session, an idle tool started
+# outside a desktop), the slide show leaves no D-Bus daemon behind: none runs
+# for its X display after it ends. The count itself is shown to see a bus that
+# the D-Bus library launches for the display.
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_under_xvfb 800x600 "$@"
+unset DBUS_SESSION_BUS_ADDRESS
+
+command -v dbus-launch >/dev/null || e2e_fail "dbus-launch (Debian's dbus-x11) is missing"
+
+# The D-Bus processes that serve this X display: their environment names it.
+bus_processes() {
+  local name pid
+  for name in dbus-daemon dbus-launch; do
+    for pid in $(pgrep -x "$name" 2>/dev/null); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+    done
+  done
+  return 0
+}
+no_bus_processes() {
+  [ -z "$(bus_processes)" ]
+}
+no_bus_processes || e2e_fail "a bus runs for the display before the test"
+
+# Without an address the library launches a bus for the display, and the count
+# sees it.
+dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId \
+  >/dev/null 2>&1 || true
+launched=$(bus_processes)
+[ -n "$launched" ] || e2e_fail "no bus launched for the display: the count sees nothing"
+# shellcheck disable=SC2086  # one pid a word
+kill $launched
+wait_until 5 no_bus_processes || e2e_fail "the launched bus does not end"
+
+start_orvalo /S
+wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
+xdotool key space
+expect_exit_zero "$ORVALO_PID" 3
+leftover=$(bus_processes)
+[ -z "$leftover" ] || e2e_fail "D-Bus processes left behind: $(ps -o pid=,args= -p "${leftover//$'\n'/,}")"
+echo "ok"
