@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/ColorProfile.h"
 #include "platform/picture/Exif.h"
 #include "platform/picture/JpegBlockArrays.h"
 #include "platform/picture/Jpeglib.h"
@@ -86,6 +88,40 @@ Orientation OrientationOf(const jpeg_decompress_struct& cinfo) {
   return Orientation::AsStored;
 }
 
+// The ICC profile held in the saved APP2 markers: chunks headed "ICC_PROFILE", a
+// zero byte, the chunk's number from 1 and the number of chunks, joined in the
+// order of their numbers. Empty when there is none, or when the chunks do not make
+// one whole profile (one missing or twice, counts that differ).
+std::vector<std::uint8_t> IccProfileOf(const jpeg_decompress_struct& cinfo) {
+  constexpr std::uint8_t kSignature[12] = {'I', 'C', 'C', '_', 'P', 'R',
+                                           'O', 'F', 'I', 'L', 'E', 0};
+  constexpr std::size_t kHeaderBytes = sizeof kSignature + 2;
+  std::span<const std::uint8_t> chunks[256];
+  int count = 0;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 2 || m->data_length < kHeaderBytes ||
+        std::memcmp(m->data, kSignature, sizeof kSignature) != 0) {
+      continue;
+    }
+    const int number = m->data[sizeof kSignature];
+    const int total = m->data[sizeof kSignature + 1];
+    if (number == 0 || number > total || (count != 0 && total != count) ||
+        !chunks[number].empty()) {
+      return {};
+    }
+    count = total;
+    chunks[number] = {m->data + kHeaderBytes, m->data_length - kHeaderBytes};
+  }
+  std::vector<std::uint8_t> profile;
+  for (int i = 1; i <= count; ++i) {
+    if (chunks[i].empty()) {
+      return {};
+    }
+    profile.insert(profile.end(), chunks[i].begin(), chunks[i].end());
+  }
+  return profile;
+}
+
 // Chooses the smallest of libjpeg's scales n/8 whose longer side is at least
 // `coverPx`, or full size when even that is not (or coverPx is 0).
 void ChooseScale(jpeg_decompress_struct& cinfo, int coverPx) {
@@ -130,6 +166,7 @@ Phase ReadHeader(Session& s, const std::uint8_t* data, std::size_t size, const D
   // A marker's data is at most 65533 bytes; the Exif block is read from libjpeg's
   // copy, so nothing in it can point outside the file.
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) {
     return Phase::Failed;
   }
@@ -348,6 +385,8 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     // Cut short before its first scan (the start of a file, say), or damaged.
     return {};
   }
+  const SrgbConversion colour(phase == Phase::Ok ? IccProfileOf(s.cinfo)
+                                                 : std::vector<std::uint8_t>());
   if (phase == Phase::Ok) {
     result.fullSize = UprightSize(
         QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
@@ -355,6 +394,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
       bool cancelled = false;
       if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, result.image,
                           cancelled)) {
+        colour.ConvertImage(result.image);
         return result;
       }
       if (cancelled) {
@@ -384,6 +424,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     case Rows::NoMemory:
       Fail("not enough memory");
   }
+  colour.ConvertImage(result.image);
   return result;
 }
 

@@ -8,7 +8,9 @@
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
 #include "platform/picture/FileBytes.h"
+#include "platform/picture/ImageRows.h"
 #include "platform/picture/JpegReader.h"
+#include "platform/picture/PictureFormat.h"
 
 namespace orvalo {
 namespace {
@@ -25,14 +27,27 @@ quint64 NewGeneration() {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
+namespace {
+
+// The format of the open file: its content's, else its extension's.
+PictureFormat FormatOf(PictureFile& source, const std::string& path) {
   const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
-  const bool bitmap = ext == "bmp";
-  if (!bitmap && ext != "jpg" && ext != "jpeg") {
+  std::uint8_t head[kFormatHeadBytes];
+  const std::int64_t got = source.ReadAt(0, head, sizeof head);
+  const PictureFormat format = FormatOfFile({head, static_cast<std::size_t>(got)}, ext);
+  if (format == PictureFormat::Unknown) {
     throw Exception("Unknown picture file extension (." + ext + ")");
   }
+  return format;
+}
+
+}  // namespace
+
+void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits,
+                            QRgb background) {
   PictureFile source(path);
-  if (bitmap) {
+  const PictureFormat format = FormatOf(source, path);
+  if (format == PictureFormat::Bmp) {
     reuse = QImage();
     QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
@@ -41,11 +56,19 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeL
     return;
   }
   const FileBytes file = source.ReadAll();
-  // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image =
-      file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
-  kind_ = GraphicKind::Jpeg;
-  image_ = std::move(image);
+  if (format == PictureFormat::Jpeg) {
+    // An empty file is an empty JPEG picture: there is no header to fail on.
+    QImage image =
+        file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
+    kind_ = GraphicKind::Jpeg;
+    image_ = std::move(image);
+    generation_ = NewGeneration();
+    return;
+  }
+  ImageRows rows(background, std::move(reuse));
+  ReadPictureRows(format, file.Bytes(), rows, limits);
+  kind_ = GraphicKind::Bitmap;
+  image_ = rows.Take();
   generation_ = NewGeneration();
 }
 
@@ -79,15 +102,14 @@ void TPicture::Clear() {
   generation_ = NewGeneration();
 }
 
-QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize) {
-  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
-  if (ext != "jpg" && ext != "jpeg") {
+QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize, QRgb background) {
+  PictureFile source(path);
+  if (FormatOf(source, path) != PictureFormat::Jpeg) {
     TPicture picture;
-    picture.LoadFromFile(path);
+    picture.LoadFromFile(path, QImage(), DecodeLimits(), background);
     *fullSize = picture.Image().size();
     return picture.Image();
   }
-  PictureFile source(path);
   // A camera file's thumbnail lies in its header: read the rest only without one.
   if (source.Size() > kPreviewHeadBytes) {
     const FileBytes head = source.ReadHead(kPreviewHeadBytes);

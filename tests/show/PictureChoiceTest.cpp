@@ -164,6 +164,9 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
       {Jpeg("d.JPEG", Qt::yellow), GraphicKind::Jpeg, Qt::yellow, 8},
       // A further extension behind ".bmp" takes the JPEG path and is read as JPEG.
       {Jpeg("photo.bmp.jpg", Qt::white), GraphicKind::Jpeg, Qt::white, 8},
+      // The content decides, whatever the name says.
+      {Jpeg("jpeg-inside.bmp", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
+      {Bmp("bitmap-inside.jpg", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -177,10 +180,9 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
 }
 
 TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfTheOldPicture) {
-  const std::string jpegAsBmp = dir_.File("jpeg-inside.bmp");
-  WriteImageFile(jpegAsBmp, SolidImage(8, 8, Qt::red), "JPG");
-  const std::string bmpAsJpg = dir_.File("bitmap-inside.jpg");
-  WriteImageFile(bmpAsJpg, SolidImage(8, 8, Qt::red), "BMP");
+  const std::string cutPng = dir_.File("cut.png");
+  WriteImageFile(cutPng, SolidImage(8, 8, Qt::red), "PNG");
+  std::filesystem::resize_file(cutPng, 40);
   std::filesystem::create_directories(dir_.File("dir.v2"));
   const std::string cases[] = {
       dir_.File("missing.jpg"),
@@ -189,8 +191,8 @@ TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfThe
       Raw("garbage.bmp", "BM but nothing else"),
       Raw("empty.jpg", ""),
       Raw("empty.bmp", ""),
-      jpegAsBmp,
-      bmpAsJpg,
+      cutPng,
+      Raw("garbage.webp", std::string("RIFF\x10\0\0\0WEBPVP8 nothing", 23)),
       Raw("sound.wav", "RIFF"),
       Raw("dir.v2/noextension", "data"),
       dir_.File("dir.v2"),

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <span>
+
+namespace orvalo {
+
+// Converts a picture's colours from the ICC profile embedded in its file to sRGB
+// (Little CMS, relative colorimetric), for 24-bit pixels of 3 bytes (red, green,
+// blue). A picture without a profile, or with one that is not an RGB profile Little
+// CMS can read, or with one that describes sRGB itself, is left as it is: Active()
+// is then false and the conversions do nothing.
+class SrgbConversion {
+ public:
+  SrgbConversion() = default;
+  explicit SrgbConversion(std::span<const std::uint8_t> iccProfile);
+  ~SrgbConversion();
+  SrgbConversion(const SrgbConversion&) = delete;
+  SrgbConversion& operator=(const SrgbConversion&) = delete;
+
+  bool Active() const { return transform_ != nullptr; }
+  // Converts `pixels` pixels in place. Safe to call from several threads at once.
+  void ConvertRow(std::uint8_t* rgb, int pixels) const;
+  // Converts a 24-bit image (QImage::Format_RGB888) in place, large ones on a few
+  // threads side by side.
+  void ConvertImage(QImage& image) const;
+
+ private:
+  void* transform_ = nullptr;
+};
+
+}  // namespace orvalo
