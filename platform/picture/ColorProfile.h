@@ -2,15 +2,16 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace orvalo {
 
 // Converts a picture's colours from the ICC profile embedded in its file to sRGB
-// (Little CMS, relative colorimetric), for 24-bit pixels of 3 bytes (red, green,
-// blue). A picture without a profile, or with one that is not an RGB profile Little
-// CMS can read, or with one that describes sRGB itself, is left as it is: Active()
-// is then false and the conversions do nothing.
+// (Little CMS, relative colorimetric; within one level of its own transform), for 24-bit pixels of
+// 3 bytes (red, green, blue). A picture without a profile, or with one that is not an RGB profile
+// Little CMS can read, or with one that describes sRGB itself, is left as it is: Active() is then
+// false and the conversions do nothing.
 class SrgbConversion {
  public:
   SrgbConversion() = default;
@@ -19,7 +20,7 @@ class SrgbConversion {
   SrgbConversion(const SrgbConversion&) = delete;
   SrgbConversion& operator=(const SrgbConversion&) = delete;
 
-  bool Active() const { return transform_ != nullptr; }
+  bool Active() const { return transform_ != nullptr || shaper_ != nullptr; }
   // Converts `pixels` pixels in place. Safe to call from several threads at once.
   void ConvertRow(std::uint8_t* rgb, int pixels) const;
   // Converts a 24-bit image (QImage::Format_RGB888) in place, large ones on a few
@@ -27,7 +28,16 @@ class SrgbConversion {
   void ConvertImage(QImage& image) const;
 
  private:
+  // The conversion of a profile of three curves and a matrix (as camera, phone and
+  // editor profiles are) to sRGB, worked out once with Little CMS: each channel
+  // through its curve to linear light, the matrix to sRGB's primaries, then sRGB's
+  // curve. Each step is a table or a few integer operations, several times faster
+  // than the general transform.
+  struct MatrixShaper;
+  static std::unique_ptr<MatrixShaper> MakeMatrixShaper(void* source, void* srgb);
+
   void* transform_ = nullptr;
+  std::unique_ptr<MatrixShaper> shaper_;
 };
 
 }  // namespace orvalo
