@@ -20,6 +20,9 @@ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif \
   fuzz_png fuzz_gif fuzz_webp fuzz_heif fuzz_make_seeds
 
+# Leaks of the system's libraries that no target can avoid are listed there.
+export LSAN_OPTIONS=suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+
 seeds=$build_dir/fuzz-seeds
 rm -rf "$seeds"
 "$build_dir/fuzz/fuzz_make_seeds" "$seeds"

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <libheif/heif.h>
 
 #include <QColorSpace>
 #include <QImage>
 #include <QTransform>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -400,6 +402,69 @@ TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
             Quote(dir_.File("plain.webp")) + " -o " + Quote(dir_.File("turned.webp")));
       EXPECT_EQ(LargestDifference(Load(dir_.File("turned.webp")), expected), 0) << "WebP";
     }
+  }
+}
+
+heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<Bytes*>(userdata);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// `image` as a HEIC file whose transforms (irot, imir) turn it as the Exif
+// `orientation` would, written by libheif's encoder.
+Bytes TurnedHeic(const QImage& image, heif_orientation orientation) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  Bytes out;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+      heif_error_Ok) {
+    heif_image* picture = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y) {
+      std::memcpy(plane + y * stride, rgb.constScanLine(y), 3 * rgb.width());
+    }
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
+    if (heif_context_encode_image(context, picture, encoder, options, nullptr).code ==
+        heif_error_Ok) {
+      heif_writer writer{1, AppendHeif};
+      heif_context_write(context, &writer, &out);
+    }
+    heif_encoding_options_free(options);
+    heif_image_release(picture);
+    heif_encoder_release(encoder);
+  }
+  heif_context_free(context);
+  return out;
+}
+
+TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
+  const QImage source = test::PhotoLikeImage(61, 37, 3);
+  const heif_orientation orientations[] = {heif_orientation_rotate_90_cw,
+                                           heif_orientation_rotate_180,
+                                           heif_orientation_flip_horizontally,
+                                           heif_orientation_rotate_90_cw_then_flip_vertically};
+  for (const heif_orientation orientation : orientations) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    const Bytes heic = TurnedHeic(source, orientation);
+    ASSERT_FALSE(heic.empty()) << "no HEVC encoder";
+    const std::string path = dir_.File("turned.heic");
+    WriteBytes(path, heic);
+    Shell("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
+    const QImage reference = ReadPngComposed(dir_.File("turned-ref.png"), kBackground);
+    const QImage image = Load(path);
+    const bool swaps = orientation == heif_orientation_rotate_90_cw ||
+                       orientation == heif_orientation_rotate_90_cw_then_flip_vertically;
+    EXPECT_EQ(image.size(), swaps ? QSize(37, 61) : QSize(61, 37));
+    EXPECT_EQ(LargestDifference(image, reference), 0);
   }
 }
 
