@@ -241,4 +241,58 @@ void SrgbConversion::ConvertImage(QImage& image) const {
   }
 }
 
+namespace {
+// Rows of a run that TrailingConversion converts on one thread: a few megabytes of
+// a camera picture, so that a run starts while the decoder goes on and there are
+// not many threads.
+constexpr int kRunRows = 512;
+}  // namespace
+
+TrailingConversion::TrailingConversion(const SrgbConversion& conversion, QImage& image)
+    : conversion_(conversion), image_(image) {}
+
+TrailingConversion::~TrailingConversion() {
+  for (std::thread& run : runs_) {
+    run.join();
+  }
+}
+
+void TrailingConversion::Hand(int end) {
+  const int first = handed_;
+  handed_ = end;
+  std::uint8_t* bits = image_.bits();
+  const std::int64_t line = image_.bytesPerLine();
+  const int width = image_.width();
+  const SrgbConversion* conversion = &conversion_;
+  runs_.emplace_back([conversion, bits, line, width, first, end] {
+    for (int y = first; y < end; ++y) {
+      conversion->ConvertRow(bits + y * line, width);
+    }
+  });
+}
+
+void TrailingConversion::Written(int rows) {
+  if (!conversion_.Active()) {
+    return;
+  }
+  while (rows - handed_ >= kRunRows) {
+    Hand(handed_ + kRunRows);
+  }
+}
+
+void TrailingConversion::Finish() {
+  if (conversion_.Active() && handed_ < image_.height()) {
+    // The last run, on this thread, which would only wait otherwise.
+    const int first = handed_;
+    handed_ = image_.height();
+    for (int y = first; y < handed_; ++y) {
+      conversion_.ConvertRow(image_.scanLine(y), image_.width());
+    }
+  }
+  for (std::thread& run : runs_) {
+    run.join();
+  }
+  runs_.clear();
+}
+
 }  // namespace orvalo

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
+#include <vector>
 
 namespace orvalo {
 
@@ -38,6 +40,32 @@ class SrgbConversion {
 
   void* transform_ = nullptr;
   std::unique_ptr<MatrixShaper> shaper_;
+};
+
+// Converts a 24-bit image's rows (QImage::Format_RGB888) while a decoder is still
+// writing them from the top, so that the conversion costs little more time than
+// the decode: each run of rows, once written, on a thread of its own.
+class TrailingConversion {
+ public:
+  // Converts nothing when `conversion` is not active. Both must outlive this.
+  TrailingConversion(const SrgbConversion& conversion, QImage& image);
+  // Waits for the runs handed on.
+  ~TrailingConversion();
+  TrailingConversion(const TrailingConversion&) = delete;
+  TrailingConversion& operator=(const TrailingConversion&) = delete;
+
+  // The rows before `rows` are written and stay as they are.
+  void Written(int rows);
+  // Converts the rows written but not yet handed on, and waits for all of them.
+  void Finish();
+
+ private:
+  void Hand(int end);
+
+  const SrgbConversion& conversion_;
+  QImage& image_;
+  int handed_ = 0;
+  std::vector<std::thread> runs_;
 };
 
 }  // namespace orvalo

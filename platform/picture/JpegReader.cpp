@@ -219,9 +219,10 @@ void CmykToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inv
 }
 
 // Reads the rows into their upright places (CMYK through `cmykRow`, one row of
-// 4-byte samples). Returns false when the decoder stopped early; the rows before
-// output_scanline are then complete.
-bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow) {
+// 4-byte samples), telling `colours` of the rows written when there is one (rows
+// that are not turned). Returns false when the decoder stopped early; the rows
+// before output_scanline are then complete.
+bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow, TrailingConversion* colours) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
@@ -245,6 +246,9 @@ bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow) {
       }
     }
     out.Done(static_cast<int>(s.cinfo.output_scanline));
+    if (colours != nullptr) {
+      colours->Written(static_cast<int>(s.cinfo.output_scanline));
+    }
   }
   return true;
 }
@@ -278,8 +282,9 @@ enum class Rows { Complete, Damaged, Cancelled, NoMemory };
 
 // Reads the rows of a started session into `image`, a new upright image (made in
 // `reuse` where NewPictureImage can reuse it). Rows the decoder could not reach are
-// grey, as it gives missing data.
-Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
+// grey, as it gives missing data. The colours are converted with `colour`: while
+// the decoder goes on for rows that are not turned, after the last row otherwise.
+Rows ReadPicture(Session& s, QImage& image, QImage reuse, const SrgbConversion& colour) {
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
   const QSize upright = UprightSize(QSize(width, height), s.orientation);
@@ -306,8 +311,10 @@ Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
 
   UprightWriter out(s.orientation, width, height, image.bits(), image.bytesPerLine(), bands.get(),
                     overlap ? bands.get() + bandBytes : nullptr, turner.get());
+  const bool trailing = s.orientation == Orientation::AsStored && colour.Active();
+  TrailingConversion colours(colour, image);
   Rows result = Rows::Complete;
-  if (ReadRows(s, out, cmykRow.get())) {
+  if (ReadRows(s, out, cmykRow.get(), trailing ? &colours : nullptr)) {
     Finish(s);
   } else if (s.cancelled) {
     result = Rows::Cancelled;
@@ -316,6 +323,14 @@ Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
     result = Rows::Damaged;
   }
   out.Finish();
+  // A cancelled picture is let go: only the runs already handed on are waited for.
+  if (result != Rows::Cancelled) {
+    if (trailing) {
+      colours.Finish();
+    } else {
+      colour.ConvertImage(image);
+    }
+  }
   return result;
 }
 
@@ -337,7 +352,8 @@ std::span<const std::uint8_t> ThumbnailOf(const jpeg_decompress_struct& cinfo) {
 // coverPx; the caller then
 // decodes the main picture. A cancel is reported through `cancelled`.
 bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orientation, int coverPx,
-                     const DecodeLimits& limits, QImage& image, bool& cancelled) {
+                     const DecodeLimits& limits, const SrgbConversion& colour, QImage& image,
+                     bool& cancelled) {
   if (thumbnail.empty()) {
     return false;
   }
@@ -349,7 +365,7 @@ bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orient
     cancelled = s.cancelled;
     return false;
   }
-  const Rows rows = ReadPicture(s, image, QImage());
+  const Rows rows = ReadPicture(s, image, QImage(), colour);
   cancelled = rows == Rows::Cancelled;
   // A thumbnail the decoder had to patch up (data cut short or corrupt) is not shown.
   return rows == Rows::Complete && s.err.num_warnings == 0;
@@ -392,9 +408,8 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
         QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
     if (source != Source::Picture) {
       bool cancelled = false;
-      if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, result.image,
-                          cancelled)) {
-        colour.ConvertImage(result.image);
+      if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, colour,
+                          result.image, cancelled)) {
         return result;
       }
       if (cancelled) {
@@ -415,7 +430,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
       Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
   }
 
-  switch (ReadPicture(s, result.image, std::move(reuse))) {
+  switch (ReadPicture(s, result.image, std::move(reuse), colour)) {
     case Rows::Complete:
     case Rows::Damaged:
       break;
@@ -424,7 +439,6 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     case Rows::NoMemory:
       Fail("not enough memory");
   }
-  colour.ConvertImage(result.image);
   return result;
 }
 

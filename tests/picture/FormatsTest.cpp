@@ -448,10 +448,9 @@ Bytes TurnedHeic(const QImage& image, heif_orientation orientation) {
 
 TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
   const QImage source = test::PhotoLikeImage(61, 37, 3);
-  const heif_orientation orientations[] = {heif_orientation_rotate_90_cw,
-                                           heif_orientation_rotate_180,
-                                           heif_orientation_flip_horizontally,
-                                           heif_orientation_rotate_90_cw_then_flip_vertically};
+  const heif_orientation orientations[] = {
+      heif_orientation_rotate_90_cw, heif_orientation_rotate_180,
+      heif_orientation_flip_horizontally, heif_orientation_rotate_90_cw_then_flip_vertically};
   for (const heif_orientation orientation : orientations) {
     SCOPED_TRACE(static_cast<int>(orientation));
     const Bytes heic = TurnedHeic(source, orientation);
@@ -561,7 +560,7 @@ TEST_F(PictureFormats, AJpegProfileConvertsAsJpgiccDoes) {
   }
 }
 
-TEST_F(PictureFormats, APngProfileConvertsAsTificcDoes) {
+TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
   const QImage source = SaturatedImage();
   for (const ProfileCase& p : kProfiles) {
     SCOPED_TRACE(p.name);
@@ -579,8 +578,28 @@ TEST_F(PictureFormats, APngProfileConvertsAsTificcDoes) {
     Shell("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " + Quote(dir_.File("tificc.tif")));
     Shell("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
     const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
-    EXPECT_LE(LargestDifference(Load(png), reference), 1);
+    EXPECT_LE(LargestDifference(Load(png), reference), 1) << "PNG";
     EXPECT_GE(LargestDifference(source, reference), 20);
+
+    // Lossless WebP with the profile in its ICCP chunk.
+    const std::string webp = dir_.File("profiled.webp");
+    Shell("cwebp -quiet -lossless -exact " + Quote(dir_.File("source.ppm")) + " -o " +
+          Quote(dir_.File("plain.webp")));
+    Shell("webpmux -set icc " + Quote(dir_.File("profile.icc")) + " " +
+          Quote(dir_.File("plain.webp")) + " -o " + Quote(webp));
+    EXPECT_LE(LargestDifference(Load(webp), reference), 1) << "WebP";
+
+    // HEIC's colours are coded with less detail than the pixels, too coarse for
+    // tificc's: heif-convert's PNG carries the same profile and converts the same
+    // once read, and the same file without the profile is far off.
+    const std::string heic = dir_.File("profiled.heic");
+    Shell("heif-enc -L " + Quote(png) + " -o " + Quote(heic));
+    Shell("heif-convert " + Quote(heic) + " " + Quote(dir_.File("heic-ref.png")));
+    const QImage heicImage = Load(heic);
+    EXPECT_EQ(LargestDifference(heicImage, Load(dir_.File("heic-ref.png"))), 0) << "HEIC";
+    source.save(QString::fromStdString(dir_.File("plain.png")));
+    Shell("heif-enc -L " + Quote(dir_.File("plain.png")) + " -o " + Quote(dir_.File("plain.heic")));
+    EXPECT_GE(LargestDifference(heicImage, Load(dir_.File("plain.heic"))), 20) << "HEIC";
   }
 }
 

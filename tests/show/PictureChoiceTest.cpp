@@ -135,6 +135,10 @@ class StagePictureTest : public testing::Test {
     WriteImageFile(dir_.File(name), SolidImage(w, h, color), "JPG");
     return dir_.File(name);
   }
+  std::string Written(const std::string& name, const QColor& color, const char* format) {
+    WriteImageFile(dir_.File(name), SolidImage(8, 6, color), format);
+    return dir_.File(name);
+  }
   std::string Raw(const std::string& name, const std::string& bytes) {
     WriteFile(dir_.File(name), bytes);
     return dir_.File(name);
@@ -167,6 +171,9 @@ TEST_F(StagePictureTest, GoodFilesLoadByTheirExtension) {
       // The content decides, whatever the name says.
       {Jpeg("jpeg-inside.bmp", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
       {Bmp("bitmap-inside.jpg", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
+      // The newer formats are held as bitmaps.
+      {Written("e.png", Qt::cyan, "PNG"), GraphicKind::Bitmap, Qt::cyan, 0},
+      {Written("png-inside.jpg", Qt::magenta, "PNG"), GraphicKind::Bitmap, Qt::magenta, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
