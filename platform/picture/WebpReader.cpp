@@ -84,12 +84,22 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   const std::uint8_t back[3] = {static_cast<std::uint8_t>(qRed(background)),
                                 static_cast<std::uint8_t>(qGreen(background)),
                                 static_cast<std::uint8_t>(qBlue(background))};
+  // An opaque frame that fills its canvas (any still picture) is handed on from the
+  // decoder's rows as they are.
+  const bool whole =
+      !alpha && frameX == 0 && frameY == 0 && frameWidth == width && frameHeight == height;
   auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
   for (int y = 0; y < height; ++y) {
     if (!out.Wants(y)) {
       continue;
     }
     const ColumnSpan span = out.Columns();
+    if (whole) {
+      std::uint8_t* decoded = pixels.get() + stride * y + std::size_t{3} * span.first;
+      colour.ConvertRow(decoded, span.count);
+      out.Row(y, decoded);
+      continue;
+    }
     std::uint8_t* rgb = row.get() + std::size_t{3} * span.first;
     // The canvas around the first frame shows the background.
     for (int x = span.first; x < span.first + span.count; ++x) {
