@@ -200,6 +200,10 @@ TEST_F(StagePictureTest, AFileThatCannotBeLoadedStagesTheFallbackAndNothingOfThe
       Raw("empty.bmp", ""),
       cutPng,
       Raw("garbage.webp", std::string("RIFF\x10\0\0\0WEBPVP8 nothing", 23)),
+      Raw("cut.gif", std::string("GIF89a\x10\0\x10\0", 10)),
+      Raw("cut.heic", std::string("\0\0\0\x18"
+                                  "ftypheic\0\0\0\0mif1heic",
+                                  24)),
       Raw("sound.wav", "RIFF"),
       Raw("dir.v2/noextension", "data"),
       dir_.File("dir.v2"),
