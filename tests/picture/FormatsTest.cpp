@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <libheif/heif.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColorSpace>
 #include <QImage>
@@ -414,7 +416,7 @@ heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userda
 
 // `image` as a HEIC file whose transforms (irot, imir) turn it as the Exif
 // `orientation` would, written by libheif's encoder.
-Bytes TurnedHeic(const QImage& image, heif_orientation orientation) {
+Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
@@ -446,6 +448,23 @@ Bytes TurnedHeic(const QImage& image, heif_orientation orientation) {
   return out;
 }
 
+// The same, written to `path` by a child process: the encoder keeps memory it
+// never frees, which the leak checker would count against the test.
+bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientation orientation) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const Bytes heic = EncodeTurnedHeic(image, orientation);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(heic.data()),
+              static_cast<std::streamsize>(heic.size()));
+    out.close();
+    _exit(heic.empty() || !out ? 1 : 0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
   const QImage source = test::PhotoLikeImage(61, 37, 3);
   const heif_orientation orientations[] = {
@@ -453,10 +472,8 @@ TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
       heif_orientation_flip_horizontally, heif_orientation_rotate_90_cw_then_flip_vertically};
   for (const heif_orientation orientation : orientations) {
     SCOPED_TRACE(static_cast<int>(orientation));
-    const Bytes heic = TurnedHeic(source, orientation);
-    ASSERT_FALSE(heic.empty()) << "no HEVC encoder";
     const std::string path = dir_.File("turned.heic");
-    WriteBytes(path, heic);
+    ASSERT_TRUE(WriteTurnedHeic(path, source, orientation)) << "no HEVC encoder";
     Shell("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
     const QImage reference = ReadPngComposed(dir_.File("turned-ref.png"), kBackground);
     const QImage image = Load(path);
