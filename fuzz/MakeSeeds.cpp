@@ -1,12 +1,22 @@
 // Writes the seed inputs of the fuzz targets: small bitmaps of every layout the
 // reader accepts, JPEG files of every colour kind, coding and orientation, Exif
 // blocks, sound and broken, and settings files with writes to apply (the layout is
-// described in IniFuzzer.cpp).
+// described in IniFuzzer.cpp), and small PNG, GIF, WebP and HEIF files of their
+// kinds of colour, transparency and coding, each behind the byte that chooses the
+// rows and columns the fuzzer wants (RowsFuzzer.cpp).
 //
-//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/*, FOLDER/exif/* and FOLDER/ini/*
+//   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/*, FOLDER/exif/*, FOLDER/ini/*,
+//                            FOLDER/png/*, FOLDER/gif/*, FOLDER/webp/* and FOLDER/heif/*
 
+#include <gif_lib.h>
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
+#include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -277,6 +287,224 @@ void WriteIniSeeds(const std::filesystem::path& dir) {
   }
 }
 
+// A seed of the rows fuzzer: the choice byte, then the file.
+void WriteRowsSeed(const std::filesystem::path& path, std::uint8_t choice, const Bytes& file) {
+  Bytes seed{choice};
+  seed.insert(seed.end(), file.begin(), file.end());
+  Write(path, seed);
+}
+
+// A small picture with a little of everything: colours that vary along both sides,
+// and transparency along one.
+QImage SeedImage(int width, int height) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.setPixelColor(
+          x, y, QColor(x * 255 / width, y * 255 / height, (x * y) % 256, x * 255 / (width - 1)));
+    }
+  }
+  return image;
+}
+
+Bytes Saved(const QImage& image, const char* format) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return Bytes(data.begin(), data.end());
+}
+
+std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = first; i < end; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// `png` with a chunk of `type` holding `data` right after its header chunk.
+Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data) {
+  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(data.size() >> shift & 0xFF);
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const std::uint32_t crc = Crc32(chunk, 4, chunk.size());
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(crc >> shift & 0xFF);
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+void WritePngs(const std::filesystem::path& dir) {
+  const QImage image = SeedImage(kWidth * 2, kHeight * 2);
+  QImage wide = image.convertToFormat(QImage::Format_RGB888);
+  wide.setColorSpace(QColorSpace::DisplayP3);
+  ExifBlock exif = CameraExif(true, 6);
+  const Bytes block = exif.Build();
+  const struct {
+    const char* name;
+    Bytes file;
+  } seeds[] = {
+      {"rgb", Saved(image.convertToFormat(QImage::Format_RGB888), "PNG")},
+      {"rgba", Saved(image, "PNG")},
+      {"grey", Saved(image.convertToFormat(QImage::Format_Grayscale8), "PNG")},
+      {"palette", Saved(image.convertToFormat(QImage::Format_Indexed8), "PNG")},
+      {"rgba16", Saved(image.convertToFormat(QImage::Format_RGBA64), "PNG")},
+      {"icc", Saved(wide, "PNG")},
+      {"exif", WithPngChunk(Saved(image, "PNG"), "eXIf", Bytes(block.begin() + 6, block.end()))},
+  };
+  for (const auto& seed : seeds) {
+    for (std::uint8_t choice : {0, 3}) {
+      WriteRowsSeed(dir / (std::string(seed.name) + "-" + std::to_string(choice) + ".png"), choice,
+                    seed.file);
+    }
+  }
+}
+
+int AppendBytes(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + size);
+  return size;
+}
+
+// A GIF of a 16-colour frame at (left, top) on a larger screen.
+Bytes EncodeGif(bool interlaced, int transparent, int left, int top) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16),
+                  static_cast<GifByteType>(i * 7)};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, kWidth + left, kHeight + top, 4, 0, map);
+  if (transparent >= 0) {
+    GraphicsControlBlock control{};
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+  }
+  EGifPutImageDesc(gif, left, top, kWidth, kHeight, interlaced, nullptr);
+  std::vector<int> order;
+  if (interlaced) {
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = start; y < kHeight; y += step) order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < kHeight; ++y) order.push_back(y);
+  }
+  for (const int y : order) {
+    GifPixelType line[kWidth];
+    for (int x = 0; x < kWidth; ++x) line[x] = static_cast<GifPixelType>((x + y * 3) % 16);
+    EGifPutLine(gif, line, kWidth);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+void WriteGifs(const std::filesystem::path& dir) {
+  const struct {
+    const char* name;
+    Bytes file;
+  } seeds[] = {
+      {"plain", EncodeGif(false, -1, 0, 0)},
+      {"interlaced", EncodeGif(true, -1, 0, 0)},
+      {"transparent-offset", EncodeGif(false, 5, 2, 1)},
+  };
+  for (const auto& seed : seeds) {
+    for (std::uint8_t choice : {0, 3}) {
+      WriteRowsSeed(dir / (std::string(seed.name) + "-" + std::to_string(choice) + ".gif"), choice,
+                    seed.file);
+    }
+  }
+}
+
+void WriteWebps(const std::filesystem::path& dir) {
+  const QImage image = SeedImage(kWidth * 2, kHeight * 2);
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::uint8_t* out = nullptr;
+  const auto keep = [&](const char* name, std::size_t size) {
+    for (std::uint8_t choice : {0, 3}) {
+      WriteRowsSeed(dir / (std::string(name) + "-" + std::to_string(choice) + ".webp"), choice,
+                    Bytes(out, out + size));
+    }
+    WebPFree(out);
+  };
+  keep("lossy", WebPEncodeRGB(rgb.constBits(), rgb.width(), rgb.height(),
+                              static_cast<int>(rgb.bytesPerLine()), 60, &out));
+  keep("lossy-alpha", WebPEncodeRGBA(image.constBits(), image.width(), image.height(),
+                                     static_cast<int>(image.bytesPerLine()), 60, &out));
+  keep("lossless-alpha", WebPEncodeLosslessRGBA(image.constBits(), image.width(), image.height(),
+                                                static_cast<int>(image.bytesPerLine()), &out));
+}
+
+heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<Bytes*>(userdata);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// A small HEIF file of `compression`, or nothing when no encoder for it is installed.
+Bytes EncodeHeif(heif_compression_format compression, bool alpha) {
+  const QImage image =
+      SeedImage(16, 16).convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  Bytes out;
+  if (heif_context_get_encoder_for_format(context, compression, &encoder).code == heif_error_Ok) {
+    heif_image* picture = nullptr;
+    heif_image_create(16, 16, heif_colorspace_RGB,
+                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, 16, 16, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 16; ++y) {
+      std::memcpy(plane + y * stride, image.constScanLine(y), alpha ? 64 : 48);
+    }
+    heif_encoder_set_lossy_quality(encoder, 50);
+    heif_writer writer{1, AppendHeif};
+    if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code ==
+        heif_error_Ok) {
+      heif_context_write(context, &writer, &out);
+    }
+    heif_image_release(picture);
+    heif_encoder_release(encoder);
+  }
+  heif_context_free(context);
+  return out;
+}
+
+void WriteHeifs(const std::filesystem::path& dir) {
+  heif_init(nullptr);
+  const struct {
+    const char* name;
+    Bytes file;
+  } seeds[] = {
+      {"hevc", EncodeHeif(heif_compression_HEVC, false)},
+      {"hevc-alpha", EncodeHeif(heif_compression_HEVC, true)},
+      {"av1", EncodeHeif(heif_compression_AV1, false)},
+  };
+  for (const auto& seed : seeds) {
+    if (seed.file.empty()) {
+      std::fprintf(stderr, "no encoder for the %s seed\n", seed.name);
+      continue;
+    }
+    for (std::uint8_t choice : {0, 3}) {
+      WriteRowsSeed(dir / (std::string(seed.name) + "-" + std::to_string(choice) + ".heif"), choice,
+                    seed.file);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,5 +521,12 @@ int main(int argc, char** argv) {
   WriteJpegs(root / "jpeg");
   WriteIniSeeds(root / "ini");
   WriteExifBlocks(root / "exif");
+  for (const char* format : {"png", "gif", "webp", "heif"}) {
+    std::filesystem::create_directories(root / format);
+  }
+  WritePngs(root / "png");
+  WriteGifs(root / "gif");
+  WriteWebps(root / "webp");
+  WriteHeifs(root / "heif");
   return 0;
 }

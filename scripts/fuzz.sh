@@ -17,7 +17,11 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DORVALO_WERROR=ON -DORVALO_BUILD_TESTS=ON -DORVALO_FUZZ=ON \
   >/dev/null
-cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif fuzz_make_seeds
+cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif \
+  fuzz_png fuzz_gif fuzz_webp fuzz_heif fuzz_make_seeds
+
+# Leaks of the system's libraries that no target can avoid are listed there.
+export LSAN_OPTIONS=suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 
 seeds=$build_dir/fuzz-seeds
 rm -rf "$seeds"
@@ -35,7 +39,7 @@ run() {
   fi
 }
 
-targets=(bmp jpeg ini exif)
+targets=(bmp jpeg ini exif png gif webp heif)
 for target in "${targets[@]}"; do
   fuzzer=$build_dir/fuzz/fuzz_$target
   log=$build_dir/fuzz-artifacts/$target.log

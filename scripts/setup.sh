@@ -19,6 +19,7 @@ build_dir=${ORVALO_BUILD_DIR:-$here/build}
 run_packages=(
   g++ cmake pkg-config make
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
+  libpng-dev libwebp-dev libheif-dev libgif-dev liblcms2-dev
   libxcb-screensaver0-dev qt6-wayland
   fonts-wine fonts-liberation2
 )
@@ -31,19 +32,20 @@ test_packages=(
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
   sway grim wtype
+  webp libheif-examples netpbm liblcms2-utils
 )
+# Named only where the release has them: Debian 13's libheif loads its decoders
+# (and the encoders the tests make their files with) as plug-ins packaged on their
+# own, while Debian 12's has them built in and no such packages.
+run_where_packaged=(libheif-plugin-libde265 libheif-plugin-dav1d libheif-plugin-aomdec)
+test_where_packaged=(libheif-plugin-x265 libheif-plugin-aomenc)
 
 packages=("${run_packages[@]}")
+where_packaged=("${run_where_packaged[@]}")
 if [ "$purpose" = test ]; then
   packages+=("${test_packages[@]}")
+  where_packaged+=("${test_where_packaged[@]}")
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    missing+=("$p")
-  fi
-done
 
 # Another apt or dpkg (unattended upgrades, a software centre) may hold the
 # package locks for minutes. apt-get waits for dpkg's lock when given
@@ -99,15 +101,44 @@ apt_get() {
   done
 }
 
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
+lock_deadline=$((SECONDS + lock_timeout_s))
+updated=
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'
+}
+
+# Which of where_packaged the release has, as apt's lists say; a machine that has
+# never read them (a fresh container) reads them first.
+for p in "${where_packaged[@]}"; do
+  if installed "$p"; then
+    continue
+  fi
+  if [ -z "$updated" ] && ! apt-cache show libheif-dev >/dev/null 2>&1; then
+    apt_get update -qq
+    updated=1
+  fi
+  if apt-cache show "$p" >/dev/null 2>&1; then
+    packages+=("$p")
+  fi
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! installed "$p"; then
+    missing+=("$p")
+  fi
+done
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    sudo=()
-  else
-    sudo=(sudo)
+  if [ -z "$updated" ]; then
+    apt_get update -qq
   fi
-  lock_deadline=$((SECONDS + lock_timeout_s))
-  apt_get update -qq
   apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 

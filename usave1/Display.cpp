@@ -116,6 +116,19 @@ const BackColors& ColorsOfSet(orvalo::ColorSet set) {
   return kBlackOnly;
 }
 
+QColor NextBackColor(const SaverState& state, const QColor& current) {
+  switch (state.PicDisplay) {
+    case DisplayMode::DefaultSize:
+    case DisplayMode::CustomSize:
+      return PickBackColor(ColorsOfSet(state.ColorSet), state.ColorTick);
+    case DisplayMode::StretchFull:
+    case DisplayMode::PicInPic:
+    case DisplayMode::Tiled:
+      break;
+  }
+  return current;
+}
+
 QColor PickBackColor(const BackColors& colors, int colorTick) {
   if (colorTick <= 4) {
     return colors[0];

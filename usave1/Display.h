@@ -62,6 +62,11 @@ void KeepDrawnOnly(SaverImages& images, const Screen& screen);
 // to the screen, as KeepDrawnOnly cuts it.
 std::vector<DrawnBox> NextDrawnBoxes(const SaverState& state, ScreenSize screen, QSize upright);
 
+// The colour the window shows around and through the next picture's transparent
+// parts: the one the display step sets for it (the centred modes), else the
+// window's colour now, `current`.
+QColor NextBackColor(const SaverState& state, const QColor& current);
+
 // What the display step uses of the window.
 struct DisplayHooks {
   const Screen& screen;

@@ -299,6 +299,7 @@ void TForm1::LoadForDisplay(const std::string& path) {
   request.layout = [state = SaverState_, screen](QSize upright) {
     return NextDrawnBoxes(state, screen, upright);
   };
+  request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
   loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {
     ShowLoadedPicture(loaded, path, screen);
   });

@@ -1,6 +1,7 @@
 #include "platform/picture/Exif.h"
 
 #include <cstring>
+#include <vector>
 
 namespace orvalo {
 namespace {
@@ -131,16 +132,24 @@ Orientation ReadExifOrientation(std::span<const std::uint8_t> app1) {
     if (data.U16(entry) != kOrientationTag) {
       return false;
     }
-    // One short, held in the first two bytes of the entry's value field.
-    if (data.U16(entry + 2) == kTypeShort && data.U32(entry + 4) == 1) {
-      const std::uint16_t value = data.U16(entry + 8);
-      if (value >= 1 && value <= 8) {
-        result = static_cast<Orientation>(value);
-      }
+    // One short as the standard has it, or one long as some writers store it; either
+    // is held in the entry's value field.
+    std::uint32_t value = 0;
+    if (ReadCount(data, entry, value) && value >= 1 && value <= 8) {
+      result = static_cast<Orientation>(value);
     }
     return true;
   });
   return result;
+}
+
+Orientation ReadTiffOrientation(std::span<const std::uint8_t> exif) {
+  if (IsExifBlock(exif)) {
+    return ReadExifOrientation(exif);
+  }
+  std::vector<std::uint8_t> block(kExifSignature, kExifSignature + sizeof kExifSignature);
+  block.insert(block.end(), exif.begin(), exif.end());
+  return ReadExifOrientation(block);
 }
 
 std::span<const std::uint8_t> FindExifThumbnail(std::span<const std::uint8_t> app1) {

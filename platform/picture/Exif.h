@@ -30,11 +30,16 @@ constexpr bool SwapsSides(Orientation o) {
 bool IsExifBlock(std::span<const std::uint8_t> app1);
 
 // The orientation an Exif block states in tag 0x0112 of its first image directory,
-// in either byte order. Anything else gives AsStored: no Exif block, no such tag, a
-// value outside 1 to 8, a tag of another type or count, or data that is cut short or
+// in either byte order, stored as one short or one long. Anything else gives AsStored:
+// no Exif block, no such tag, a value outside 1 to 8, a tag of another type or count
+// (a long of 0x00060000 is not 6), or data that is cut short or
 // points outside the block. Reads nothing outside `app1` and follows no chain of
 // directories, so no block can make it loop.
 Orientation ReadExifOrientation(std::span<const std::uint8_t> app1);
+
+// The same for Exif data as PNG's eXIf and WebP's EXIF chunks hold it: a TIFF
+// header and its directories, with or without the "Exif" signature before them.
+Orientation ReadTiffOrientation(std::span<const std::uint8_t> exif);
 
 // The small JPEG picture cameras store in an Exif block: the bytes that tags 0x0201
 // (offset from the TIFF header) and 0x0202 (length) of the second image directory

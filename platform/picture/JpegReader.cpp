@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/ColorProfile.h"
 #include "platform/picture/Exif.h"
 #include "platform/picture/JpegBlockArrays.h"
 #include "platform/picture/Jpeglib.h"
@@ -86,6 +88,40 @@ Orientation OrientationOf(const jpeg_decompress_struct& cinfo) {
   return Orientation::AsStored;
 }
 
+// The ICC profile held in the saved APP2 markers: chunks headed "ICC_PROFILE", a
+// zero byte, the chunk's number from 1 and the number of chunks, joined in the
+// order of their numbers. Empty when there is none, or when the chunks do not make
+// one whole profile (one missing or twice, counts that differ).
+std::vector<std::uint8_t> IccProfileOf(const jpeg_decompress_struct& cinfo) {
+  constexpr std::uint8_t kSignature[12] = {'I', 'C', 'C', '_', 'P', 'R',
+                                           'O', 'F', 'I', 'L', 'E', 0};
+  constexpr std::size_t kHeaderBytes = sizeof kSignature + 2;
+  std::span<const std::uint8_t> chunks[256];
+  int count = 0;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 2 || m->data_length < kHeaderBytes ||
+        std::memcmp(m->data, kSignature, sizeof kSignature) != 0) {
+      continue;
+    }
+    const int number = m->data[sizeof kSignature];
+    const int total = m->data[sizeof kSignature + 1];
+    if (number == 0 || number > total || (count != 0 && total != count) ||
+        !chunks[number].empty()) {
+      return {};
+    }
+    count = total;
+    chunks[number] = {m->data + kHeaderBytes, m->data_length - kHeaderBytes};
+  }
+  std::vector<std::uint8_t> profile;
+  for (int i = 1; i <= count; ++i) {
+    if (chunks[i].empty()) {
+      return {};
+    }
+    profile.insert(profile.end(), chunks[i].begin(), chunks[i].end());
+  }
+  return profile;
+}
+
 // Chooses the smallest of libjpeg's scales n/8 whose longer side is at least
 // `coverPx`, or full size when even that is not (or coverPx is 0).
 void ChooseScale(jpeg_decompress_struct& cinfo, int coverPx) {
@@ -130,6 +166,7 @@ Phase ReadHeader(Session& s, const std::uint8_t* data, std::size_t size, const D
   // A marker's data is at most 65533 bytes; the Exif block is read from libjpeg's
   // copy, so nothing in it can point outside the file.
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) {
     return Phase::Failed;
   }
@@ -182,9 +219,10 @@ void CmykToRgb(const JSAMPLE* src, std::uint8_t* dst, JDIMENSION width, bool inv
 }
 
 // Reads the rows into their upright places (CMYK through `cmykRow`, one row of
-// 4-byte samples). Returns false when the decoder stopped early; the rows before
-// output_scanline are then complete.
-bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow) {
+// 4-byte samples), telling `colours` of the rows written when there is one (rows
+// that are not turned). Returns false when the decoder stopped early; the rows
+// before output_scanline are then complete.
+bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow, TrailingConversion* colours) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
@@ -208,6 +246,9 @@ bool ReadRows(Session& s, UprightWriter& out, JSAMPLE* cmykRow) {
       }
     }
     out.Done(static_cast<int>(s.cinfo.output_scanline));
+    if (colours != nullptr) {
+      colours->Written(static_cast<int>(s.cinfo.output_scanline));
+    }
   }
   return true;
 }
@@ -241,8 +282,9 @@ enum class Rows { Complete, Damaged, Cancelled, NoMemory };
 
 // Reads the rows of a started session into `image`, a new upright image (made in
 // `reuse` where NewPictureImage can reuse it). Rows the decoder could not reach are
-// grey, as it gives missing data.
-Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
+// grey, as it gives missing data. The colours are converted with `colour`: while
+// the decoder goes on for rows that are not turned, after the last row otherwise.
+Rows ReadPicture(Session& s, QImage& image, QImage reuse, const SrgbConversion& colour) {
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
   const QSize upright = UprightSize(QSize(width, height), s.orientation);
@@ -269,8 +311,10 @@ Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
 
   UprightWriter out(s.orientation, width, height, image.bits(), image.bytesPerLine(), bands.get(),
                     overlap ? bands.get() + bandBytes : nullptr, turner.get());
+  const bool trailing = s.orientation == Orientation::AsStored && colour.Active();
+  TrailingConversion colours(colour, image);
   Rows result = Rows::Complete;
-  if (ReadRows(s, out, cmykRow.get())) {
+  if (ReadRows(s, out, cmykRow.get(), trailing ? &colours : nullptr)) {
     Finish(s);
   } else if (s.cancelled) {
     result = Rows::Cancelled;
@@ -279,6 +323,14 @@ Rows ReadPicture(Session& s, QImage& image, QImage reuse) {
     result = Rows::Damaged;
   }
   out.Finish();
+  // A cancelled picture is let go: only the runs already handed on are waited for.
+  if (result != Rows::Cancelled) {
+    if (trailing) {
+      colours.Finish();
+    } else {
+      colour.ConvertImage(image);
+    }
+  }
   return result;
 }
 
@@ -300,7 +352,8 @@ std::span<const std::uint8_t> ThumbnailOf(const jpeg_decompress_struct& cinfo) {
 // coverPx; the caller then
 // decodes the main picture. A cancel is reported through `cancelled`.
 bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orientation, int coverPx,
-                     const DecodeLimits& limits, QImage& image, bool& cancelled) {
+                     const DecodeLimits& limits, const SrgbConversion& colour, QImage& image,
+                     bool& cancelled) {
   if (thumbnail.empty()) {
     return false;
   }
@@ -312,7 +365,7 @@ bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orient
     cancelled = s.cancelled;
     return false;
   }
-  const Rows rows = ReadPicture(s, image, QImage());
+  const Rows rows = ReadPicture(s, image, QImage(), colour);
   cancelled = rows == Rows::Cancelled;
   // A thumbnail the decoder had to patch up (data cut short or corrupt) is not shown.
   return rows == Rows::Complete && s.err.num_warnings == 0;
@@ -348,13 +401,15 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     // Cut short before its first scan (the start of a file, say), or damaged.
     return {};
   }
+  const SrgbConversion colour(phase == Phase::Ok ? IccProfileOf(s.cinfo)
+                                                 : std::vector<std::uint8_t>());
   if (phase == Phase::Ok) {
     result.fullSize = UprightSize(
         QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
     if (source != Source::Picture) {
       bool cancelled = false;
-      if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, result.image,
-                          cancelled)) {
+      if (DecodeThumbnail(ThumbnailOf(s.cinfo), s.orientation, coverPx, limits, colour,
+                          result.image, cancelled)) {
         return result;
       }
       if (cancelled) {
@@ -375,7 +430,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
       Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
   }
 
-  switch (ReadPicture(s, result.image, std::move(reuse))) {
+  switch (ReadPicture(s, result.image, std::move(reuse), colour)) {
     case Rows::Complete:
     case Rows::Damaged:
       break;
@@ -394,11 +449,13 @@ namespace {
 // The stored rows of a started session, decoded into `batch` and given to `rows`
 // in runs of wanted rows; runs of unwanted rows are skipped in the decoder.
 // `columns` is the part of each decoded row handed on: its first column, as the
-// decoder counts them, is `offset`. CMYK rows are converted through `rgb`.
+// decoder counts them, is `offset`. CMYK rows, and rows whose colours the file's
+// profile converts (`colour`), are converted through `rgb`.
 // Returns false when the decoder stopped early; the rows before output_scanline
 // have then been given.
 bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchStride,
-              std::uint8_t* rgb, std::ptrdiff_t offset, JDIMENSION count) {
+              std::uint8_t* rgb, std::ptrdiff_t offset, JDIMENSION count,
+              const SrgbConversion& colour) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
@@ -430,10 +487,14 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
       const JSAMPLE* row = pointers[i];
       if (s.cmyk) {
         CmykToRgb(row + 4 * offset, rgb, count, s.inverted);
-        rows.Row(first + static_cast<int>(i), rgb);
+      } else if (colour.Active()) {
+        std::memcpy(rgb, row + 3 * offset, std::size_t{3} * count);
       } else {
         rows.Row(first + static_cast<int>(i), row + 3 * offset);
+        continue;
       }
+      colour.ConvertRow(rgb, static_cast<int>(count));
+      rows.Row(first + static_cast<int>(i), rgb);
     }
   }
   return true;
@@ -497,14 +558,17 @@ void DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows,
   const int components = s.cmyk ? 4 : 3;
   const std::size_t batchStride = std::size_t{s.cinfo.output_width} * components;
   auto batch = std::make_unique_for_overwrite<JSAMPLE[]>(batchStride * 16);
+  // The conversion holds a Little CMS transform: it is made here, outside the
+  // decoder's error jumps, and only read inside them.
+  const SrgbConversion colour(IccProfileOf(s.cinfo));
   std::unique_ptr<std::uint8_t[]> rgb;
-  if (s.cmyk) {
+  if (s.cmyk || colour.Active()) {
     rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} *
                                                          static_cast<std::size_t>(columns.count));
   }
   const std::ptrdiff_t offset = columns.first - static_cast<std::ptrdiff_t>(decodedFirst);
   if (GiveRows(s, rows, batch.get(), batchStride, rgb.get(), offset,
-               static_cast<JDIMENSION>(columns.count))) {
+               static_cast<JDIMENSION>(columns.count), colour)) {
     Finish(s);
   } else if (s.cancelled) {
     Fail("cancelled");

@@ -15,7 +15,8 @@ namespace orvalo {
 // (QImage::Format_RGB888): grey pictures in colour, CMYK and YCCK pictures converted
 // (inverted CMYK when the file has an Adobe marker, as image editors write it), and
 // turned upright as the file's Exif block says (Exif.h): width and height are the
-// upright ones. An Exif block that cannot be read leaves the picture as stored.
+// upright ones. An Exif block that cannot be read leaves the picture as stored. An
+// RGB ICC profile in the APP2 markers converts the colours to sRGB (ColorProfile.h).
 //
 // A header that cannot be read (including empty input), a picture above
 // limits.maxPixels or a progressive file of more than limits.maxScans scans throws

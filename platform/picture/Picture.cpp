@@ -9,7 +9,9 @@
 #include "platform/picture/FallbackPicture.h"
 #include "platform/picture/FileBytes.h"
 #include "platform/picture/HugePages.h"
+#include "platform/picture/ImageRows.h"
 #include "platform/picture/JpegReader.h"
+#include "platform/picture/PictureFormat.h"
 
 namespace orvalo {
 namespace {
@@ -26,14 +28,27 @@ quint64 NewGeneration() {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits) {
+namespace {
+
+// The format of the open file: its content's, else its extension's.
+PictureFormat FormatOf(PictureFile& source, const std::string& path) {
   const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
-  const bool bitmap = ext == "bmp";
-  if (!bitmap && ext != "jpg" && ext != "jpeg") {
+  std::uint8_t head[kFormatHeadBytes];
+  const std::int64_t got = source.ReadAt(0, head, sizeof head);
+  const PictureFormat format = FormatOfFile({head, static_cast<std::size_t>(got)}, ext);
+  if (format == PictureFormat::Unknown) {
     throw Exception("Unknown picture file extension (." + ext + ")");
   }
+  return format;
+}
+
+}  // namespace
+
+void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits,
+                            QRgb background) {
   PictureFile source(path);
-  if (bitmap) {
+  const PictureFormat format = FormatOf(source, path);
+  if (format == PictureFormat::Bmp) {
     reuse = QImage();
     QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
@@ -43,11 +58,20 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeL
     return;
   }
   const FileBytes file = source.ReadAll();
-  // An empty file is an empty JPEG picture: there is no header to fail on.
-  QImage image =
-      file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
-  kind_ = GraphicKind::Jpeg;
-  image_ = std::move(image);
+  if (format == PictureFormat::Jpeg) {
+    // An empty file is an empty JPEG picture: there is no header to fail on.
+    QImage image =
+        file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
+    kind_ = GraphicKind::Jpeg;
+    image_ = std::move(image);
+    drawn_.reset();
+    generation_ = NewGeneration();
+    return;
+  }
+  ImageRows rows(background, std::move(reuse));
+  ReadPictureRows(format, file.Bytes(), rows, limits);
+  kind_ = GraphicKind::Bitmap;
+  image_ = rows.Take();
   drawn_.reset();
   generation_ = NewGeneration();
 }
@@ -125,32 +149,32 @@ std::span<const std::uint8_t> FileMemory::ReadAll(PictureFile& file) {
 
 GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
                             const DecodeLimits& limits) {
-  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
-  const bool bitmap = ext == "bmp";
-  if (!bitmap && ext != "jpg" && ext != "jpeg") {
-    throw Exception("Unknown picture file extension (." + ext + ")");
-  }
   PictureFile source(path);
-  if (bitmap) {
+  const PictureFormat format = FormatOf(source, path);
+  if (format == PictureFormat::Bmp) {
     ReadBmpRows(source, rows, limits);
     return GraphicKind::Bitmap;
   }
   const std::span<const std::uint8_t> file = memory.ReadAll(source);
-  if (!file.empty()) {
-    DecodeJpegRows(file, rows, limits);
+  if (format == PictureFormat::Jpeg) {
+    // An empty file is an empty JPEG picture: there is no header to fail on.
+    if (!file.empty()) {
+      DecodeJpegRows(file, rows, limits);
+    }
+    return GraphicKind::Jpeg;
   }
-  return GraphicKind::Jpeg;
+  ReadPictureRows(format, file, rows, limits);
+  return GraphicKind::Bitmap;
 }
 
-QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize) {
-  const std::string ext = LowerCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon));
-  if (ext != "jpg" && ext != "jpeg") {
+QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize, QRgb background) {
+  PictureFile source(path);
+  if (FormatOf(source, path) != PictureFormat::Jpeg) {
     TPicture picture;
-    picture.LoadFromFile(path);
+    picture.LoadFromFile(path, QImage(), DecodeLimits(), background);
     *fullSize = picture.Image().size();
     return picture.Image();
   }
-  PictureFile source(path);
   // A camera file's thumbnail lies in its header: read the rest only without one.
   if (source.Size() > kPreviewHeadBytes) {
     const FileBytes head = source.ReadHead(kPreviewHeadBytes);

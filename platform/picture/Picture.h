@@ -13,6 +13,10 @@
 
 namespace orvalo {
 
+// What transparent pixels are composed over when the caller names no colour: white,
+// as the fallback picture's own background.
+inline constexpr QRgb kDefaultPictureBackground = 0xFFFFFFFF;
+
 // What a picture object holds.
 enum class GraphicKind { None, Bitmap, Jpeg };
 
@@ -20,15 +24,21 @@ enum class GraphicKind { None, Bitmap, Jpeg };
 // copy (the pixels are shared until either side is loaded or replaced).
 class TPicture {
  public:
-  // Loads a file by its extension (any case; the text after the last "." that no
-  // "/", "\" or ":" follows): "bmp" through the bitmap reader (BmpReader.h),
-  // "jpg"/"jpeg" through the JPEG reader (JpegReader.h), reading the file once and
-  // decoding it whole. An empty JPEG file gives an empty JPEG picture; a JPEG file
-  // damaged after its header gives the picture as far as it decodes. Any other
-  // extension, a missing, unreadable or special file (a folder, a pipe) or a bad
-  // one throws orvalo::Exception and leaves the picture as it was. A JPEG picture is
-  // decoded into `reuse` when it can be (DecodeJpeg); a bitmap lets it go first.
-  void LoadFromFile(const std::string& path, QImage reuse = {}, const DecodeLimits& limits = {});
+  // Loads a file by its content: its first bytes choose the reader (PictureFormat.h),
+  // and its extension (any case; the text after the last "." that no "/", "\" or ":"
+  // follows) only when they are unknown, so that a bitmap named ".jpg" still shows.
+  // Bitmaps go through the bitmap reader (BmpReader.h), JPEG files through the JPEG
+  // reader (JpegReader.h), PNG, GIF, WebP and HEIF files through theirs, each file
+  // read once and decoded whole, transparent pixels composed over `background`. An
+  // empty JPEG file gives an empty JPEG picture; a JPEG file damaged after its header
+  // gives the picture as far as it decodes. A file of no known kind, a missing,
+  // unreadable or special file (a folder, a pipe) or a bad one throws
+  // orvalo::Exception and leaves the picture as it was. A JPEG picture is decoded
+  // into `reuse` when it can be (DecodeJpeg), and so is one read row by row
+  // (ImageRows.h); a bitmap lets it go first. Pictures of the other kinds than JPEG
+  // are held as bitmaps.
+  void LoadFromFile(const std::string& path, QImage reuse = {}, const DecodeLimits& limits = {},
+                    QRgb background = kDefaultPictureBackground);
 
   // Loads the bitmap file held in `file` (as a .bmp file would load).
   void LoadBitmap(std::span<const std::uint8_t> file);
@@ -89,18 +99,19 @@ class FileMemory {
   std::size_t capacity_ = 0;
 };
 
-// Loads a file as TPicture::LoadFromFile chooses and reads it, its rows going to
+// Loads a file as TPicture::LoadFromFile chooses and reads it (by its content), its rows going to
 // `rows` (PictureRows.h) instead of a whole picture; fails as LoadFromFile does. An
 // empty JPEG file gives no rows at all (Begin is not called). A JPEG file is read
 // into `memory`. Gives the kind read.
 GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
                             const DecodeLimits& limits = {});
 
-// Loads a file for a preview: the readers, the choice by extension and the failures
-// of TPicture::LoadFromFile, a JPEG file decoded at the smallest scale whose longer
+// Loads a file for a preview: the readers, the choice of reader and the failures of
+// TPicture::LoadFromFile, a JPEG file decoded at the smallest scale whose longer
 // side still has `coverPx` pixels. Gives the picture (null for an empty JPEG file)
 // and sets `fullSize` to the size LoadFromFile would give it.
-QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize);
+QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize,
+                          QRgb background = kDefaultPictureBackground);
 
 // The built-in fallback picture: a 72 x 65 bitmap reading "BAD" over "PIC!" in black
 // block capitals on white, read once through the bitmap reader.

@@ -18,7 +18,7 @@ DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, Load
                        const std::atomic<bool>* cancel) {
   DrawnPicture result;
   try {
-    DrawnSampler sampler(request.layout, memory.samples);
+    DrawnSampler sampler(request.layout, memory.samples, request.background);
     DecodeLimits limits;
     limits.cancel = cancel;
     result.kind = LoadPictureRows(path, sampler, memory.file, limits);

@@ -15,6 +15,8 @@ namespace orvalo {
 // with its upright size on the thread that loads.
 struct LoadRequest {
   DrawnSampler::Layout layout;
+  // What transparent pixels are composed over: the colour behind the picture.
+  QRgb background = qRgb(255, 255, 255);
 };
 
 // The memory loads are made in, kept from one load to the next.

@@ -57,6 +57,11 @@ for name in libqt6widgets6 libsdl2-mixer-2.0-0 libjpeg62-turbo libc6 \
   timgm6mb-soundfont fonts-liberation2 fonts-wine; do
   [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
 done
+# The picture libraries, and libheif's decoders, which it loads at run time and
+# dpkg-shlibdeps cannot see.
+for name in libwebp7 libheif1 libgif7 liblcms2-2 libheif-plugin-libde265 libheif-plugin-dav1d; do
+  [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
+done
 [[ $depends != *-dev* ]] || desktop_fail "Depends names a development package: $depends"
 
 # The files, their modes and owners: the same tree as a plain installation.

@@ -3,6 +3,7 @@
 // the same geometry, whatever the file's coding, size and turn.
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -198,6 +199,48 @@ TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
   }
 }
 
+TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
+  // The show's rows go through the same readers, and through the same conversion
+  // of an embedded colour profile, as a whole load.
+  test::TempDir dir;
+  QImage tagged = test::PhotoLikeImage(53, 41, 7);
+  tagged.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  QImage translucent = test::PhotoLikeImage(53, 41, 9).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < translucent.height(); ++y) {
+    for (int x = 0; x < translucent.width(); ++x) {
+      const QRgb c = translucent.pixel(x, y);
+      translucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 5) % 256));
+    }
+  }
+  struct Case {
+    const char* name;
+    const char* file;
+    const QImage& image;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"a JPEG file in Display P3", "p3.jpg", tagged, "JPG"},
+      {"a PNG file in Display P3", "p3.png", tagged, "PNG"},
+      {"a PNG file with alpha", "alpha.png", translucent, "PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.file);
+    ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format));
+    ExpectSamplesAsDrawn(path);
+  }
+  // The profile is there, and converting it changes the pixels.
+  QImage untagged = tagged;
+  untagged.setColorSpace(QColorSpace());
+  const std::string plain = dir.File("plain.jpg");
+  ASSERT_TRUE(untagged.save(QString::fromStdString(plain), "JPG"));
+  TPicture converted;
+  converted.LoadFromFile(dir.File("p3.jpg"));
+  TPicture asStored;
+  asStored.LoadFromFile(plain);
+  EXPECT_NE(converted.Image(), asStored.Image());
+}
+
 TEST(DrawnSampleTest, BitmapSamplesHoldWhatABoxDrawsOfTheWholeDecode) {
   // Uncompressed 24-bit rows, either way up, are read row by row; other kinds whole.
   const int w = 57;
@@ -250,6 +293,8 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   bmp.pixels = test::PackRows(
       std::vector<std::vector<std::uint32_t>>(8, std::vector<std::uint32_t>(8, 0)), 24);
   WriteBytes(bitmap, bmp.Build());
+  const std::string unknown = dir.File("p.txt");
+  test::WriteFile(unknown, "neither a picture nor named as one");
   const std::atomic<bool> cancelled{true};
   DecodeLimits cancelling;
   cancelling.cancel = &cancelled;
@@ -265,7 +310,7 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
       {"a cancelled JPEG decode", jpeg, cancelling, "cancelled"},
       {"a JPEG picture above the cap", jpeg, tiny, "too many pixels"},
       {"a bitmap above the cap", bitmap, tiny, "pixel"},
-      {"an unknown extension", dir.File("p.png"), {}, "extension"},
+      {"a file of no kind read", unknown, {}, "extension"},
       {"a missing file", dir.File("missing.jpg"), {}, "missing.jpg"},
   };
   for (const Case& c : cases) {

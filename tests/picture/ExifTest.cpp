@@ -47,11 +47,16 @@ ExifBlock CameraBlock(bool bigEndian, std::uint16_t orientation) {
   return block;
 }
 
-TEST(ExifOrientation, EveryValueInEitherByteOrder) {
+TEST(ExifOrientation, EveryValueInEitherByteOrderAsShortOrLong) {
   for (bool bigEndian : {false, true}) {
-    for (std::uint16_t value = 1; value <= 8; ++value) {
-      SCOPED_TRACE(testing::Message() << (bigEndian ? "MM" : "II") << " value " << value);
-      EXPECT_EQ(Read(CameraBlock(bigEndian, value).Build()), static_cast<Orientation>(value));
+    for (std::uint16_t type : {std::uint16_t{3}, std::uint16_t{4}}) {
+      for (std::uint16_t value = 1; value <= 8; ++value) {
+        SCOPED_TRACE(testing::Message()
+                     << (bigEndian ? "MM" : "II") << " type " << type << " value " << value);
+        ExifBlock block = CameraBlock(bigEndian, value);
+        block.entries[2].type = type;
+        EXPECT_EQ(Read(block.Build()), static_cast<Orientation>(value));
+      }
     }
   }
 }
@@ -82,8 +87,17 @@ TEST(ExifOrientation, AnythingElseLeavesThePictureAsStored) {
       {"value 9", block([](ExifBlock& b) { b.entries[2].value = 9; })},
       {"value 0xFFFF", block([](ExifBlock& b) { b.entries[2].value = 0xFFFF; })},
       {"no orientation", block([](ExifBlock& b) { b.entries.erase(b.entries.begin() + 2); })},
-      {"stored as a long", block([](ExifBlock& b) {
-         b.entries[2] = {0x0112, 4, 1, 6};
+      {"a long whose high half holds the value", block([](ExifBlock& b) {
+         b.entries[2] = {0x0112, 4, 1, 6u << 16};
+       })},
+      {"a long of 2^32 - 1", block([](ExifBlock& b) {
+         b.entries[2] = {0x0112, 4, 1, 0xFFFFFFFF};
+       })},
+      {"two longs", block([](ExifBlock& b) {
+         b.entries[2] = {0x0112, 4, 2, 6};
+       })},
+      {"a rational", block([](ExifBlock& b) {
+         b.entries[2] = {0x0112, 5, 1, 6};
        })},
       {"a count of 2^32 - 1", block([](ExifBlock& b) { b.entries[2].count = 0xFFFFFFFF; })},
       {"a count of 2", block([](ExifBlock& b) { b.entries[2].count = 2; })},

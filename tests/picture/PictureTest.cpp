@@ -55,38 +55,46 @@ std::string Text(const Bytes& bytes) {
 enum class Content { Bitmap, Jpeg, Empty };
 enum class Outcome { Bitmap, Jpeg, EmptyJpeg, Fails };
 
-TEST(Picture, ReaderIsChosenByExtension) {
+TEST(Picture, ReaderIsChosenByContentThenByExtension) {
   struct Case {
     std::string name;
     Content content;
     Outcome outcome;
   };
+  // The first bytes decide; the extension only when they tell nothing, as for an
+  // empty file.
   const Case cases[] = {
       {"photo.bmp", Content::Bitmap, Outcome::Bitmap},
       {"PHOTO.BMP", Content::Bitmap, Outcome::Bitmap},
-      {"Photo.bMp", Content::Bitmap, Outcome::Bitmap},
       {"photo.jpg.bmp", Content::Bitmap, Outcome::Bitmap},
       {"photo.jpg", Content::Jpeg, Outcome::Jpeg},
-      {"PHOTO.JPG", Content::Jpeg, Outcome::Jpeg},
-      {"photo.jpeg", Content::Jpeg, Outcome::Jpeg},
       {"photo.JpEg", Content::Jpeg, Outcome::Jpeg},
       {"photo.bmp.jpg", Content::Jpeg, Outcome::Jpeg},
+      {"jpeg-named.bmp", Content::Jpeg, Outcome::Jpeg},
+      {"bitmap-named.jpg", Content::Bitmap, Outcome::Bitmap},
+      {"jpeg-named.png", Content::Jpeg, Outcome::Jpeg},
+      {"bitmap-named.gif", Content::Bitmap, Outcome::Bitmap},
+      {"no-extension", Content::Jpeg, Outcome::Jpeg},
+      {"photo.txt", Content::Bitmap, Outcome::Bitmap},
       {"empty.jpg", Content::Empty, Outcome::EmptyJpeg},
       {"empty.JPEG", Content::Empty, Outcome::EmptyJpeg},
+      {"empty.jpe", Content::Empty, Outcome::EmptyJpeg},
+      {"empty.bmp.jpg", Content::Empty, Outcome::EmptyJpeg},
       {"empty.bmp", Content::Empty, Outcome::Fails},
-      {"jpeg-named.bmp", Content::Jpeg, Outcome::Fails},
-      {"bitmap-named.jpg", Content::Bitmap, Outcome::Fails},
-      {"photo.png", Content::Jpeg, Outcome::Fails},
-      {"photo.jpe", Content::Jpeg, Outcome::Fails},
-      {"photo.jpg ", Content::Jpeg, Outcome::Fails},
-      {"photo.", Content::Jpeg, Outcome::Fails},
-      {"photo", Content::Bitmap, Outcome::Fails},
-      {"folder.bmp/photo", Content::Bitmap, Outcome::Fails},
-      {"photo.bmp\\name", Content::Bitmap, Outcome::Fails},
-      {"photo.bmp:name", Content::Bitmap, Outcome::Fails},
+      {"empty.png", Content::Empty, Outcome::Fails},
+      {"empty.webp", Content::Empty, Outcome::Fails},
+      {"empty.heic", Content::Empty, Outcome::Fails},
+      {"empty.gif", Content::Empty, Outcome::Fails},
+      {"empty.jpg.bmp", Content::Empty, Outcome::Fails},
+      {"empty.jpg ", Content::Empty, Outcome::Fails},
+      {"empty.", Content::Empty, Outcome::Fails},
+      {"empty", Content::Empty, Outcome::Fails},
+      {"folder.jpg/empty", Content::Empty, Outcome::Fails},
+      {"empty.jpg\\name", Content::Empty, Outcome::Fails},
+      {"empty.jpg:name", Content::Empty, Outcome::Fails},
   };
   test::TempDir dir;
-  std::filesystem::create_directory(dir.File("folder.bmp"));
+  std::filesystem::create_directory(dir.File("folder.jpg"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(c.name);
@@ -145,9 +153,9 @@ TEST(Picture, FailedLoadLeavesThePictureAsItWas) {
   const std::string good = dir.File("good.bmp");
   test::WriteFile(good, Text(BitmapOf(0x102030)));
   test::WriteFile(dir.File("garbage.jpg"), "not a picture at all");
-  test::WriteFile(dir.File("bitmap.jpg"), Text(BitmapOf(0x102030)));
+  test::WriteFile(dir.File("garbage.png"), "\x89PNG\r\n\x1A\n and nothing of one");
   test::WriteFile(dir.File("cut.bmp"), Text(BitmapOf(0x102030)).substr(0, 40));
-  test::WriteFile(dir.File("photo.gif"), Text(JpegOf(4, 4)));
+  test::WriteFile(dir.File("photo.txt"), "neither content nor name of a picture");
   std::filesystem::create_directory(dir.File("folder.jpg"));
   ASSERT_EQ(mkfifo(dir.File("pipe.jpg").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
@@ -155,8 +163,8 @@ TEST(Picture, FailedLoadLeavesThePictureAsItWas) {
   test::WriteFile(dir.File("huge.jpg"), Text(JpegOf(4, 4)));
   std::filesystem::resize_file(dir.File("huge.jpg"), std::uintmax_t{700} << 20);
 
-  const char* failing[] = {"missing.jpg", "missing.bmp", "garbage.jpg", "bitmap.jpg", "cut.bmp",
-                           "photo.gif",   "folder.jpg",  "pipe.jpg",    "pipe.bmp",   "huge.jpg"};
+  const char* failing[] = {"missing.jpg", "missing.bmp", "garbage.jpg", "garbage.png", "cut.bmp",
+                           "photo.txt",   "folder.jpg",  "pipe.jpg",    "pipe.bmp",    "huge.jpg"};
   TPicture picture;
   picture.LoadFromFile(good);
   const QImage before = picture.Image();

@@ -192,6 +192,10 @@ class LoadedPictureTest : public testing::Test {
     WriteImageFile(dir_.File(name), SolidImage(w, h, color), "JPG");
     return dir_.File(name);
   }
+  std::string Written(const std::string& name, const QColor& color, const char* format) {
+    WriteImageFile(dir_.File(name), SolidImage(8, 6, color), format);
+    return dir_.File(name);
+  }
   std::string Raw(const std::string& name, const std::string& bytes) {
     WriteFile(dir_.File(name), bytes);
     return dir_.File(name);
@@ -254,6 +258,12 @@ TEST_F(LoadedPictureTest, GoodFilesLoadByTheirExtension) {
       {Jpeg("d.JPEG", Qt::yellow), GraphicKind::Jpeg, Qt::yellow, 8},
       // A further extension behind ".bmp" takes the JPEG path and is read as JPEG.
       {Jpeg("photo.bmp.jpg", Qt::white), GraphicKind::Jpeg, Qt::white, 8},
+      // The content decides, whatever the name says.
+      {Jpeg("jpeg-inside.bmp", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
+      {Bmp("bitmap-inside.jpg", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
+      // The newer formats are held as bitmaps.
+      {Written("e.png", Qt::cyan, "PNG"), GraphicKind::Bitmap, Qt::cyan, 0},
+      {Written("png-inside.jpg", Qt::magenta, "PNG"), GraphicKind::Bitmap, Qt::magenta, 0},
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) {
@@ -272,10 +282,9 @@ TEST_F(LoadedPictureTest, GoodFilesLoadByTheirExtension) {
 }
 
 TEST_F(LoadedPictureTest, AFileThatCannotBeLoadedShowsTheFallbackAndNothingOfTheOldPicture) {
-  const std::string jpegAsBmp = dir_.File("jpeg-inside.bmp");
-  WriteImageFile(jpegAsBmp, SolidImage(8, 8, Qt::red), "JPG");
-  const std::string bmpAsJpg = dir_.File("bitmap-inside.jpg");
-  WriteImageFile(bmpAsJpg, SolidImage(8, 8, Qt::red), "BMP");
+  const std::string cutPng = dir_.File("cut.png");
+  WriteImageFile(cutPng, SolidImage(8, 8, Qt::red), "PNG");
+  std::filesystem::resize_file(cutPng, 40);
   std::filesystem::create_directories(dir_.File("dir.v2"));
   const std::string cases[] = {
       Raw("missing.jpg", "gone before its turn"),
@@ -284,8 +293,12 @@ TEST_F(LoadedPictureTest, AFileThatCannotBeLoadedShowsTheFallbackAndNothingOfThe
       Raw("garbage.bmp", "BM but nothing else"),
       Raw("empty.jpg", ""),
       Raw("empty.bmp", ""),
-      jpegAsBmp,
-      bmpAsJpg,
+      cutPng,
+      Raw("garbage.webp", std::string("RIFF\x10\0\0\0WEBPVP8 nothing", 23)),
+      Raw("cut.gif", std::string("GIF89a\x10\0\x10\0", 10)),
+      Raw("cut.heic", std::string("\0\0\0\x18"
+                                  "ftypheic\0\0\0\0mif1heic",
+                                  24)),
       Raw("sound.wav", "RIFF"),
       Raw("dir.v2/noextension", "data"),
       Raw("folder.jpg", "a folder before its turn"),
@@ -323,6 +336,44 @@ TEST_F(LoadedPictureTest, AFileThatCannotBeLoadedShowsTheFallbackAndNothingOfThe
   }
   // The fallback box itself is never written.
   EXPECT_EQ(form_->Images().imagjunk.Picture().Image(), FallbackPicture().Image());
+}
+
+TEST_F(LoadedPictureTest, TransparentPartsShowTheColourBehindThePicture) {
+  // Left half clear, right half opaque red.
+  QImage half(10, 10, QImage::Format_ARGB32);
+  half.fill(Qt::transparent);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 5; x < 10; ++x) {
+      half.setPixel(x, y, qRgb(255, 0, 0));
+    }
+  }
+  const std::string path = dir_.File("half.png");
+  ASSERT_TRUE(half.save(QString::fromStdString(path), "PNG"));
+  struct Case {
+    const char* name;
+    const char* options;
+    QColor behind;
+  };
+  const Case cases[] = {
+      // The centred modes set the colour set's colour of the tick first.
+      {"own size, green set", "Picdis=2\nColor=3\n", QColor(0, 128, 0)},
+      // A stretched picture fills the window, which keeps its colour.
+      {"stretched", "Picdis=1\nColor=3\n", QColor(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(env_.SettingsFile(), test::SettingsText(std::string("Seq=1\nTime=1\n") + c.options,
+                                                      test::FirstSlots({path}), {}));
+    form_ = std::make_unique<TForm1>(world_.Services());
+    form_->FormCreate();
+    form_->resize(1024, 768);
+    Tick();
+    const QImage shot = form_->grab().toImage();
+    const QRect shown = Shown().BoundsRect();
+    EXPECT_EQ(shot.pixelColor(shown.left() + shown.width() / 10, shown.center().y()), c.behind);
+    EXPECT_EQ(shot.pixelColor(shown.right() - shown.width() / 10, shown.center().y()),
+              QColor(255, 0, 0));
+  }
 }
 
 TEST_F(LoadedPictureTest, AFileDeletedAfterItLoadedOnceShowsTheFallbackOnItsNextTurn) {

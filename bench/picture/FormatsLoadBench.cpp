@@ -1,0 +1,156 @@
+// Loading pictures of the newer formats into the staging picture, against each
+// format's reference decoder on the same file, and the colour conversion of an
+// embedded ICC profile against the same JPEG file without one.
+//
+//   HEIC 12 MP:  at most 1.15 x heif-convert decoding the file (to Y4M, which
+//                writes the decoded planes as they are).
+//   PNG 24 MP:   at most 1.15 x libpng's own read of the file into one buffer.
+//   WebP 12 MP:  at most 1.15 x dwebp decoding the file (to PPM on /dev/null).
+//   JPEG 24 MP with a Display P3 profile: at most 1.15 x the file without it.
+//
+// The reference tools run as processes; the subject is timed from opening the file
+// to the finished picture, the tools from their start to their exit.
+
+#include <lcms2.h>
+#include <png.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/support/Bench.h"
+#include "platform/picture/Picture.h"
+#include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using orvalo::test::Bytes;
+
+constexpr int kRounds = 7;
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  orvalo::test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+Bytes ReadBytes(const std::string& path) {
+  const std::string text = orvalo::test::ReadFile(path);
+  return Bytes(text.begin(), text.end());
+}
+
+bool Shell(const std::string& command) {
+  return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The reference for PNG: libpng's simplified reading, from memory into one 24-bit
+// buffer it is given.
+std::size_t ReadWithLibpng(const Bytes& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
+    return 0;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::size_t bytes = PNG_IMAGE_SIZE(image);
+  auto* pixels = static_cast<std::uint8_t*>(std::malloc(bytes));
+  png_image_finish_read(&image, nullptr, pixels, 0, nullptr);
+  const std::size_t checksum = pixels[bytes / 2];
+  std::free(pixels);
+  return checksum;
+}
+
+// A Display P3 profile as Little CMS writes it.
+Bytes DisplayP3Profile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes out(size);
+  cmsSaveProfileToMem(profile, out.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return out;
+}
+
+// `jpeg` with `profile` in one APP2 marker after its start marker.
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile) {
+  const std::size_t length = 2 + 12 + 2 + profile.size();
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
+                         static_cast<std::uint8_t>(length & 0xFF)});
+  const char signature[] = "ICC_PROFILE";
+  out.insert(out.end(), signature, signature + 12);
+  out.insert(out.end(), {1, 1});
+  out.insert(out.end(), profile.begin(), profile.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+volatile std::size_t sink = 0;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  orvalo::test::TempDir dir;
+  const auto file = [&](const char* name) { return dir.File(name); };
+
+  // The 12 MP pictures are made from one PNG by the formats' own encoders.
+  orvalo::test::PhotoLikeImage(4000, 3000, 5).save(QString::fromStdString(file("12mp.png")));
+  orvalo::test::PhotoLikeImage(6000, 4000, 7).save(QString::fromStdString(file("24mp.png")));
+  if (!Shell("heif-enc -q 80 '" + file("12mp.png") + "' -o '" + file("12mp.heic") + "'") ||
+      !Shell("cwebp -quiet -q 80 '" + file("12mp.png") + "' -o '" + file("12mp.webp") + "'")) {
+    std::printf("heif-enc or cwebp failed (are libheif-examples and webp installed?)\n");
+    return 1;
+  }
+  const Bytes png = ReadBytes(file("24mp.png"));
+  const Bytes jpeg = orvalo::test::EncodeJpeg(orvalo::test::PhotoLikeImage(6000, 4000, 7));
+  WriteBytes(file("24mp.jpg"), jpeg);
+  WriteBytes(file("24mp-p3.jpg"), WithIccProfile(jpeg, DisplayP3Profile()));
+
+  orvalo::TPicture staging;
+  const auto load = [&](const std::string& path) {
+    return [&staging, path] {
+      staging.Clear();
+      staging.LoadFromFile(path);
+      sink = sink + staging.Width();
+    };
+  };
+  const auto tool = [](const std::string& command) {
+    return [command] { sink = sink + (Shell(command) ? 1 : 0); };
+  };
+  // The subjects must really decode, or the ratios mean nothing.
+  for (const char* name : {"12mp.heic", "12mp.webp", "24mp.png", "24mp-p3.jpg"}) {
+    load(file(name))();
+    if (staging.Image().isNull()) {
+      std::printf("%s did not load\n", name);
+      return 1;
+    }
+  }
+
+  bool ok = true;
+  using orvalo::bench::Compare;
+  using orvalo::bench::Report;
+  ok &= Report(
+      "HEIC 12 MP into the staging picture vs heif-convert",
+      Compare(load(file("12mp.heic")),
+              tool("heif-convert '" + file("12mp.heic") + "' '" + file("out.y4m") + "'"), kRounds),
+      1.15);
+  ok &= Report("PNG 24 MP into the staging picture vs libpng into a buffer",
+               Compare(
+                   load(file("24mp.png")), [&] { sink = sink + ReadWithLibpng(png); }, kRounds),
+               1.15);
+  ok &= Report("WebP 12 MP into the staging picture vs dwebp",
+               Compare(load(file("12mp.webp")),
+                       tool("dwebp -quiet '" + file("12mp.webp") + "' -ppm -o /dev/null"), kRounds),
+               1.15);
+  ok &= Report("JPEG 24 MP with a Display P3 profile vs without",
+               Compare(load(file("24mp-p3.jpg")), load(file("24mp.jpg")), kRounds), 1.15);
+  return ok ? 0 : 1;
+}

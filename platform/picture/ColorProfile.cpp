@@ -1,0 +1,298 @@
+#include "platform/picture/ColorProfile.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvalo {
+namespace {
+
+// Below this a picture is converted on the calling thread alone: starting threads
+// would cost more than they save.
+constexpr std::int64_t kPixelsPerThread = std::int64_t{1} << 20;
+constexpr unsigned kMaxThreads = 8;
+
+// Little CMS reports a profile it cannot use through this handler, which by
+// default prints nothing either; set once so no other handler is ever called.
+void IgnoreLcmsErrors(cmsContext, cmsUInt32Number, const char*) {}
+
+// Whether the profile's description names sRGB: cameras and editors embed the
+// standard's own profile in many files, and converting with it changes nothing
+// but the time a load takes.
+bool DescribesSrgb(cmsHPROFILE profile) {
+  char text[64] = {};
+  if (cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text) == 0) {
+    return false;
+  }
+  return std::strncmp(text, "sRGB", 4) == 0;
+}
+
+// Linear light in fixed point: 1.0 is 1 << kLinearBits.
+constexpr int kLinearBits = 14;
+constexpr std::int32_t kLinearOne = std::int32_t{1} << kLinearBits;
+
+// The colorants of a matrix-shaper profile as the columns of its matrix to the
+// connection space; false when a tag is missing.
+bool ReadColorants(cmsHPROFILE profile, double m[3][3]) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                   cmsSigBlueColorantTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+    if (xyz == nullptr) {
+      return false;
+    }
+    m[0][c] = xyz->X;
+    m[1][c] = xyz->Y;
+    m[2][c] = xyz->Z;
+  }
+  return true;
+}
+
+bool Invert(const double m[3][3], double out[3][3]) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::abs(det) < 1e-9) {
+    return false;
+  }
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      out[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+struct SrgbConversion::MatrixShaper {
+  // For each channel and 8-bit value, what its linear light adds to each of sRGB's
+  // linear channels (the curve and the matrix's column in one), in fixed point; the
+  // fourth of each is padding, so one pixel's sum is three additions of four.
+  alignas(16) std::int32_t parts[3][256][4];
+  // sRGB's 8-bit value for each linear level 0 .. kLinearOne.
+  std::uint8_t encode[kLinearOne + 1];
+
+  void Convert(std::uint8_t* rgb, int pixels) const {
+#if defined(__SSE2__)
+    const __m128i none = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(static_cast<short>(kLinearOne));
+    for (int i = 0; i < pixels; ++i, rgb += 3) {
+      __m128i sum = _mm_add_epi32(
+          _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(parts[0][rgb[0]])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(parts[1][rgb[1]]))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(parts[2][rgb[2]])));
+      // The sums lie well within 16 bits before they are clamped to 0 .. kLinearOne.
+      sum = _mm_packs_epi32(sum, sum);
+      sum = _mm_min_epi16(_mm_max_epi16(sum, none), full);
+      rgb[0] = encode[_mm_extract_epi16(sum, 0)];
+      rgb[1] = encode[_mm_extract_epi16(sum, 1)];
+      rgb[2] = encode[_mm_extract_epi16(sum, 2)];
+    }
+#else
+    for (int i = 0; i < pixels; ++i, rgb += 3) {
+      const std::int32_t* r = parts[0][rgb[0]];
+      const std::int32_t* g = parts[1][rgb[1]];
+      const std::int32_t* b = parts[2][rgb[2]];
+      for (int c = 0; c < 3; ++c) {
+        rgb[c] = encode[std::clamp(r[c] + g[c] + b[c], 0, kLinearOne)];
+      }
+    }
+#endif
+  }
+};
+
+std::unique_ptr<SrgbConversion::MatrixShaper> SrgbConversion::MakeMatrixShaper(void* sourceProfile,
+                                                                               void* srgbProfile) {
+  auto source = static_cast<cmsHPROFILE>(sourceProfile);
+  auto srgb = static_cast<cmsHPROFILE>(srgbProfile);
+  if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(srgb)) {
+    return nullptr;
+  }
+  double from[3][3], to[3][3], toInverse[3][3];
+  if (!ReadColorants(source, from) || !ReadColorants(srgb, to) || !Invert(to, toInverse)) {
+    return nullptr;
+  }
+  const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+  cmsToneCurve* reverse = srgbCurve != nullptr ? cmsReverseToneCurve(srgbCurve) : nullptr;
+  if (reverse == nullptr) {
+    return nullptr;
+  }
+  double matrix[3][3];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      matrix[r][c] = 0;
+      for (int k = 0; k < 3; ++k) {
+        matrix[r][c] += toInverse[r][k] * from[k][c];
+      }
+    }
+  }
+  auto shaper = std::make_unique<MatrixShaper>();
+  bool ok = true;
+  for (int c = 0; c < 3 && ok; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curveTags[c]));
+    ok = curve != nullptr;
+    for (int v = 0; v < 256 && ok; ++v) {
+      const double linear = cmsEvalToneCurveFloat(curve, static_cast<float>(v) / 255);
+      for (int k = 0; k < 3; ++k) {
+        shaper->parts[c][v][k] =
+            static_cast<std::int32_t>(std::lround(matrix[k][c] * linear * kLinearOne));
+      }
+      shaper->parts[c][v][3] = 0;
+    }
+  }
+  for (int level = 0; level <= kLinearOne; ++level) {
+    const float encoded =
+        cmsEvalToneCurveFloat(reverse, static_cast<float>(level) / static_cast<float>(kLinearOne));
+    shaper->encode[level] =
+        static_cast<std::uint8_t>(std::clamp<long>(std::lround(encoded * 255), 0, 255));
+  }
+  cmsFreeToneCurve(reverse);
+  if (!ok) {
+    return nullptr;
+  }
+  return shaper;
+}
+
+SrgbConversion::SrgbConversion(std::span<const std::uint8_t> iccProfile) {
+  if (iccProfile.empty()) {
+    return;
+  }
+  static const bool quiet = [] {
+    cmsSetLogErrorHandler(IgnoreLcmsErrors);
+    return true;
+  }();
+  (void)quiet;
+  cmsHPROFILE source =
+      cmsOpenProfileFromMem(iccProfile.data(), static_cast<cmsUInt32Number>(iccProfile.size()));
+  if (source == nullptr) {
+    return;
+  }
+  if (cmsGetColorSpace(source) == cmsSigRgbData && !DescribesSrgb(source)) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    shaper_ = MakeMatrixShaper(source, srgb);
+    if (!shaper_) {
+      // No one-pixel cache: the transform is shared by the threads of ConvertImage.
+      transform_ = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8,
+                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    }
+    cmsCloseProfile(srgb);
+  }
+  cmsCloseProfile(source);
+}
+
+SrgbConversion::~SrgbConversion() {
+  if (transform_ != nullptr) {
+    cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+  }
+}
+
+void SrgbConversion::ConvertRow(std::uint8_t* rgb, int pixels) const {
+  if (shaper_) {
+    shaper_->Convert(rgb, pixels);
+  } else if (transform_ != nullptr && pixels > 0) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), rgb, rgb,
+                   static_cast<cmsUInt32Number>(pixels));
+  }
+}
+
+void SrgbConversion::ConvertImage(QImage& image) const {
+  if (!Active() || image.isNull() || image.format() != QImage::Format_RGB888) {
+    return;
+  }
+  const int width = image.width();
+  const int height = image.height();
+  std::uint8_t* bits = image.bits();
+  const std::int64_t line = image.bytesPerLine();
+  const auto convert = [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      ConvertRow(bits + y * line, width);
+    }
+  };
+  const std::int64_t pixels = std::int64_t{width} * height;
+  const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
+      std::min<std::int64_t>(pixels / kPixelsPerThread,
+                             std::max(1u, std::thread::hardware_concurrency())),
+      1, kMaxThreads));
+  if (threads == 1) {
+    convert(0, height);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  const int share = (height + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  for (unsigned i = 1; i < threads; ++i) {
+    const int first = std::min(height, static_cast<int>(i) * share);
+    helpers.emplace_back(convert, first, std::min(height, first + share));
+  }
+  convert(0, std::min(height, share));
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+}
+
+namespace {
+// Rows of a run that TrailingConversion converts on one thread: a few megabytes of
+// a camera picture, so that a run starts while the decoder goes on and there are
+// not many threads.
+constexpr int kRunRows = 512;
+}  // namespace
+
+TrailingConversion::TrailingConversion(const SrgbConversion& conversion, QImage& image)
+    : conversion_(conversion), image_(image) {}
+
+TrailingConversion::~TrailingConversion() {
+  for (std::thread& run : runs_) {
+    run.join();
+  }
+}
+
+void TrailingConversion::Hand(int end) {
+  const int first = handed_;
+  handed_ = end;
+  std::uint8_t* bits = image_.bits();
+  const std::int64_t line = image_.bytesPerLine();
+  const int width = image_.width();
+  const SrgbConversion* conversion = &conversion_;
+  runs_.emplace_back([conversion, bits, line, width, first, end] {
+    for (int y = first; y < end; ++y) {
+      conversion->ConvertRow(bits + y * line, width);
+    }
+  });
+}
+
+void TrailingConversion::Written(int rows) {
+  if (!conversion_.Active()) {
+    return;
+  }
+  while (rows - handed_ >= kRunRows) {
+    Hand(handed_ + kRunRows);
+  }
+}
+
+void TrailingConversion::Finish() {
+  if (conversion_.Active() && handed_ < image_.height()) {
+    // The last run, on this thread, which would only wait otherwise.
+    const int first = handed_;
+    handed_ = image_.height();
+    for (int y = first; y < handed_; ++y) {
+      conversion_.ConvertRow(image_.scanLine(y), image_.width());
+    }
+  }
+  for (std::thread& run : runs_) {
+    run.join();
+  }
+  runs_.clear();
+}
+
+}  // namespace orvalo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace orvalo {
+
+// Converts a picture's colours from the ICC profile embedded in its file to sRGB
+// (Little CMS, relative colorimetric; within one level of its own transform), for 24-bit pixels of
+// 3 bytes (red, green, blue). A picture without a profile, or with one that is not an RGB profile
+// Little CMS can read, or with one that describes sRGB itself, is left as it is: Active() is then
+// false and the conversions do nothing.
+class SrgbConversion {
+ public:
+  SrgbConversion() = default;
+  explicit SrgbConversion(std::span<const std::uint8_t> iccProfile);
+  ~SrgbConversion();
+  SrgbConversion(const SrgbConversion&) = delete;
+  SrgbConversion& operator=(const SrgbConversion&) = delete;
+
+  bool Active() const { return transform_ != nullptr || shaper_ != nullptr; }
+  // Converts `pixels` pixels in place. Safe to call from several threads at once.
+  void ConvertRow(std::uint8_t* rgb, int pixels) const;
+  // Converts a 24-bit image (QImage::Format_RGB888) in place, large ones on a few
+  // threads side by side.
+  void ConvertImage(QImage& image) const;
+
+ private:
+  // The conversion of a profile of three curves and a matrix (as camera, phone and
+  // editor profiles are) to sRGB, worked out once with Little CMS: each channel
+  // through its curve to linear light, the matrix to sRGB's primaries, then sRGB's
+  // curve. Each step is a table or a few integer operations, several times faster
+  // than the general transform.
+  struct MatrixShaper;
+  static std::unique_ptr<MatrixShaper> MakeMatrixShaper(void* source, void* srgb);
+
+  void* transform_ = nullptr;
+  std::unique_ptr<MatrixShaper> shaper_;
+};
+
+// Converts a 24-bit image's rows (QImage::Format_RGB888) while a decoder is still
+// writing them from the top, so that the conversion costs little more time than
+// the decode: each run of rows, once written, on a thread of its own.
+class TrailingConversion {
+ public:
+  // Converts nothing when `conversion` is not active. Both must outlive this.
+  TrailingConversion(const SrgbConversion& conversion, QImage& image);
+  // Waits for the runs handed on.
+  ~TrailingConversion();
+  TrailingConversion(const TrailingConversion&) = delete;
+  TrailingConversion& operator=(const TrailingConversion&) = delete;
+
+  // The rows before `rows` are written and stay as they are.
+  void Written(int rows);
+  // Converts the rows written but not yet handed on, and waits for all of them.
+  void Finish();
+
+ private:
+  void Hand(int end);
+
+  const SrgbConversion& conversion_;
+  QImage& image_;
+  int handed_ = 0;
+  std::vector<std::thread> runs_;
+};
+
+}  // namespace orvalo

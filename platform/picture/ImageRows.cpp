@@ -1,0 +1,66 @@
+#include "platform/picture/ImageRows.h"
+
+#include <cstring>
+
+#include "platform/app/Exception.h"
+#include "platform/picture/PictureImage.h"
+
+namespace orvalo {
+
+namespace {
+constexpr std::uint8_t kSkippedGrey = 128;
+}
+
+ImageRows::ImageRows(QRgb background, QImage reuse)
+    : background_(background), reuse_(std::move(reuse)) {}
+
+ImageRows::~ImageRows() = default;
+
+void ImageRows::Begin(QSize stored, Orientation orientation) {
+  stored_ = stored;
+  const QSize upright = UprightSize(stored, orientation);
+  image_ = NewPictureImage(upright.width(), upright.height(), std::move(reuse_));
+  if (image_.isNull()) {
+    throw Exception("Not enough memory for a picture of " + std::to_string(upright.width()) +
+                    " x " + std::to_string(upright.height()) + " pixels");
+  }
+  const std::size_t bandBytes = UprightWriter::BandBytes(stored.width(), orientation);
+  if (bandBytes > 0) {
+    band_ = std::make_unique_for_overwrite<std::uint8_t[]>(bandBytes);
+  }
+  writer_.emplace(orientation, stored.width(), stored.height(), image_.bits(),
+                  image_.bytesPerLine(), band_.get());
+}
+
+void ImageRows::Row(int y, const std::uint8_t* pixels) {
+  UprightWriter& out = *writer_;
+  const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(stored_.width());
+  // Rows passed over are filled as they are passed, the writer taking rows in order.
+  while (out.Written() < y) {
+    const int end = std::min(y, out.BandEnd());
+    for (int skipped = out.Written(); skipped < end; ++skipped) {
+      std::memset(out.RowFor(skipped), kSkippedGrey, rowBytes);
+    }
+    out.Done(end);
+  }
+  std::memcpy(out.RowFor(y), pixels, rowBytes);
+  out.Done(y + 1);
+}
+
+void ImageRows::End(std::uint8_t grey) {
+  writer_->FillRest(grey);
+  writer_->Finish();
+  ended_ = true;
+}
+
+QImage ImageRows::Take() {
+  if (!ended_) {
+    return QImage();
+  }
+  ended_ = false;
+  writer_.reset();
+  band_.reset();
+  return std::move(image_);
+}
+
+}  // namespace orvalo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <memory>
+#include <optional>
+
+#include "platform/picture/PictureRows.h"
+#include "platform/picture/Upright.h"
+
+namespace orvalo {
+
+// Makes the whole upright picture of a reader's rows: a 24-bit image
+// (QImage::Format_RGB888) of the upright size, every stored row wanted, every
+// column used. A row a reader passes over before a later one comes out grey
+// (128), as do those End fills.
+class ImageRows final : public PictureRows {
+ public:
+  // Transparent pixels are composed over `background`; the image is made in
+  // `reuse` when NewPictureImage (PictureImage.h) can reuse it.
+  explicit ImageRows(QRgb background, QImage reuse = {});
+  ~ImageRows() override;
+
+  QRgb Background() const override { return background_; }
+  // Throws orvalo::Exception when there is no memory for the picture.
+  void Begin(QSize stored, Orientation orientation) override;
+  bool Wants(int) const override { return true; }
+  ColumnSpan Columns() const override { return {0, stored_.width()}; }
+  void Row(int y, const std::uint8_t* pixels) override;
+  void End(std::uint8_t grey) override;
+
+  // The picture, once End has been called; a null image before.
+  QImage Take();
+
+ private:
+  QRgb background_;
+  QImage reuse_;
+  QImage image_;
+  QSize stored_;
+  std::unique_ptr<std::uint8_t[]> band_;
+  std::optional<UprightWriter> writer_;
+  bool ended_ = false;
+};
+
+}  // namespace orvalo

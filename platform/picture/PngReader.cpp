@@ -1,0 +1,206 @@
+#include "platform/picture/PngReader.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/picture/ColorProfile.h"
+#include "platform/picture/Exif.h"
+#include "platform/picture/ReaderSupport.h"
+
+namespace orvalo {
+namespace {
+
+constexpr const char* kKind = "PNG";
+
+// libpng reports a fatal error by a jump back to the setjmp of the phase that
+// called it (png_jmpbuf); each phase is a plain function whose frame holds nothing
+// with a destructor. Warnings are not printed.
+struct Session {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::span<const std::uint8_t> file;
+  std::size_t at = 0;
+  // libpng's text of the error that stopped it.
+  char error[128] = "unreadable";
+  ~Session() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* s = static_cast<Session*>(png_get_error_ptr(png));
+  std::snprintf(s->error, sizeof s->error, "%s", message != nullptr ? message : "unreadable");
+  png_longjmp(png, 1);
+}
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep into, png_size_t bytes) {
+  auto* s = static_cast<Session*>(png_get_io_ptr(png));
+  if (bytes > s->file.size() - s->at) {
+    png_error(png, "cut short");
+  }
+  std::memcpy(into, s->file.data() + s->at, bytes);
+  s->at += bytes;
+}
+
+struct Header {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  bool interlaced = false;
+  bool alpha = false;
+  std::vector<std::uint8_t> icc;
+  Orientation orientation = Orientation::AsStored;
+};
+
+// Reads the chunks before the image data and sets the conversions to 8-bit RGB or
+// RGBA.
+bool ReadHeader(Session& s, Header& h) {
+  if (setjmp(png_jmpbuf(s.png)) != 0) {
+    return false;
+  }
+  png_set_read_fn(s.png, &s, ReadBytes);
+  png_read_info(s.png, s.info);
+  h.width = png_get_image_width(s.png, s.info);
+  h.height = png_get_image_height(s.png, s.info);
+  h.interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileBytes = 0;
+  if (png_get_iCCP(s.png, s.info, &name, &compression, &profile, &profileBytes) != 0) {
+    h.icc.assign(profile, profile + profileBytes);
+  }
+  png_uint_32 exifBytes = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(s.png, s.info, &exifBytes, &exif) != 0 && exif != nullptr) {
+    h.orientation = ReadTiffOrientation({exif, exifBytes});
+  }
+
+  const int type = png_get_color_type(s.png, s.info);
+  png_set_expand(s.png);
+  png_set_scale_16(s.png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(s.png);
+  }
+  if (h.interlaced) {
+    png_set_interlace_handling(s.png);
+  }
+  png_read_update_info(s.png, s.info);
+  h.alpha = png_get_channels(s.png, s.info) == 4;
+  return png_get_channels(s.png, s.info) == (h.alpha ? 4 : 3) &&
+         png_get_bit_depth(s.png, s.info) == 8;
+}
+
+// Reads the next row of a file that is not interlaced.
+bool ReadRow(Session& s, std::uint8_t* row) {
+  if (setjmp(png_jmpbuf(s.png)) != 0) {
+    return false;
+  }
+  png_read_row(s.png, row, nullptr);
+  return true;
+}
+
+// Reads every pass of an interlaced file into `rows`.
+bool ReadImage(Session& s, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(s.png)) != 0) {
+    return false;
+  }
+  png_read_image(s.png, rows);
+  return true;
+}
+
+// Reads the chunks after the image data, where a damaged or missing end shows.
+bool ReadEnd(Session& s) {
+  if (setjmp(png_jmpbuf(s.png)) != 0) {
+    return false;
+  }
+  png_read_end(s.png, nullptr);
+  return true;
+}
+
+// Composes, converts and hands on one decoded row.
+void Deliver(PictureRows& out, int y, std::uint8_t* row, bool alpha, const SrgbConversion& colour,
+             std::uint8_t* rgb) {
+  if (!out.Wants(y)) {
+    return;
+  }
+  const ColumnSpan span = out.Columns();
+  std::uint8_t* first;
+  if (alpha) {
+    first = rgb;
+    ComposeOver(row + std::size_t{4} * span.first, rgb, span.count, out.Background());
+  } else {
+    first = row + std::size_t{3} * span.first;
+  }
+  colour.ConvertRow(first, span.count);
+  out.Row(y, first);
+}
+
+}  // namespace
+
+void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
+  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
+    FailPicture(kKind, "no PNG signature");
+  }
+  Session s;
+  s.file = file;
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
+  if (s.png == nullptr || (s.info = png_create_info_struct(s.png)) == nullptr) {
+    FailPicture(kKind, "not enough memory");
+  }
+  // The pixel cap is ours; libpng's own limit of a million pixels a side would
+  // refuse a long panorama the cap allows.
+  png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  Header h;
+  if (!ReadHeader(s, h)) {
+    FailPicture(kKind, s.error);
+  }
+  CheckPictureSize(kKind, h.width, h.height, limits);
+  const SrgbConversion colour(h.icc);
+  const auto width = static_cast<int>(h.width);
+  const auto height = static_cast<int>(h.height);
+  const std::size_t rowBytes = std::size_t{h.alpha ? 4u : 3u} * h.width;
+  std::unique_ptr<std::uint8_t[]> rgb;
+  if (h.alpha) {
+    rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * h.width);
+  }
+
+  out.Begin(QSize(width, height), h.orientation);
+  if (h.interlaced) {
+    // Each pass fills in the rows of the ones before: the whole picture is kept.
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[rowBytes * h.height]);
+    if (!pixels) {
+      FailPicture(kKind, "not enough memory");
+    }
+    std::vector<png_bytep> rows(h.height);
+    for (int y = 0; y < height; ++y) {
+      rows[y] = pixels.get() + rowBytes * y;
+    }
+    if (!ReadImage(s, rows.data())) {
+      FailPicture(kKind, s.error);
+    }
+    for (int y = 0; y < height; ++y) {
+      Deliver(out, y, rows[y], h.alpha, colour, rgb.get());
+    }
+  } else {
+    auto row = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
+    for (int y = 0; y < height; ++y) {
+      if (y % 64 == 0) {
+        CheckCancel(kKind, limits);
+      }
+      if (!ReadRow(s, row.get())) {
+        FailPicture(kKind, s.error);
+      }
+      Deliver(out, y, row.get(), h.alpha, colour, rgb.get());
+    }
+  }
+  if (!ReadEnd(s)) {
+    FailPicture(kKind, s.error);
+  }
+  out.End(128);
+}
+
+}  // namespace orvalo

@@ -1,0 +1,641 @@
+// The PNG, GIF, WebP and HEIF readers against each format's reference decoder, on
+// files the test makes with the formats' own tools; their failures; the colour
+// conversion of embedded ICC profiles against Little CMS's own tools.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <libheif/heif.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColorSpace>
+#include <QImage>
+#include <QTransform>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/app/Exception.h"
+#include "platform/picture/Picture.h"
+#include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace orvalo {
+namespace {
+
+using test::Bytes;
+
+constexpr QRgb kBackground = 0xFF0AC83C;
+
+void Shell(const std::string& command) {
+  ASSERT_EQ(std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+std::string Quote(const std::string& path) {
+  return "'" + path + "'";
+}
+
+Bytes ReadBytes(const std::string& path) {
+  const std::string text = test::ReadFile(path);
+  return Bytes(text.begin(), text.end());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Reads a netpbm file as the reference tools write it: P6 of 8 or 16 bits, or P7
+// with 3 or 4 channels of 8 bits; 4 channels are composed over `background` as the
+// readers compose them. A null image when it is none of these.
+QImage ReadNetpbm(const std::string& path, QRgb background) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  int width = 0, height = 0, depth = 3, maxval = 0;
+  if (magic == "P6") {
+    in >> width >> height >> maxval;
+    in.get();
+  } else if (magic == "P7") {
+    std::string key;
+    while (in >> key && key != "ENDHDR") {
+      std::string value;
+      in >> value;
+      if (key == "WIDTH") width = std::stoi(value);
+      if (key == "HEIGHT") height = std::stoi(value);
+      if (key == "DEPTH") depth = std::stoi(value);
+      if (key == "MAXVAL") maxval = std::stoi(value);
+    }
+    in.get();
+  }
+  if (width <= 0 || height <= 0 || (maxval != 255 && maxval != 65535) || depth < 3 || depth > 4) {
+    return QImage();
+  }
+  const int sampleBytes = maxval == 255 ? 1 : 2;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(width) * height * depth * sampleBytes);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!in) {
+    return QImage();
+  }
+  QImage image(width, height, QImage::Format_RGB888);
+  std::size_t at = 0;
+  const auto sample = [&] {
+    unsigned v = data[at++];
+    if (sampleBytes == 2) {
+      v = v << 8 | data[at++];
+      v = (v * 255 + 32767) / 65535;
+    }
+    return v;
+  };
+  const unsigned back[3] = {static_cast<unsigned>(qRed(background)),
+                            static_cast<unsigned>(qGreen(background)),
+                            static_cast<unsigned>(qBlue(background))};
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      unsigned c[4] = {0, 0, 0, 255};
+      for (int i = 0; i < depth; ++i) c[i] = sample();
+      for (int i = 0; i < 3; ++i) {
+        row[3 * x + i] =
+            static_cast<std::uint8_t>((c[i] * c[3] + back[i] * (255 - c[3]) + 127) / 255);
+      }
+    }
+  }
+  return image;
+}
+
+// A PNG, as Qt reads it, composed over `background` into 24 bits.
+QImage ReadPngComposed(const std::string& path, QRgb background) {
+  QImage image(QString::fromStdString(path));
+  if (image.isNull()) {
+    return image;
+  }
+  QImage composed(image.size(), QImage::Format_RGB888);
+  composed.fill(QColor::fromRgb(background));
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* from = rgba.constScanLine(y);
+    std::uint8_t* to = composed.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, from += 4, to += 3) {
+      const unsigned a = from[3];
+      const unsigned back[3] = {static_cast<unsigned>(qRed(background)),
+                                static_cast<unsigned>(qGreen(background)),
+                                static_cast<unsigned>(qBlue(background))};
+      for (int i = 0; i < 3; ++i) {
+        to[i] = static_cast<std::uint8_t>((from[i] * a + back[i] * (255 - a) + 127) / 255);
+      }
+    }
+  }
+  return composed;
+}
+
+// The largest difference of one channel of one pixel; 256 for images of different
+// sizes.
+int LargestDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) {
+    return 256;
+  }
+  const QImage x = a.convertToFormat(QImage::Format_RGB888);
+  const QImage y = b.convertToFormat(QImage::Format_RGB888);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const std::uint8_t* p = x.constScanLine(row);
+    const std::uint8_t* q = y.constScanLine(row);
+    for (int i = 0; i < 3 * x.width(); ++i) {
+      largest = std::max(largest, std::abs(int{p[i]} - int{q[i]}));
+    }
+  }
+  return largest;
+}
+
+QImage Load(const std::string& path, QRgb background = kBackground) {
+  TPicture picture;
+  picture.LoadFromFile(path, QImage(), DecodeLimits(), background);
+  EXPECT_EQ(picture.Image().format(), QImage::Format_RGB888);
+  return picture.Image();
+}
+
+// A source picture with transparency that varies over it, so that composition
+// over the background shows.
+QImage TransparentImage(int width, int height) {
+  QImage image = test::PhotoLikeImage(width, height, 7).convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[4 * x + 3] = static_cast<std::uint8_t>(x * 255 / (width - 1));
+    }
+  }
+  return image;
+}
+
+struct FormatCase {
+  const char* name;
+  const char* file;       // made in the test folder
+  const char* source;     // "opaque.png" or "alpha.png"
+  std::string make;       // $IN and $OUT stand for the source and the file
+  std::string reference;  // the reference decoder, writing $REF
+  const char* referenceFile;
+  int tolerance;
+};
+
+std::string Substitute(std::string command, const std::string& in, const std::string& out,
+                       const std::string& ref) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"$IN", in}, {"$OUT", out}, {"$REF", ref}}) {
+    for (std::size_t at; (at = command.find(key)) != std::string::npos;) {
+      command.replace(at, key.size(), Quote(value));
+    }
+  }
+  return command;
+}
+
+const std::string kPngToPnm = "pngtopnm -mix -background=rgb:0a/c8/3c $OUT > $REF";
+
+const FormatCase kFormats[] = {
+    {"PNG, 8-bit RGB", "rgb.png", "opaque.png", "convert $IN PNG24:$OUT", kPngToPnm, "ref.ppm", 0},
+    {"PNG, 8-bit RGBA", "rgba.png", "alpha.png", "convert $IN PNG32:$OUT", kPngToPnm, "ref.ppm", 1},
+    {"PNG, 16-bit RGB", "rgb16.png", "opaque.png", "convert $IN -depth 16 PNG48:$OUT", kPngToPnm,
+     "ref.ppm", 1},
+    {"PNG, 16-bit RGBA", "rgba16.png", "alpha.png", "convert $IN -depth 16 PNG64:$OUT", kPngToPnm,
+     "ref.ppm", 1},
+    {"PNG, palette", "palette.png", "opaque.png", "convert $IN -colors 200 PNG8:$OUT", kPngToPnm,
+     "ref.ppm", 0},
+    {"PNG, grey", "grey.png", "opaque.png", "convert $IN -colorspace Gray $OUT", kPngToPnm,
+     "ref.ppm", 0},
+    {"PNG, interlaced", "interlaced.png", "alpha.png", "convert $IN -interlace PNG PNG32:$OUT",
+     kPngToPnm, "ref.ppm", 1},
+    {"GIF", "plain.gif", "opaque.png", "convert $IN $OUT", "giftopnm $OUT > $REF", "ref.ppm", 0},
+    {"GIF, interlaced", "interlaced.gif", "opaque.png", "convert $IN -interlace GIF $OUT",
+     "giftopnm $OUT > $REF", "ref.ppm", 0},
+    {"WebP, lossy", "lossy.webp", "opaque.png", "cwebp -quiet -q 80 $IN -o $OUT",
+     "dwebp -quiet $OUT -ppm -o $REF", "ref.ppm", 0},
+    {"WebP, lossless with alpha", "lossless.webp", "alpha.png",
+     "cwebp -quiet -lossless -exact $IN -o $OUT", "dwebp -quiet $OUT -pam -o $REF", "ref.pam", 1},
+    {"WebP, lossy with alpha", "lossy-alpha.webp", "alpha.png", "cwebp -quiet -q 70 $IN -o $OUT",
+     "dwebp -quiet $OUT -pam -o $REF", "ref.pam", 1},
+    {"HEIC", "photo.heic", "opaque.png", "heif-enc -q 80 $IN -o $OUT", "heif-convert $OUT $REF",
+     "ref.png", 0},
+    {"HEIC with alpha", "alpha.heic", "alpha.png", "heif-enc -q 80 $IN -o $OUT",
+     "heif-convert $OUT $REF", "ref.png", 1},
+    {"AVIF", "photo.avif", "opaque.png", "heif-enc -A -q 80 $IN -o $OUT", "heif-convert $OUT $REF",
+     "ref.png", 0},
+};
+
+class PictureFormats : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::PhotoLikeImage(61, 37, 3).save(QString::fromStdString(dir_.File("opaque.png")));
+    TransparentImage(61, 37).save(QString::fromStdString(dir_.File("alpha.png")));
+  }
+
+  // Makes the case's file; gives its path.
+  std::string Make(const FormatCase& c) {
+    const std::string out = dir_.File(c.file);
+    Shell(Substitute(c.make, dir_.File(c.source), out, ""));
+    return out;
+  }
+
+  QImage Reference(const FormatCase& c) {
+    const std::string ref = dir_.File(c.referenceFile);
+    std::filesystem::remove(ref);
+    Shell(Substitute(c.reference, "", dir_.File(c.file), ref));
+    return std::string(c.referenceFile).ends_with(".png") ? ReadPngComposed(ref, kBackground)
+                                                          : ReadNetpbm(ref, kBackground);
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(PictureFormats, EachFormatDecodesAsItsReferenceDecoder) {
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c);
+    const QImage reference = Reference(c);
+    ASSERT_EQ(reference.size(), QSize(61, 37));
+    const QImage image = Load(path);
+    EXPECT_LE(LargestDifference(image, reference), c.tolerance);
+  }
+}
+
+TEST_F(PictureFormats, TransparentPixelsShowTheBackgroundGiven) {
+  // The left column is fully transparent in the sources.
+  for (const FormatCase& c : kFormats) {
+    if (std::string(c.source) != "alpha.png" ||
+        std::string(c.name).find("lossy") != std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c);
+    for (const QRgb background : {0xFFFFFFFFu, 0xFF000000u, kBackground}) {
+      const QImage image = Load(path, background);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_EQ(image.pixel(0, 5) & 0xFFFFFF, background & 0xFFFFFF);
+    }
+  }
+}
+
+// A GIF whose frame covers part of its screen, with a transparent colour.
+TEST_F(PictureFormats, AGifFrameLiesOnItsScreenAndItsTransparentColourShowsTheBackground) {
+  const std::string gif = dir_.File("frame.gif");
+  // A 4 x 4 red square with a transparent centre, at (3, 2) on a 10 x 8 screen.
+  Shell(
+      "convert -size 4x4 xc:red -fill '#00ff00' -draw 'point 1,1' -transparent '#00ff00' "
+      "-page 10x8+3+2 " +
+      Quote(gif));
+  const QImage image = Load(gif);
+  ASSERT_EQ(image.size(), QSize(10, 8));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, kBackground & 0xFFFFFF);
+  EXPECT_EQ(image.pixel(3, 2) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(4, 3) & 0xFFFFFF, kBackground & 0xFFFFFF);
+  EXPECT_EQ(image.pixel(6, 5) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(7, 6) & 0xFFFFFF, kBackground & 0xFFFFFF);
+}
+
+TEST_F(PictureFormats, BrokenAndCutShortFilesOfEachKindFail) {
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = ReadBytes(Make(c));
+    ASSERT_GT(file.size(), 64u);
+    const std::string ext = std::filesystem::path(c.file).extension().string();
+    std::vector<std::pair<std::string, Bytes>> broken;
+    for (const std::size_t keep :
+         {std::size_t{12}, std::size_t{40}, file.size() / 2, file.size() - 12}) {
+      broken.emplace_back("cut to " + std::to_string(keep),
+                          Bytes(file.begin(), file.begin() + keep));
+    }
+    // The signature kept, everything after it scrambled.
+    Bytes scrambled = file;
+    for (std::size_t i = 16; i < scrambled.size(); ++i) {
+      scrambled[i] = static_cast<std::uint8_t>(scrambled[i] * 31 + i);
+    }
+    broken.emplace_back("scrambled", scrambled);
+    for (const auto& [what, bytes] : broken) {
+      SCOPED_TRACE(what);
+      const std::string path = dir_.File("broken" + ext);
+      WriteBytes(path, bytes);
+      TPicture picture;
+      EXPECT_THROW(picture.LoadFromFile(path), Exception);
+      EXPECT_EQ(picture.Kind(), GraphicKind::None);
+    }
+  }
+}
+
+TEST_F(PictureFormats, ANameOfAnotherKindDoesNotMatter) {
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c);
+    const std::string misnamed = dir_.File("misnamed.bmp");
+    std::filesystem::copy_file(path, misnamed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(LargestDifference(Load(misnamed), Load(path)), 0);
+  }
+}
+
+TEST_F(PictureFormats, APictureAboveThePixelCapFails) {
+  for (const FormatCase& c : kFormats) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c);
+    TPicture picture;
+    DecodeLimits limits;
+    limits.maxPixels = 61 * 37 - 1;
+    EXPECT_THROW(picture.LoadFromFile(path, QImage(), limits), Exception);
+    limits.maxPixels = 61 * 37;
+    EXPECT_NO_THROW(picture.LoadFromFile(path, QImage(), limits));
+  }
+}
+
+std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = first; i < end; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// `png` with an eXIf chunk holding `tiff` right after its header chunk.
+Bytes WithExifChunk(const Bytes& png, const Bytes& tiff) {
+  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(tiff.size() >> shift & 0xFF);
+  chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
+  chunk.insert(chunk.end(), tiff.begin(), tiff.end());
+  const std::uint32_t crc = Crc32(chunk, 4, chunk.size());
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(crc >> shift & 0xFF);
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
+  struct Orientations {
+    std::uint16_t value;
+    QTransform turn;
+  };
+  const Orientations orientations[] = {
+      {1, QTransform()},
+      {3, QTransform().rotate(180)},
+      {6, QTransform().rotate(90)},
+      {8, QTransform().rotate(270)},
+  };
+  const QImage source = test::PhotoLikeImage(61, 37, 3).convertToFormat(QImage::Format_RGB888);
+  source.save(QString::fromStdString(dir_.File("plain.png")));
+  Shell("cwebp -quiet -lossless " + Quote(dir_.File("plain.png")) + " -o " +
+        Quote(dir_.File("plain.webp")));
+  for (const Orientations& o : orientations) {
+    for (const bool bigEndian : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o.value << (bigEndian ? " MM" : " II"));
+      test::ExifBlock block;
+      block.bigEndian = bigEndian;
+      block.entries = {test::OrientationEntry(o.value)};
+      const Bytes exif = block.Build();
+      const Bytes tiff(exif.begin() + 6, exif.end());
+      const QImage expected = source.transformed(o.turn);
+
+      WriteBytes(dir_.File("turned.png"), WithExifChunk(ReadBytes(dir_.File("plain.png")), tiff));
+      EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), expected), 0) << "PNG";
+
+      WriteBytes(dir_.File("exif.bin"), tiff);
+      Shell("webpmux -set exif " + Quote(dir_.File("exif.bin")) + " " +
+            Quote(dir_.File("plain.webp")) + " -o " + Quote(dir_.File("turned.webp")));
+      EXPECT_EQ(LargestDifference(Load(dir_.File("turned.webp")), expected), 0) << "WebP";
+    }
+  }
+}
+
+heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* out = static_cast<Bytes*>(userdata);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// `image` as a HEIC file whose transforms (irot, imir) turn it as the Exif
+// `orientation` would, written by libheif's encoder.
+Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  Bytes out;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
+      heif_error_Ok) {
+    heif_image* picture = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y) {
+      std::memcpy(plane + y * stride, rgb.constScanLine(y), 3 * rgb.width());
+    }
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
+    if (heif_context_encode_image(context, picture, encoder, options, nullptr).code ==
+        heif_error_Ok) {
+      heif_writer writer{1, AppendHeif};
+      heif_context_write(context, &writer, &out);
+    }
+    heif_encoding_options_free(options);
+    heif_image_release(picture);
+    heif_encoder_release(encoder);
+  }
+  heif_context_free(context);
+  return out;
+}
+
+// The same, written to `path` by a child process: the encoder keeps memory it
+// never frees, which the leak checker would count against the test.
+bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientation orientation) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const Bytes heic = EncodeTurnedHeic(image, orientation);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(heic.data()),
+              static_cast<std::streamsize>(heic.size()));
+    out.close();
+    _exit(heic.empty() || !out ? 1 : 0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
+  const QImage source = test::PhotoLikeImage(61, 37, 3);
+  const heif_orientation orientations[] = {
+      heif_orientation_rotate_90_cw, heif_orientation_rotate_180,
+      heif_orientation_flip_horizontally, heif_orientation_rotate_90_cw_then_flip_vertically};
+  for (const heif_orientation orientation : orientations) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    const std::string path = dir_.File("turned.heic");
+    ASSERT_TRUE(WriteTurnedHeic(path, source, orientation)) << "no HEVC encoder";
+    Shell("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
+    const QImage reference = ReadPngComposed(dir_.File("turned-ref.png"), kBackground);
+    const QImage image = Load(path);
+    const bool swaps = orientation == heif_orientation_rotate_90_cw ||
+                       orientation == heif_orientation_rotate_90_cw_then_flip_vertically;
+    EXPECT_EQ(image.size(), swaps ? QSize(37, 61) : QSize(61, 37));
+    EXPECT_EQ(LargestDifference(image, reference), 0);
+  }
+}
+
+// An RGB profile of the given primaries and D65 white, with one gamma curve, as
+// Little CMS writes it.
+Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number bytes = 0;
+  cmsSaveProfileToMem(profile, nullptr, &bytes);
+  Bytes out(bytes);
+  cmsSaveProfileToMem(profile, out.data(), &bytes);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return out;
+}
+
+// `jpeg` with `profile` in APP2 markers after its start marker, in chunks of at
+// most `chunkBytes`.
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, std::size_t chunkBytes) {
+  const std::size_t chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t first = i * chunkBytes;
+    const std::size_t size = std::min(chunkBytes, profile.size() - first);
+    const std::size_t length = 2 + 12 + 2 + size;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length & 0xFF)});
+    const char signature[] = "ICC_PROFILE";
+    out.insert(out.end(), signature, signature + 12);
+    out.push_back(static_cast<std::uint8_t>(i + 1));
+    out.push_back(static_cast<std::uint8_t>(chunks));
+    out.insert(out.end(), profile.begin() + first, profile.begin() + first + size);
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// Saturated colours, where wide-gamut profiles differ most from sRGB.
+QImage SaturatedImage() {
+  QImage image(48, 32, QImage::Format_RGB888);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      image.setPixelColor(x, y, QColor::fromHsv(x * 359 / 47, 255 - y * 4, 255 - y * 2));
+    }
+  }
+  return image;
+}
+
+test::JpegOptions BestQuality() {
+  test::JpegOptions options;
+  options.quality = 100;
+  return options;
+}
+
+struct ProfileCase {
+  const char* name;
+  cmsCIExyYTRIPLE primaries;
+  double gamma;
+};
+
+const ProfileCase kProfiles[] = {
+    {"Display P3", {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, 2.2},
+    {"Adobe RGB", {{0.640, 0.330, 1}, {0.210, 0.710, 1}, {0.150, 0.060, 1}}, 563.0 / 256},
+};
+
+TEST_F(PictureFormats, AJpegProfileConvertsAsJpgiccDoes) {
+  const QImage source = SaturatedImage();
+  const Bytes plain = test::EncodeJpeg(source, BestQuality());
+  WriteBytes(dir_.File("plain.jpg"), plain);
+  const QImage unconverted = Load(dir_.File("plain.jpg"));
+  for (const ProfileCase& p : kProfiles) {
+    SCOPED_TRACE(p.name);
+    const Bytes profile = RgbProfile(p.primaries, p.gamma, p.name);
+    // In one marker, and split over several as large profiles are.
+    for (const std::size_t chunkBytes : {std::size_t{65519}, std::size_t{100}}) {
+      SCOPED_TRACE(chunkBytes);
+      const std::string path = dir_.File("profiled.jpg");
+      WriteBytes(path, WithIccProfile(plain, profile, chunkBytes));
+      Shell("jpgicc -t1 -q100 " + Quote(path) + " " + Quote(dir_.File("jpgicc.jpg")));
+      const QImage reference = Load(dir_.File("jpgicc.jpg"));
+      const QImage converted = Load(path);
+      EXPECT_LE(LargestDifference(converted, reference), 6);
+      // The conversion shows: without it the colours are far off.
+      EXPECT_GE(LargestDifference(unconverted, reference), 20);
+    }
+  }
+}
+
+TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
+  const QImage source = SaturatedImage();
+  for (const ProfileCase& p : kProfiles) {
+    SCOPED_TRACE(p.name);
+    const Bytes profile = RgbProfile(p.primaries, p.gamma, p.name);
+    QImage tagged = source;
+    tagged.setColorSpace(QColorSpace::fromIccProfile(QByteArray(
+        reinterpret_cast<const char*>(profile.data()), static_cast<qsizetype>(profile.size()))));
+    const std::string png = dir_.File("profiled.png");
+    ASSERT_TRUE(tagged.save(QString::fromStdString(png)));
+    WriteBytes(dir_.File("profile.icc"), profile);
+    // The same pixels as a TIFF file with the same profile, converted by tificc.
+    source.save(QString::fromStdString(dir_.File("source.ppm")));
+    Shell("convert " + Quote(dir_.File("source.ppm")) + " -profile " +
+          Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
+    Shell("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " + Quote(dir_.File("tificc.tif")));
+    Shell("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
+    const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
+    EXPECT_LE(LargestDifference(Load(png), reference), 1) << "PNG";
+    EXPECT_GE(LargestDifference(source, reference), 20);
+
+    // Lossless WebP with the profile in its ICCP chunk.
+    const std::string webp = dir_.File("profiled.webp");
+    Shell("cwebp -quiet -lossless -exact " + Quote(dir_.File("source.ppm")) + " -o " +
+          Quote(dir_.File("plain.webp")));
+    Shell("webpmux -set icc " + Quote(dir_.File("profile.icc")) + " " +
+          Quote(dir_.File("plain.webp")) + " -o " + Quote(webp));
+    EXPECT_LE(LargestDifference(Load(webp), reference), 1) << "WebP";
+
+    // HEIC's colours are coded with less detail than the pixels, too coarse for
+    // tificc's: heif-convert's PNG carries the same profile and converts the same
+    // once read, and the same file without the profile is far off.
+    const std::string heic = dir_.File("profiled.heic");
+    Shell("heif-enc -L " + Quote(png) + " -o " + Quote(heic));
+    Shell("heif-convert " + Quote(heic) + " " + Quote(dir_.File("heic-ref.png")));
+    const QImage heicImage = Load(heic);
+    EXPECT_EQ(LargestDifference(heicImage, Load(dir_.File("heic-ref.png"))), 0) << "HEIC";
+    source.save(QString::fromStdString(dir_.File("plain.png")));
+    Shell("heif-enc -L " + Quote(dir_.File("plain.png")) + " -o " + Quote(dir_.File("plain.heic")));
+    EXPECT_GE(LargestDifference(heicImage, Load(dir_.File("plain.heic"))), 20) << "HEIC";
+  }
+}
+
+TEST_F(PictureFormats, TheDialogsPreviewConvertsAsTheShowDoes) {
+  const Bytes profile = RgbProfile(kProfiles[0].primaries, kProfiles[0].gamma, "Display P3");
+  const std::string path = dir_.File("profiled.jpg");
+  WriteBytes(path,
+             WithIccProfile(test::EncodeJpeg(SaturatedImage(), BestQuality()), profile, 65519));
+  QSize full;
+  const QImage preview = LoadPreviewPicture(path, 0, &full);
+  EXPECT_EQ(LargestDifference(preview, Load(path)), 0);
+  WriteBytes(dir_.File("plain.jpg"), test::EncodeJpeg(SaturatedImage(), BestQuality()));
+  EXPECT_GE(LargestDifference(preview, Load(dir_.File("plain.jpg"))), 20);
+  WriteBytes(dir_.File("profile.icc"), profile);
+  const std::string png = dir_.File("alpha-named.jpg");
+  Shell("convert " + Quote(dir_.File("alpha.png")) + " PNG32:" + Quote(png));
+  EXPECT_EQ(LargestDifference(LoadPreviewPicture(png, 0, &full, kBackground), Load(png)), 0);
+  EXPECT_EQ(full, QSize(61, 37));
+}
+
+}  // namespace
+}  // namespace orvalo
