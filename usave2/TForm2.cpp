@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <utility>
 
 #include "Udownld/TFrmdownld.h"
@@ -192,7 +193,13 @@ TForm2::TForm2(DialogServices services)
   // The slide show reads .jpeg files too: the first entry lists them under its
   // designed text.
   OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
-  OpenDialog1.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+  OpenPictureDialog1.StartLocation = QStandardPaths::PicturesLocation;
+  // The show plays what the sound library tells by its content; the entries after
+  // the designed one list the kinds music libraries hold.
+  OpenDialog1.Filter = QStringLiteral(
+      "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
+      "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus");
+  OpenDialog1.StartLocation = QStandardPaths::MusicLocation;
 
   // The keyboard sequence: the top-level controls in the designed order, each group
   // box's own controls in their table order where the group box stands.
@@ -463,11 +470,21 @@ void TForm2::AddClick(const ListSide& side) {
   if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
-  const QString path = side.dialog.FileName;
-  if (path.isEmpty()) {
+  // Each entry chosen takes the next free slot, in the order chosen, until the
+  // list is full: the maximum message then comes once and the rest stay out.
+  bool confirmed = false;
+  for (const QString& path : side.dialog.Files) {
+    if (path.isEmpty()) {
+      continue;
+    }
+    confirmed = true;
+    if (!AddSlot(side, path)) {
+      break;
+    }
+  }
+  if (!confirmed) {
     return;
   }
-  AddSlot(side, path);
   if (side.isSound) {
     // Also after the maximum message: a confirmed file enables the switch.
     radsndon->setEnabled(true);
@@ -475,12 +492,12 @@ void TForm2::AddClick(const ListSide& side) {
   }
 }
 
-void TForm2::AddSlot(const ListSide& side, const QString& path) {
+bool TForm2::AddSlot(const ListSide& side, const QString& path) {
   const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
   if (!slot) {
     MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
                services_.answerer.get());
-    return;
+    return false;
   }
   const std::string value = ToFileText(path);
   {
@@ -491,6 +508,7 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
   AddEntry(side, value);
   ++side.items;
   side.list->SetItemIndex(0);
+  return true;
 }
 
 void TForm2::RemoveClick(const ListSide& side) {

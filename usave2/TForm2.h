@@ -131,7 +131,8 @@ class TForm2 final : public QWidget {
   void LoadDialogSettings();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
-  void AddSlot(const ListSide& side, const QString& path);
+  // False when no slot was free (after the maximum message).
+  bool AddSlot(const ListSide& side, const QString& path);
   void RemoveClick(const ListSide& side);
   void RemoveSlot(const ListSide& side);
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/DialogAnswerer.h"
+#include "platform/dialogs/ModalFocus.h"
 
 namespace orvalo {
 
@@ -135,6 +136,7 @@ ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons butto
   if (answerer != nullptr) {
     return answerer->AnswerMessage({text, kind, buttons});
   }
+  const ModalFocusReturn focusReturn;
   MessageForm box(text, kind, buttons);
   const int result = box.exec();
   return result == static_cast<int>(ModalResult::mrCancel) ? ModalResult::mrCancel
