@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -283,6 +284,18 @@ void TForm2::moveEvent(QMoveEvent* event) {
 void TForm2::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   CentreWithFrame();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  // Escape leaves as the window system's close control does: the list changes are
+  // in the file already and the options shown are dropped. Without a window
+  // manager it is the only way out other than OK.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool TForm2::focusNextPrevChild(bool next) {
