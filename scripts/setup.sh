@@ -30,6 +30,7 @@ test_packages=(
   openbox xfwm4 dbus-daemon wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
   sway grim wtype
+  at-spi2-core python3-pyatspi
 )
 
 packages=("${run_packages[@]}")

@@ -22,6 +22,7 @@
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
 #include "platform/app/Screen.h"
+#include "platform/dialogs/Accessible.h"
 #include "platform/dialogs/ControlFactory.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
@@ -190,6 +191,22 @@ TForm2::TForm2(DialogServices services)
   cmdmore = MakeButton(this, "cmdmore", QStringLiteral("More Software"), At(400, 396, 109, 17));
   cmdhelp = MakeButton(this, "cmdhelp", QStringLiteral("About"), At(520, 396, 75, 17));
   cmdclose = MakeButton(this, "cmdclose", QStringLiteral("OK"), At(520, 420, 75, 17));
+
+  // What a screen reader says of the controls whose own texts do not tell them
+  // apart: the window is a dialog, each list is named by its half of the caption
+  // above both, each bar by the label above it, and the labels say which bar they
+  // describe.
+  PresentAsDialog(this);
+  ListBox1->setAccessibleName(QStringLiteral("Listed below is your pictures."));
+  ListBox2->setAccessibleName(QStringLiteral("Listed below is your sound files."));
+  // The inner group would be named after the outer one.
+  GroupBox7->setAccessibleName(GroupBox7->title());
+  ScrollBarW->setAccessibleName(Label3->Caption());
+  ScrollBarH->setAccessibleName(Label2->Caption());
+  for (auto [label, bar] : {std::pair{Label3, ScrollBarW}, std::pair{Lblwidth, ScrollBarW},
+                            std::pair{Label2, ScrollBarH}, std::pair{Lblheight, ScrollBarH}}) {
+    label->setBuddy(bar);
+  }
 
   // The slide show reads .jpeg files too: the first entry lists them under its
   // designed text.
