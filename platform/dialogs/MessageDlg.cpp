@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/app/ModalFocus.h"
 #include "platform/dialogs/DialogAnswerer.h"
-#include "platform/dialogs/ModalFocus.h"
 
 namespace orvalo {
 

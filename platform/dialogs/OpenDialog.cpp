@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/app/ModalFocus.h"
 #include "platform/dialogs/FileDialogSize.h"
-#include "platform/dialogs/ModalFocus.h"
 #include "platform/dialogs/PicturePreview.h"
 
 namespace orvalo {

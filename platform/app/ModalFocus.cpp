@@ -1,4 +1,4 @@
-#include "platform/dialogs/ModalFocus.h"
+#include "platform/app/ModalFocus.h"
 
 #include <QApplication>
 
