@@ -14,6 +14,8 @@ namespace orvalo {
 namespace {
 
 constexpr int kGlyphPx = 16;
+// A light button face on which dark and bright reds both stand out (3:1 and more).
+const QColor kLightFace(240, 240, 240);
 
 // A disabled image in the old manner: the shape in white, shifted one pixel down
 // and right, under the same shape in dark grey.
@@ -77,6 +79,17 @@ void BitButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.text.clear();
   option.icon = QIcon();
+  const QColor face = option.palette.color(QPalette::Button);
+  if (ContrastRatio(face, Qt::white) > ContrastRatio(face, Qt::black)) {
+    // The captions are dark and bright reds (the blink's maroon and red), drawn for
+    // a light face: a dark desktop theme's face would hide them, so the face turns
+    // light, whatever the blink's phase.
+    option.palette.setColor(QPalette::Button, kLightFace);
+  }
+  // A caption in the desktop's own colour (OK's) may then need another ink.
+  const QColor caption = ContrastingInk(
+      option.palette.color(QPalette::Button),
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
   // The old buttons moved their content one pixel down and right while pressed.
@@ -85,8 +98,7 @@ void BitButton::paintEvent(QPaintEvent*) {
   painter.drawPixmap(GlyphRect().topLeft() + shift,
                      icon().pixmap(QSize(kGlyphPx, kGlyphPx), devicePixelRatio(), mode));
   painter.setFont(font());
-  painter.setPen(
-      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  painter.setPen(caption);
   painter.drawText(CaptionRect().translated(shift), Qt::AlignLeft | Qt::AlignVCenter, text());
 
   if (hasFocus()) {

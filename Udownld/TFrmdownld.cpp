@@ -143,6 +143,8 @@ TFrmdownld::TFrmdownld(DialogServices services)
     button->setIcon(downloadGlyph);
     button->SetMarginPx(place.glyphMarginPx);
     SetTextColor(button, QPalette::ButtonText, clMaroon);
+    // Seven buttons read alike: a screen reader names each by its program.
+    button->setAccessibleName(QStringLiteral("Download Here: ") + title->text());
     *buttons[i] = button;
 
     QPlainTextEdit* memo = new QPlainTextEdit(QString::fromLatin1(entry.description), Content);
@@ -155,6 +157,8 @@ TFrmdownld::TFrmdownld(DialogServices services)
                                                      : Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
     SetTextColor(memo, QPalette::Text, clNavy);
+    memo->setAccessibleName(title->text() + QStringLiteral(": advantages"));
+    title->setBuddy(memo);
     *memos[i] = memo;
   }
   ConnectHandler(cmddown1, &QPushButton::clicked, this, &TFrmdownld::cmddown1Click);

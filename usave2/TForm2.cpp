@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <utility>
 
 #include "Udownld/TFrmdownld.h"
@@ -20,6 +22,7 @@
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
 #include "platform/app/Screen.h"
+#include "platform/dialogs/Accessible.h"
 #include "platform/dialogs/ControlFactory.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
@@ -189,10 +192,32 @@ TForm2::TForm2(DialogServices services)
   cmdhelp = MakeButton(this, "cmdhelp", QStringLiteral("About"), At(520, 396, 75, 17));
   cmdclose = MakeButton(this, "cmdclose", QStringLiteral("OK"), At(520, 420, 75, 17));
 
+  // What a screen reader says of the controls whose own texts do not tell them
+  // apart: the window is a dialog, each list is named by its half of the caption
+  // above both, each bar by the label above it, and the labels say which bar they
+  // describe.
+  PresentAsDialog(this);
+  ListBox1->setAccessibleName(QStringLiteral("Listed below is your pictures."));
+  ListBox2->setAccessibleName(QStringLiteral("Listed below is your sound files."));
+  // The inner group would be named after the outer one.
+  GroupBox7->setAccessibleName(GroupBox7->title());
+  ScrollBarW->setAccessibleName(Label3->Caption());
+  ScrollBarH->setAccessibleName(Label2->Caption());
+  for (auto [label, bar] : {std::pair{Label3, ScrollBarW}, std::pair{Lblwidth, ScrollBarW},
+                            std::pair{Label2, ScrollBarH}, std::pair{Lblheight, ScrollBarH}}) {
+    label->setBuddy(bar);
+  }
+
   // The slide show reads .jpeg files too: the first entry lists them under its
   // designed text.
   OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
-  OpenDialog1.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+  OpenPictureDialog1.StartLocation = QStandardPaths::PicturesLocation;
+  // The show plays what the sound library tells by its content; the entries after
+  // the designed one list the kinds music libraries hold.
+  OpenDialog1.Filter = QStringLiteral(
+      "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
+      "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus");
+  OpenDialog1.StartLocation = QStandardPaths::MusicLocation;
 
   // The keyboard sequence: the top-level controls in the designed order, each group
   // box's own controls in their table order where the group box stands.
@@ -276,6 +301,18 @@ void TForm2::moveEvent(QMoveEvent* event) {
 void TForm2::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   CentreWithFrame();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  // Escape leaves as the window system's close control does: the list changes are
+  // in the file already and the options shown are dropped. Without a window
+  // manager it is the only way out other than OK.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool TForm2::focusNextPrevChild(bool next) {
@@ -463,11 +500,21 @@ void TForm2::AddClick(const ListSide& side) {
   if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
-  const QString path = side.dialog.FileName;
-  if (path.isEmpty()) {
+  // Each entry chosen takes the next free slot, in the order chosen, until the
+  // list is full: the maximum message then comes once and the rest stay out.
+  bool confirmed = false;
+  for (const QString& path : side.dialog.Files) {
+    if (path.isEmpty()) {
+      continue;
+    }
+    confirmed = true;
+    if (!AddSlot(side, path)) {
+      break;
+    }
+  }
+  if (!confirmed) {
     return;
   }
-  AddSlot(side, path);
   if (side.isSound) {
     // Also after the maximum message: a confirmed file enables the switch.
     radsndon->setEnabled(true);
@@ -475,12 +522,12 @@ void TForm2::AddClick(const ListSide& side) {
   }
 }
 
-void TForm2::AddSlot(const ListSide& side, const QString& path) {
+bool TForm2::AddSlot(const ListSide& side, const QString& path) {
   const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
   if (!slot) {
     MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
                services_.answerer.get());
-    return;
+    return false;
   }
   const std::string value = ToFileText(path);
   {
@@ -491,6 +538,7 @@ void TForm2::AddSlot(const ListSide& side, const QString& path) {
   AddEntry(side, value);
   ++side.items;
   side.list->SetItemIndex(0);
+  return true;
 }
 
 void TForm2::RemoveClick(const ListSide& side) {

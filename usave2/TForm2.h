@@ -37,8 +37,8 @@ extern std::int16_t WavItems;
 
 // The settings dialog: the main window of the settings run. List changes reach the
 // settings file at once; the options only through OK, which then closes the window.
-// Closing it any other way (the window system's close control, where it offers
-// one) keeps the list changes and drops the options shown.
+// Closing it any other way (Escape, or the window system's close control where it
+// offers one) keeps the list changes and drops the options shown.
 class TForm2 final : public QWidget {
   Q_OBJECT
 
@@ -131,7 +131,8 @@ class TForm2 final : public QWidget {
   void LoadDialogSettings();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
-  void AddSlot(const ListSide& side, const QString& path);
+  // False when no slot was free (after the maximum message).
+  bool AddSlot(const ListSide& side, const QString& path);
   void RemoveClick(const ListSide& side);
   void RemoveSlot(const ListSide& side);
 
@@ -151,6 +152,7 @@ class TForm2 final : public QWidget {
   DialogServices services_;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // Tab and Shift+Tab enter each radio group at its checked button.
   bool focusNextPrevChild(bool next) override;
   bool shown_ = false;

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "platform/app/ModalFocus.h"
+
 namespace orvalo {
 
 namespace {
@@ -51,6 +53,7 @@ void ShowErrorBox(const QString& title, const QString& errorText) {
     Presenter()(title, text);
     return;
   }
+  const ModalFocusReturn focusReturn;
   QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok);
   // The text names files: it is shown as it stands, never as markup.
   box.setTextFormat(Qt::PlainText);

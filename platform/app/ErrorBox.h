@@ -9,7 +9,8 @@ namespace orvalo {
 // last character sorts after ".".
 QString ErrorBoxText(const QString& errorText);
 
-// Shows the modal error box: `title`, a stop icon, the text and one "OK" button.
+// Shows the modal error box: `title`, a stop icon, the text and one "OK" button;
+// once it closes, the keyboard is back where it was (ModalFocusReturn).
 void ShowErrorBox(const QString& title, const QString& errorText);
 
 // Tests replace the box: while a presenter is set, ShowErrorBox calls it with the

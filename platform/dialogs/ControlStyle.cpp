@@ -4,6 +4,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
+#include <cmath>
 
 namespace orvalo {
 
@@ -63,6 +64,17 @@ void DrawArrow(QPainter* painter, const QRect& rect, bool pointsLeft, const QCol
     painter->drawLine(x, centre.y() - i, x, centre.y() + i);
   }
 }
+
+double Luminance(const QColor& color) {
+  const auto channel = [](double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = color.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
+constexpr double kLeastControlContrast = 3.0;
 
 class Style final : public QProxyStyle {
  public:
@@ -156,7 +168,8 @@ class Style final : public QProxyStyle {
     }
     const bool enabled = bar->state.testFlag(State_Enabled);
     const QColor face = bar->palette.color(QPalette::Button);
-    const QColor glyph = enabled ? QColor(Qt::black) : kFaceShadow;
+    const QColor ink = ContrastingInk(face, bar->palette.color(QPalette::ButtonText));
+    const QColor glyph = enabled ? ink : kFaceShadow;
     auto pressed = [bar](SubControl part) {
       return bar->state.testFlag(State_Sunken) && bar->activeSubControls.testFlag(part);
     };
@@ -183,7 +196,7 @@ class Style final : public QProxyStyle {
       const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
       DrawRaised(painter, thumb, face, false);
       if (bar->state.testFlag(State_HasFocus)) {
-        painter->fillRect(thumb.adjusted(1, 1, -2, -2), Qt::black);
+        painter->fillRect(thumb.adjusted(1, 1, -2, -2), ink);
       }
     }
     painter->restore();
@@ -207,6 +220,21 @@ class Style final : public QProxyStyle {
 };
 
 }  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ContrastingInk(const QColor& surface, const QColor& preferred) {
+  if (ContrastRatio(surface, preferred) >= kLeastControlContrast) {
+    return preferred;
+  }
+  const QColor black(Qt::black);
+  const QColor white(Qt::white);
+  return ContrastRatio(surface, black) >= ContrastRatio(surface, white) ? black : white;
+}
 
 QStyle* ControlStyle() {
   // Widgets keep a plain pointer to their style: it lives as long as the process.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 class QStyle;
 
 namespace orvalo {
@@ -12,7 +14,19 @@ namespace orvalo {
 // - scroll bars are drawn as the old platform drew them: a square arrow button at
 //   each end, a light chequered track, and a square raised thumb that stands at the
 //   left at the minimum; a focused bar shows its thumb in black.
+// - what it draws itself on a palette's colour (the scroll bars' arrows and a
+//   focused thumb) takes the palette's text colour for that surface, or black or
+//   white where that colour would not stand out from it (ContrastingInk).
 // One style for the whole program, never destroyed before the application.
 QStyle* ControlStyle();
+
+// The contrast ratio of two colours, 1 to 21, by their relative luminance as the
+// web's accessibility guidelines define it.
+double ContrastRatio(const QColor& a, const QColor& b);
+
+// The ink to draw on `surface`: `preferred` when its contrast with the surface is
+// at least 3:1 (the least a control's parts need to be seen), else whichever of
+// black and white stands out more.
+QColor ContrastingInk(const QColor& surface, const QColor& preferred);
 
 }  // namespace orvalo

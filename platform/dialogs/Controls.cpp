@@ -1,9 +1,11 @@
 #include "platform/dialogs/Controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -49,7 +51,67 @@ bool TakesKeyboardFocus(const QWidget* widget) {
   return (widget->focusPolicy() & Qt::TabFocus) != 0;
 }
 
+// Draws each entry of a list of paths as ElidedPath of the room its text has.
+class PathDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shown(option);
+    initStyleOption(&shown, index);
+    const QWidget* widget = shown.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    // The style draws the text inside its focus frame's margin on either side.
+    const int marginPx = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, widget);
+    shown.text = ElidedPath(shown.text, shown.fontMetrics, text.width() - 2 * marginPx);
+    shown.textElideMode = Qt::ElideMiddle;
+    style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+  }
+
+  // No wider than the list shows: the entries are elided, never scrolled sideways.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+      size.setWidth(std::min(size.width(), view->viewport()->width()));
+    }
+    return size;
+  }
+};
+
 }  // namespace
+
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int widthPx) {
+  if (metrics.horizontalAdvance(path) <= widthPx) {
+    return path;
+  }
+  qsizetype end = path.size();
+  while (end > 0 && path[end - 1] == QLatin1Char('/')) {
+    --end;
+  }
+  const qsizetype nameStart = end > 0 ? path.lastIndexOf(QLatin1Char('/'), end - 1) + 1 : 0;
+  const QString name = path.mid(nameStart);
+  const QString folders = path.left(nameStart);
+  const int foldersPx = widthPx - metrics.horizontalAdvance(name);
+  const QString ellipsis(QChar(0x2026));
+  if (folders.isEmpty() || foldersPx < metrics.horizontalAdvance(ellipsis)) {
+    return metrics.elidedText(name, Qt::ElideMiddle, widthPx);
+  }
+  return metrics.elidedText(folders, Qt::ElideMiddle, foldersPx) + name;
+}
+
+QString PathToolTip(const QString& path) {
+  QString tip;
+  tip.reserve(path.size() + path.count(QLatin1Char('/')));
+  for (const QChar c : path) {
+    tip += c;
+    if (c == QLatin1Char('/')) {
+      tip += kZeroWidthSpace;
+    }
+  }
+  return tip;
+}
 
 TButton::TButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setStyle(ControlStyle());
@@ -150,10 +212,14 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(false);
   setUniformItemSizes(true);
+  setItemDelegate(new PathDelegate(this));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TListBox::Strings::Add(const QString& text) {
-  box_.addItem(text);
+  auto* entry = new QListWidgetItem(text);
+  entry->setToolTip(PathToolTip(text));
+  box_.addItem(entry);
 }
 
 void TListBox::Strings::Delete(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,8 +60,23 @@ bool TakesTabStop(const QWidget* widget);
 // calls it. Returns whether the focus moved.
 bool FocusNextControl(QWidget* window, bool next);
 
-// A single-selection, unsorted list box. The user cannot clear the selection: once
-// an entry is highlighted, one stays highlighted.
+// `path` as it fits in `widthPx` drawn with `metrics`: whole when it fits; else
+// its folders elided in the middle ("/home/u/…/2023/lake.jpg"), the file name
+// (a folder entry's last folder, trailing "/" and all) kept whole as long as
+// there is room for it and an ellipsis, and itself elided in the middle beyond.
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int widthPx);
+
+// A break the eye does not see: the tooltip of a long path wraps at its folders.
+inline constexpr QChar kZeroWidthSpace(0x200B);
+
+// The tooltip that shows `path` whole: its text, with a kZeroWidthSpace after each
+// "/", so that a path wider than the screen wraps at its folders, not off screen.
+QString PathToolTip(const QString& path);
+
+// A single-selection, unsorted list box of paths. The user cannot clear the
+// selection: once an entry is highlighted, one stays highlighted. An entry too
+// long for the box is drawn as ElidedPath and shows its whole text as its tooltip
+// (PathToolTip); the entry's text itself stays whole.
 class TListBox final : public QListWidget {
  public:
   explicit TListBox(QWidget* parent);

@@ -35,8 +35,9 @@ class DialogAnswerer {
  public:
   virtual ~DialogAnswerer() = default;
   virtual ModalResult AnswerMessage(const MessageRequest& request) = 0;
-  // The confirmed file's full path, or nullopt for a cancelled dialog.
-  virtual std::optional<QString> AnswerOpenFile(const OpenFileRequest& request) = 0;
+  // The confirmed entries in the order chosen, as TOpenDialog::Files holds them, or
+  // nullopt for a cancelled dialog.
+  virtual std::optional<QStringList> AnswerOpenFile(const OpenFileRequest& request) = 0;
 };
 
 }  // namespace orvalo

@@ -34,7 +34,8 @@ ColumnWidths TypicalWidths(const QTreeView& view) {
   widths.px[1] = text(locale.formattedDataSize(qint64{1023} * 1024 + 1013));
   int typePx = text(QStringLiteral("Folder"));
   const QMimeDatabase mimes;
-  for (const char* name : {"image/jpeg", "image/bmp", "audio/x-wav", "audio/midi"}) {
+  for (const char* name : {"image/jpeg", "image/bmp", "audio/x-wav", "audio/midi", "audio/mpeg",
+                           "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg"}) {
     typePx = std::max(typePx, text(mimes.mimeTypeForName(QString::fromLatin1(name)).comment()));
   }
   widths.px[2] = typePx;

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/app/ModalFocus.h"
 #include "platform/dialogs/DialogAnswerer.h"
 
 namespace orvalo {
@@ -135,6 +136,7 @@ ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons butto
   if (answerer != nullptr) {
     return answerer->AnswerMessage({text, kind, buttons});
   }
+  const ModalFocusReturn focusReturn;
   MessageForm box(text, kind, buttons);
   const int result = box.exec();
   return result == static_cast<int>(ModalResult::mrCancel) ? ModalResult::mrCancel

@@ -26,8 +26,9 @@ class DialogAnswerer;
 // Shows a modal message box centred on the screen: the kind's title and icon, the
 // text wrapped at half the screen's width, and the buttons asked for ("OK" always,
 // as the default button). Esc and the window's close control answer "Cancel" when
-// it is offered, else "OK". Returns the button that closed the box. Given an
-// answerer (DialogAnswerer.h), it answers instead and nothing shows.
+// it is offered, else "OK". Returns the button that closed the box, with the
+// keyboard back on the control that had it (ModalFocusReturn). Given an answerer
+// (DialogAnswerer.h), it answers instead and nothing shows.
 ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons buttons,
                        DialogAnswerer* answerer = nullptr);
 

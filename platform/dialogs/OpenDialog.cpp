@@ -1,12 +1,15 @@
 #include "platform/dialogs/OpenDialog.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
+#include "platform/app/ModalFocus.h"
 #include "platform/dialogs/FileDialogSize.h"
 #include "platform/dialogs/PicturePreview.h"
 
@@ -33,7 +36,47 @@ void FollowWithPreview(QFileDialog& dialog, PicturePreview* preview) {
   }
 }
 
+// The folder the dialog's folder button chooses: the one folder selected or typed,
+// else the folder shown.
+QString FolderToChoose(const QFileDialog& dialog) {
+  const QStringList selected = dialog.selectedFiles();
+  if (selected.size() == 1 && QFileInfo(selected.first()).isDir()) {
+    return selected.first();
+  }
+  return dialog.directory().absolutePath();
+}
+
+// A button beside Open that confirms a folder: a file dialog that takes files
+// otherwise opens a folder on Open instead of confirming it. It sets `chosen`.
+void OfferFolderChoice(QFileDialog& dialog, QString& chosen) {
+  auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  if (buttons == nullptr) {
+    return;
+  }
+  QPushButton* folder =
+      buttons->addButton(QStringLiteral("Choose &Folder"), QDialogButtonBox::ActionRole);
+  folder->setObjectName(QStringLiteral("chooseFolderButton"));
+  folder->setToolTip(
+      QStringLiteral("Lists the selected folder, or the folder shown, with every "
+                     "file below it"));
+  QObject::connect(folder, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
+    chosen = FolderEntry(FolderToChoose(dialog));
+    // Past the file dialog's own accept, which would open the folder.
+    dialog.QDialog::done(QDialog::Accepted);
+  });
+}
+
 }  // namespace
+
+QString StartFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location);
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+QString FolderEntry(const QString& path) {
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  return absolute.endsWith(QLatin1Char('/')) ? absolute : absolute + QLatin1Char('/');
+}
 
 QStringList NameFiltersFromFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -63,24 +106,22 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   request.selectedNameFilter = request.nameFilters.value(0);
   request.initialDir = !InitialDir.isEmpty()    ? InitialDir
                        : !lastFolder_.isEmpty() ? lastFolder_
-                                                : QDir::currentPath();
+                                                : StartFolder(StartLocation);
 
   if (answerer != nullptr) {
-    const std::optional<QString> answer = answerer->AnswerOpenFile(request);
+    const std::optional<QStringList> answer = answerer->AnswerOpenFile(request);
     if (!answer) {
       return false;
     }
-    FileName = *answer;
-    if (!FileName.isEmpty()) {
-      lastFolder_ = QFileInfo(FileName).absolutePath();
-    }
+    Confirmed(*answer);
     return true;
   }
 
+  const ModalFocusReturn focusReturn;
   QFileDialog dialog(parent, QStringLiteral("Open"), request.initialDir);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // Patterns match whatever the letter case, so a camera's IMG_0001.JPG is listed.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
@@ -93,13 +134,31 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
       FollowWithPreview(dialog, preview);
     }
   }
+  QString folder;
+  OfferFolderChoice(dialog, folder);
   SizeToShowEveryColumn(dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
-  FileName = dialog.selectedFiles().first();
-  lastFolder_ = QFileInfo(FileName).absolutePath();
+  const QStringList entries = !folder.isEmpty() ? QStringList{folder} : dialog.selectedFiles();
+  if (entries.isEmpty()) {
+    return false;
+  }
+  Confirmed(entries);
   return true;
+}
+
+void TOpenDialog::Confirmed(const QStringList& entries) {
+  Files = entries;
+  FileName = Files.value(0);
+  if (!FileName.isEmpty()) {
+    // A folder entry's own folder is where it was chosen.
+    QString last = FileName;
+    while (last.size() > 1 && last.endsWith(QLatin1Char('/'))) {
+      last.chop(1);
+    }
+    lastFolder_ = QFileInfo(last).absolutePath();
+  }
 }
 
 }  // namespace orvalo

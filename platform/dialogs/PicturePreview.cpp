@@ -7,6 +7,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -103,8 +105,10 @@ void PreviewLoader::Deliver(quint64 request, const PreviewPicture& picture) {
 PicturePreview::PicturePreview(std::function<QString()> fileToOpen, QWidget* parent)
     : QWidget(parent),
       fileToOpen_(std::move(fileToOpen)),
-      loader_(
-          new PreviewLoader([](const QString& path) { return LoadPreview(path, kSidePx); }, this)) {
+      deviceSidePx_(std::make_shared<std::atomic<int>>(kSidePx)),
+      loader_(new PreviewLoader(
+          [sidePx = deviceSidePx_](const QString& path) { return LoadPreview(path, *sidePx); },
+          this)) {
   setObjectName(QStringLiteral("picturePreview"));
   image_ = new QLabel(this);
   image_->setObjectName(QStringLiteral("previewImage"));
@@ -145,6 +149,9 @@ void PicturePreview::Show(const QString& path) {
     image_->setText(QStringLiteral("(None)"));
     return;
   }
+  // Decoded for the device pixels the square covers, so that a scaled screen
+  // shows it sharp.
+  *deviceSidePx_ = static_cast<int>(std::ceil(kSidePx * image_->devicePixelRatioF()));
   loader_->Request(path);
 }
 
@@ -153,7 +160,11 @@ void PicturePreview::Present(const PreviewPicture& picture) {
     image_->setText(QStringLiteral("(None)"));
     return;
   }
-  image_->setPixmap(QPixmap::fromImage(picture.image));
+  QPixmap shown = QPixmap::fromImage(picture.image);
+  // Its own size at the screen's scale: a picture that fills the device pixels of
+  // the square fills the square.
+  shown.setDevicePixelRatio(image_->devicePixelRatioF());
+  image_->setPixmap(shown);
   size_->setText(QStringLiteral("(%1x%2)").arg(picture.size.width()).arg(picture.size.height()));
 }
 

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -56,7 +57,8 @@ class PreviewLoader final : public QObject {
 };
 
 // The preview beside a file dialog's list: the picture that would be opened,
-// fitted into a 160-pixel square, with its size in pixels below it; "(None)" when
+// fitted into a 160-pixel square (decoded for the square's device pixels on a
+// scaled screen), with its size in pixels below it; "(None)" when
 // no picture would be opened. Nothing shows while a picture loads.
 class PicturePreview final : public QWidget {
  public:
@@ -75,6 +77,9 @@ class PicturePreview final : public QWidget {
   void Present(const PreviewPicture& picture);
 
   std::function<QString()> fileToOpen_;
+  // The square's side in device pixels at the last request, read by the loader's
+  // worker as a load starts.
+  std::shared_ptr<std::atomic<int>> deviceSidePx_;
   bool refreshing_ = false;
   QLabel* image_;
   QLabel* size_;

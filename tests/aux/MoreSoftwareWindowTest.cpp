@@ -2,17 +2,23 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Udownld/BitButton.h"
 #include "Udownld/Catalogue.h"
 #include "Udownld/TFrmdownld.h"
+#include "platform/app/Colors.h"
+#include "platform/dialogs/ControlStyle.h"
 #include "platform/dialogs/DialogServices.h"
 #include "tests/aux/ModalRun.h"
 #include "tests/support/FocusMarks.h"
@@ -287,6 +293,51 @@ TEST_F(MoreSoftwareWindowTest, TheButtonsShowTheirFocusPlainly) {
       EXPECT_GE(test::FocusMarks(button, &window), 20);
     }
   });
+}
+
+TEST(BitButtonTest, ItsBlinkingCaptionStandsOutOnAnyFace) {
+  struct Case {
+    const char* name;
+    QColor face;
+  };
+  const Case cases[] = {
+      {"light desktop", QColor(239, 239, 239)},
+      {"dark desktop", QColor(53, 53, 53)},
+      {"black face", QColor(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    // The blink's two colours, and a dark theme's own caption colour (OK's).
+    for (const QColor& caption : {clMaroon, clRed, QColor(240, 240, 240)}) {
+      SCOPED_TRACE(std::string(c.name) + " " + caption.name().toStdString());
+      QWidget window;
+      auto* button = new BitButton(QStringLiteral("Download Here"), &window);
+      button->setGeometry(0, 0, 160, 25);
+      QFont font = button->font();
+      font.setPixelSize(11);
+      font.setBold(true);
+      button->setFont(font);
+      QPalette palette = button->palette();
+      palette.setColor(QPalette::Button, c.face);
+      palette.setColor(QPalette::ButtonText, caption);
+      button->setPalette(palette);
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      const QImage shot = button->grab().toImage();
+      // The face just right of the caption, and the caption's middle rows (clear
+      // of the bevel's edges).
+      const QRect text = button->CaptionRect();
+      const int middle = button->height() / 2;
+      ASSERT_LT(text.right() + 2, button->width() - 3) << "the caption fits";
+      const QColor face = shot.pixelColor(text.right() + 2, middle);
+      double best = 1.0;
+      for (int y = middle - 3; y <= middle + 3; ++y) {
+        for (int x = text.left(); x <= text.right(); ++x) {
+          best = std::max(best, ContrastRatio(shot.pixelColor(x, y), face));
+        }
+      }
+      EXPECT_GE(best, 3.0) << "face " << face.name().toStdString();
+    }
+  }
 }
 
 TEST_F(MoreSoftwareWindowTest, EscapeDoesNotCloseIt) {

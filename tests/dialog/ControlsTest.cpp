@@ -2,12 +2,16 @@
 // notifications and clamping, the list box's highlight, the self-sizing label.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
+#include "platform/dialogs/ControlStyle.h"
 #include "platform/dialogs/Controls.h"
 
 namespace orvalo {
@@ -199,6 +203,122 @@ TEST(ListBox, KeepsOneEntryHighlighted) {
   EXPECT_EQ(list->ItemIndex(), 0);
   list->SetItemIndex(5);
   EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+TEST(ElidedPath, KeepsTheFileNameAndElidesTheFoldersInTheMiddle) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString ellipsis(QChar(0x2026));
+  const QString deep = QStringLiteral("/home/u/") + QString(60, QLatin1Char('x')) +
+                       QStringLiteral("/holidays/2023/lake.jpg");
+  const QString folder = QStringLiteral("/home/u/") + QString(60, QLatin1Char('y')) +
+                         QStringLiteral("/Pictures/2023/");
+  const QString longName = QStringLiteral("/p/") + QString(80, QLatin1Char('n')) + ".jpg";
+  const int roomPx = metrics.horizontalAdvance(QStringLiteral("/home/u/xxxx/2023/lake.jpg")) + 4;
+  struct Case {
+    const char* name;
+    QString path;
+    int widthPx;
+    QString start;  // what the shown text begins with
+    QString end;    // and ends with
+  };
+  const Case cases[] = {
+      {"fits: whole", QStringLiteral("/p/a.jpg"), 400, "/p/a.jpg", "/p/a.jpg"},
+      {"a file", deep, roomPx, "/home/u/", "/lake.jpg"},
+      {"a folder entry keeps its last folder", folder, roomPx, "/home/u/", "/2023/"},
+      {"a name longer than the room", longName, 120, "nnn", ".jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = ElidedPath(c.path, metrics, c.widthPx);
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.widthPx) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(c.start)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+    EXPECT_EQ(shown.contains(ellipsis), shown != c.path) << shown.toStdString();
+  }
+}
+
+TEST(ListBox, ShowsLongPathsByTheirNamesAndKeepsThemWhole) {
+  QWidget window;
+  auto* list = new TListBox(&window);
+  list->setGeometry(0, 0, 273, 89);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Entries of about 980 characters that differ only in their file names.
+  const QString folders = QStringLiteral("/srv/photos/") + QString(960, QLatin1Char('d')) + "/";
+  const QStringList paths = {folders + "first.jpg", folders + "second.jpg", folders + "third.jpg"};
+  for (const QString& path : paths) {
+    list->Items().Add(path);
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(list->Items()[i], paths[i]) << "the entry itself stays whole";
+    QString tip = list->item(i)->toolTip();
+    EXPECT_TRUE(tip.contains(kZeroWidthSpace)) << "it can wrap at its folders";
+    EXPECT_EQ(tip.remove(kZeroWidthSpace), paths[i]) << "the tooltip shows it whole";
+  }
+  // No entry highlighted, so that the rows differ only by what they show.
+  list->SetItemIndex(-1);
+  const QImage shot = list->grab().toImage();
+  const auto row = [&](int i) {
+    return shot.copy(list->visualItemRect(list->item(i)).translated(list->viewport()->pos()));
+  };
+  EXPECT_NE(row(0), row(1)) << "two entries that begin alike look alike";
+  EXPECT_NE(row(1), row(2));
+}
+
+TEST(ContrastingInk, KeepsThePaletteInkOnlyWhereItStandsOut) {
+  struct Case {
+    const char* name;
+    QColor surface;
+    QColor preferred;
+    QColor ink;
+  };
+  const Case cases[] = {
+      {"light face, black text", QColor(239, 239, 239), Qt::black, Qt::black},
+      {"dark face, white text", QColor(53, 53, 53), Qt::white, Qt::white},
+      {"dark face, black text", QColor(53, 53, 53), Qt::black, Qt::white},
+      {"light face, white text", QColor(230, 230, 230), Qt::white, Qt::black},
+      {"mid face, a text the same", QColor(128, 128, 128), QColor(128, 128, 128), Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ContrastingInk(c.surface, c.preferred), c.ink);
+    EXPECT_GE(ContrastRatio(c.surface, ContrastingInk(c.surface, c.preferred)), 3.0);
+  }
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio(Qt::red, Qt::red), 1.0, 1e-9);
+}
+
+TEST_F(ScrollBarTest, ItsArrowsStandOutOnADarkPalette) {
+  struct Case {
+    const char* name;
+    QColor face;
+    QColor text;
+  };
+  const Case cases[] = {
+      {"light desktop", QColor(239, 239, 239), Qt::black},
+      {"dark desktop", QColor(53, 53, 53), QColor(240, 240, 240)},
+      {"dark face with a black text", QColor(40, 40, 40), Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPalette palette = bar_->palette();
+    palette.setColor(QPalette::Button, c.face);
+    palette.setColor(QPalette::ButtonText, c.text);
+    bar_->setPalette(palette);
+    const QImage shot = bar_->grab().toImage();
+    for (const QStyle::SubControl arrow :
+         {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+      // The arrow is what differs most from the face inside the button's edges.
+      const QRect inside = Part(arrow).adjusted(2, 2, -2, -2);
+      double best = 1.0;
+      for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+          best = std::max(best, ContrastRatio(shot.pixelColor(x, y), c.face));
+        }
+      }
+      EXPECT_GE(best, 3.0) << "arrow " << arrow;
+    }
+  }
 }
 
 TEST(Label, SizesToItsTextWhenAskedTo) {

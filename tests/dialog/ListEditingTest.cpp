@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <algorithm>
 
 #include "tests/dialog/DialogFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace orvalo {
 namespace {
 
 using test::DialogTest;
 using test::ReadFile;
+using test::ScopedEnv;
 using test::SettingsText;
+using test::TempDir;
 using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -58,7 +62,9 @@ const Side kSides[] = {
      "jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp",
      "There are no items in the list. Click ADD to add some pictures to the list.", false},
     {"sounds", kWavConfig, &TForm2::cmdwav, &TForm2::cmdwavd, &TForm2::ListBox2, &usave2::WavItems,
-     &usave2::WavSlots, OpenDialogKind::Plain, "wav (*.wav);midi (*.mid)|*.wav;*.mid",
+     &usave2::WavSlots, OpenDialogKind::Plain,
+     "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
+     "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus",
      "There are no items in the list. Click ADD to add some sound files to the list.", true},
 };
 
@@ -177,6 +183,50 @@ TEST_F(ListEditingTest, AFullListRefusesAnAddUntilAnEntryGoes) {
   }
 }
 
+TEST_F(ListEditingTest, SeveralEntriesChosenAtOnceTakeTheFreeSlotsInTheOrderChosen) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{1, "/m/one"}, {3, "/m/three"}});
+    Open();
+    answers.ExpectOpenFiles({"/m/c", "/m/a", "/m/photos/2023/", "/m/b"});
+    Click(Form2->*side.add);
+    EXPECT_EQ(Slot(side.section, 2), "/m/c");
+    EXPECT_EQ(Slot(side.section, 4), "/m/a");
+    EXPECT_EQ(Slot(side.section, 5), "/m/photos/2023/") << "a folder entry as it came";
+    EXPECT_EQ(Slot(side.section, 6), "/m/b");
+    EXPECT_EQ(Slot(side.section, 7), "Null");
+    EXPECT_THAT(Listed(side),
+                ElementsAre("/m/one", "/m/three", "/m/c", "/m/a", "/m/photos/2023/", "/m/b"));
+    EXPECT_EQ(*side.items, 6);
+    EXPECT_EQ((Form2->*side.list)->ItemIndex(), 0);
+    EXPECT_THAT(answers.messages, IsEmpty());
+  }
+}
+
+TEST_F(ListEditingTest, AChoiceLargerThanTheFreeSlotsFillsThemThenShowsTheMaximumOnce) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    std::map<int, std::string> entries = Numbered(kSlotCount, "/full/");
+    entries[120] = "Null";
+    entries[199] = "Null";
+    WriteList(side, entries);
+    Open();
+    answers.ExpectOpenFiles({"/new/a", "/new/b", "/new/c", "/new/d"});
+    answers.ExpectMessage(ModalResult::mrOk);
+    Click(Form2->*side.add);
+    EXPECT_EQ(Slot(side.section, 120), "/new/a");
+    EXPECT_EQ(Slot(side.section, 199), "/new/b");
+    ASSERT_EQ(answers.messages.size(), 1u) << "one message for the entries left out";
+    EXPECT_EQ(answers.messages[0].text.toStdString(), kMaximumEntries);
+    EXPECT_EQ(*side.items, kSlotCount);
+    const std::vector<std::string> listed = Listed(side);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "/new/c"), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "/new/d"), 0);
+    EXPECT_EQ(ReadFile(Path()).find("/new/c"), std::string::npos);
+    answers.messages.clear();
+  }
+}
+
 TEST_F(ListEditingTest, TwinEntriesFillTwoSlotsAndARemovalFreesTheLowerOne) {
   for (const Side& side : kSides) {
     SCOPED_TRACE(side.name);
@@ -231,10 +281,18 @@ TEST_F(ListEditingTest, CancellingChangesNothing) {
   }
 }
 
-TEST_F(ListEditingTest, EachFileDialogOpensWhereItLastConfirmedAFile) {
+TEST_F(ListEditingTest, EachFileDialogOpensInItsUserFolderThenWhereItLastConfirmedAFile) {
+  // A home whose user folders file names a Pictures and a Music folder of its own.
+  const TempDir home;
+  const ScopedEnv homeEnv("HOME", home.Path());
+  const QString photos = QString::fromStdString(home.Path()) + QStringLiteral("/Fotos");
+  const QString music = QString::fromStdString(home.Path()) + QStringLiteral("/Musik");
+  ASSERT_TRUE(QDir().mkpath(photos));
+  ASSERT_TRUE(QDir().mkpath(music));
+  WriteFile(Folder() + "/user-dirs.dirs",
+            "XDG_PICTURES_DIR=\"$HOME/Fotos\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n");
   WriteFile(Path(), SettingsText("Sound=1\n", {}, {}));
   Open();
-  const QString start = QDir::currentPath();
   const Side& pictures = kSides[0];
   const Side& sounds = kSides[1];
   Add(sounds, "/music/set one/song.wav");
@@ -250,7 +308,7 @@ TEST_F(ListEditingTest, EachFileDialogOpensWhereItLastConfirmedAFile) {
   for (const OpenFileRequest& request : answers.files) {
     shownFirst.push_back(request.initialDir);
   }
-  EXPECT_THAT(shownFirst, ElementsAre(start, start, "/photos/2026", "/music/set one",
+  EXPECT_THAT(shownFirst, ElementsAre(music, photos, "/photos/2026", "/music/set one",
                                       "/photos/2026", "/music/set two", "/music/set two"));
 }
 

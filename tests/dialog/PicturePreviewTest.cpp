@@ -2,8 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPixmap>
 #include <QTest>
+#include <QWidget>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +78,28 @@ TEST(LoadPreview, ShowsWhatTheShowWouldLoadFittedIntoTheSquare) {
       EXPECT_EQ(preview.size, c.size);
     }
   }
+}
+
+TEST(PicturePreview, ShowsThePictureSharpAtTheScreensScale) {
+  test::TempDir dir;
+  const std::string path = dir.File("big.jpg");
+  WriteBytes(path, test::EncodeJpeg(test::PhotoLikeImage(2000, 1500, 3)));
+  QWidget window;
+  auto* preview = new PicturePreview([&] { return QString::fromStdString(path); }, &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* image = preview->findChild<QLabel*>(QStringLiteral("previewImage"));
+  ASSERT_NE(image, nullptr);
+  const qreal ratio = image->devicePixelRatioF();
+  if (std::getenv("QT_SCALE_FACTOR") != nullptr) {
+    ASSERT_EQ(ratio, std::atof(std::getenv("QT_SCALE_FACTOR"))) << "the screen is scaled";
+  }
+  preview->Refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !image->pixmap().isNull(); }, 5000));
+  const QPixmap shown = image->pixmap();
+  EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(160, 120)) << "fills the square";
+  EXPECT_EQ(shown.size(), (QSizeF(160, 120) * ratio).toSize())
+      << "one picture pixel a device pixel";
 }
 
 // A load function that holds each load until the test lets it go, and records it.

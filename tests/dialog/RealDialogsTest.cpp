@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
@@ -23,11 +24,13 @@
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/dialogs/OpenDialog.h"
 #include "tests/dialog/ModalAnswer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
 using test::WhenModal;
 using test::WriteFile;
@@ -413,6 +416,129 @@ TEST_F(FileDialogTest, TheSoundDialogIsPlainAndCancelConfirmsNothing) {
   });
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, Folder() + QStringLiteral("/tune.mid"));
+}
+
+// Selects the entries named `names` in the dialog's list, one after another, as
+// Ctrl+click does.
+void SelectInList(QFileDialog* files, const QStringList& names) {
+  auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
+  ASSERT_NE(view, nullptr);
+  Listed(files);
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  for (const QString& name : names) {
+    bool found = false;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      if (index.data().toString() == name) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                          view->visualRect(index).center());
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << name.toStdString();
+    modifiers = Qt::ControlModifier;
+  }
+}
+
+QPushButton* FolderButton(QFileDialog* files) {
+  return files->findChild<QPushButton*>(QStringLiteral("chooseFolderButton"));
+}
+
+TEST_F(FileDialogTest, SeveralFilesOrOneFolderAreConfirmedInTheOrderChosen) {
+  ASSERT_TRUE(QDir(Folder()).mkpath(QStringLiteral("2023/9")));
+  struct Case {
+    const char* name;
+    std::function<void(QFileDialog*)> choose;
+    QStringList expected;
+  };
+  const QString dir = Folder();
+  const Case cases[] = {
+      {"names typed in the order wanted",
+       [](QFileDialog* files) { Confirm(files, QStringLiteral("\"tune.mid\" \"song.WAV\"")); },
+       {dir + "/tune.mid", dir + "/song.WAV"}},
+      {"entries selected in the list",
+       [](QFileDialog* files) {
+         SelectInList(files, {QStringLiteral("tune.mid"), QStringLiteral("song.WAV")});
+         QMetaObject::invokeMethod(files, "accept");
+       },
+       {dir + "/tune.mid", dir + "/song.WAV"}},
+      {"a folder selected, then the folder button",
+       [](QFileDialog* files) {
+         SelectInList(files, {QStringLiteral("2023")});
+         ASSERT_NE(FolderButton(files), nullptr);
+         QTest::mouseClick(FolderButton(files), Qt::LeftButton);
+       },
+       {dir + "/2023/"}},
+      {"nothing selected: the folder shown",
+       [](QFileDialog* files) {
+         Listed(files);
+         ASSERT_NE(FolderButton(files), nullptr);
+         QTest::mouseClick(FolderButton(files), Qt::LeftButton);
+       },
+       {dir + "/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOpenDialog dialog;
+    dialog.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+    dialog.InitialDir = Folder();
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      c.choose(files);
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Files, c.expected);
+    EXPECT_EQ(dialog.FileName, c.expected.first());
+  }
+}
+
+TEST(FolderEntry, IsTheAbsolutePathWithOneTrailingSlash) {
+  const struct {
+    QString path;
+    QString entry;
+  } cases[] = {
+      {"/home/u/Pictures", "/home/u/Pictures/"},
+      {"/home/u/Pictures/", "/home/u/Pictures/"},
+      {"/home/u/./Pictures//2023/../2024", "/home/u/Pictures/2024/"},
+      {"/", "/"},
+      {"relative/set", QDir::currentPath() + "/relative/set/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderEntry(c.path), c.entry) << c.path.toStdString();
+  }
+}
+
+TEST(StartFolder, IsTheUserFolderWhereItExistsElseHome) {
+  const TempDir home;
+  const TempDir config;
+  const ScopedEnv homeEnv("HOME", home.Path());
+  const ScopedEnv configEnv("XDG_CONFIG_HOME", config.Path());
+  const QString h = QString::fromStdString(home.Path());
+  const struct {
+    const char* name;
+    const char* userDirs;  // nullptr: no user folders file
+    const char* folderMade;
+    QString pictures;
+  } cases[] = {
+      {"named and there", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder", h + "/Bilder"},
+      {"named but missing", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n", nullptr, h},
+      {"no file, the usual folder there", nullptr, "Pictures", h + "/Pictures"},
+      {"no file and no folder", nullptr, nullptr, h},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(h).removeRecursively();
+    QDir().mkpath(h);
+    QFile::remove(QString::fromStdString(config.File("user-dirs.dirs")));
+    if (c.userDirs != nullptr) {
+      WriteFile(config.File("user-dirs.dirs"), c.userDirs);
+    }
+    if (c.folderMade != nullptr) {
+      ASSERT_TRUE(QDir(h).mkpath(QString::fromLatin1(c.folderMade)));
+    }
+    EXPECT_EQ(StartFolder(QStandardPaths::PicturesLocation), c.pictures);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,7 +20,12 @@ class ScriptedAnswerer final : public DialogAnswerer {
   // The next message box is closed with `result`.
   void ExpectMessage(ModalResult result) { script_.push_back(result); }
   // The next file dialog confirms `path`, or is cancelled for nullopt.
-  void ExpectOpenFile(std::optional<QString> path) { script_.push_back(FileAnswer{path}); }
+  void ExpectOpenFile(std::optional<QString> path) {
+    script_.push_back(
+        FileAnswer{path ? std::optional<QStringList>(QStringList{*path}) : std::nullopt});
+  }
+  // The next file dialog confirms `entries`, in that order.
+  void ExpectOpenFiles(QStringList entries) { script_.push_back(FileAnswer{std::move(entries)}); }
 
   ModalResult AnswerMessage(const MessageRequest& request) override {
     messages.push_back(request);
@@ -32,7 +38,7 @@ class ScriptedAnswerer final : public DialogAnswerer {
     return result;
   }
 
-  std::optional<QString> AnswerOpenFile(const OpenFileRequest& request) override {
+  std::optional<QStringList> AnswerOpenFile(const OpenFileRequest& request) override {
     files.push_back(request);
     if (script_.empty() || !std::holds_alternative<FileAnswer>(script_.front())) {
       ADD_FAILURE() << "unexpected file dialog";
@@ -40,7 +46,7 @@ class ScriptedAnswerer final : public DialogAnswerer {
     }
     const FileAnswer answer = std::get<FileAnswer>(script_.front());
     script_.pop_front();
-    return answer.path;
+    return answer.entries;
   }
 
   bool ScriptDone() const { return script_.empty(); }
@@ -50,7 +56,7 @@ class ScriptedAnswerer final : public DialogAnswerer {
 
  private:
   struct FileAnswer {
-    std::optional<QString> path;
+    std::optional<QStringList> entries;
   };
   std::deque<std::variant<ModalResult, FileAnswer>> script_;
 };

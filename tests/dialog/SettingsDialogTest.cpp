@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <functional>
 
 #include "Udownld/BitButton.h"
 #include "Udownld/TFrmdownld.h"
@@ -250,19 +251,41 @@ TEST_F(DialogTest, OkOnAReadOnlyFileShowsTheErrorAndStaysOpen) {
 }
 
 TEST_F(DialogTest, ClosingOtherThanByOkKeepsTheListChangesAndDropsTheOptions) {
-  WriteFile(Path(), SettingsText("Sound=1\nSeq=1\nColor=2\nPicdis=3\nTime=1\n", {}, {}));
-  TForm2& form = Open();
-  answers.ExpectOpenFile(QStringLiteral("/p/kept.jpg"));
-  Click(form.Button2);
-  form.radtime3->setChecked(true);
-  form.Radran->setChecked(true);
-  // The window system's close control, where one is offered.
-  EXPECT_TRUE(form.close());
-  EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Slot(kJpegConfig, 1), "/p/kept.jpg");
-  EXPECT_EQ(WrittenOptions(Path()),
-            "Sound=1 Seq=1 Color=2 Picdis=3 Time=1 Height=<missing> "
-            "Width=<missing>");
+  struct Case {
+    const char* name;
+    std::function<void(TForm2&)> close;
+  };
+  // Escape where the focus is: it reaches the window from any control.
+  const auto escapeFrom = [](QWidget* (*control)(TForm2&)) {
+    return [control](TForm2& form) {
+      control(form)->setFocus();
+      QTest::keyClick(control(form), Qt::Key_Escape);
+    };
+  };
+  const Case cases[] = {
+      // The window system's close control, where one is offered.
+      {"close control", [](TForm2& form) { EXPECT_TRUE(form.close()); }},
+      {"Escape on OK", escapeFrom([](TForm2& f) -> QWidget* { return f.cmdclose; })},
+      {"Escape on the picture list", escapeFrom([](TForm2& f) -> QWidget* { return f.ListBox1; })},
+      {"Escape on a scroll bar", escapeFrom([](TForm2& f) -> QWidget* { return f.ScrollBarW; })},
+      {"Escape on a radio button", escapeFrom([](TForm2& f) -> QWidget* { return f.radtime3; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path(), SettingsText("Sound=1\nSeq=1\nColor=2\nPicdis=3\nTime=1\n", {}, {}));
+    TForm2& form = Open();
+    answers.ExpectOpenFile(QStringLiteral("/p/kept.jpg"));
+    Click(form.Button2);
+    form.radtime3->setChecked(true);
+    form.Radran->setChecked(true);
+    c.close(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Slot(kJpegConfig, 1), "/p/kept.jpg");
+    EXPECT_EQ(WrittenOptions(Path()),
+              "Sound=1 Seq=1 Color=2 Picdis=3 Time=1 Height=<missing> "
+              "Width=<missing>");
+    EXPECT_TRUE(answers.messages.empty()) << "no note, as OK would give for one picture";
+  }
 }
 
 TEST_F(DialogTest, TheSizeLabelsFollowTheBarsOnlyWhenTheUserScrolls) {

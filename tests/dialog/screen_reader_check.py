@@ -1,0 +1,145 @@
+"""Reads the settings run's accessibility tree over AT-SPI, as a screen reader
+does, and checks that every control can be told apart there.
+
+    screen_reader_check.py settings WIDTH HEIGHT
+    screen_reader_check.py more-software
+
+"settings" checks the settings window (its bars standing at WIDTH and HEIGHT),
+"more-software" the More Software window. Exits 1 with a line per fault."""
+
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT_S = 20
+
+
+def fail(faults):
+    for fault in faults:
+        print("FAIL: " + fault, file=sys.stderr)
+    sys.exit(1)
+
+
+def application():
+    deadline = time.time() + TIMEOUT_S
+    while time.time() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "orvalo":
+                return app
+        time.sleep(0.2)
+    fail(["orvalo never showed on the accessibility bus"])
+
+
+def nodes(root):
+    """Every accessible below root, depth first."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(node[i] for i in reversed(range(node.childCount)))
+
+
+def window(title):
+    """The top-level accessible titled `title`, once it is there."""
+    deadline = time.time() + TIMEOUT_S
+    while time.time() < deadline:
+        app = application()
+        for i in range(app.childCount):
+            if app[i].name == title and app[i].getState().contains(pyatspi.STATE_SHOWING):
+                return app[i]
+        time.sleep(0.2)
+    fail(["no window %r on the accessibility bus" % title])
+
+
+def value(node):
+    try:
+        return node.queryValue().currentValue
+    except NotImplementedError:
+        return None
+
+
+def label_targets(node):
+    targets = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+            targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
+    return targets
+
+
+def by_role(root, role):
+    return [n for n in nodes(root) if n.getRoleName() == role]
+
+
+def check_settings(width, height):
+    faults = []
+    dialog = window("Orvalo Screensaver Settings")
+    if dialog.getRoleName() != "dialog":
+        faults.append("the settings window is a %r, not a dialog" % dialog.getRoleName())
+
+    lists = sorted(n.name for n in by_role(dialog, "list"))
+    want = sorted(["Listed below is your pictures.", "Listed below is your sound files."])
+    if lists != want:
+        faults.append("lists named %r, expected %r" % (lists, want))
+
+    bars = {n.name: n for n in by_role(dialog, "scroll bar")}
+    for name, position in (("Picture Width", width), ("Picture Height", height)):
+        if name not in bars:
+            faults.append("no scroll bar named %r among %r" % (name, sorted(bars)))
+        elif value(bars[name]) != position:
+            faults.append("%r tells %r, expected %r" % (name, value(bars[name]), position))
+
+    # Each bar's caption and number label point at it.
+    labels = by_role(dialog, "label")
+    for text, bar in (("Picture Width", "Picture Width"), (str(width), "Picture Width"),
+                      ("Picture Height", "Picture Height"), (str(height), "Picture Height")):
+        matching = [l for l in labels if l.name == text]
+        if not matching:
+            faults.append("no label %r" % text)
+            continue
+        targets = [t.name for l in matching for t in label_targets(l)]
+        if bar not in targets:
+            faults.append("label %r labels %r, not the bar %r" % (text, targets, bar))
+
+    panels = [n.name for n in by_role(dialog, "panel")]
+    if "Customize Your Picture Size" not in panels:
+        faults.append("the custom size's group is not named: panels %r" % panels)
+
+    for role in ("push button", "radio button", "scroll bar", "list"):
+        names = [n.name for n in by_role(dialog, role)]
+        twins = sorted({n for n in names if names.count(n) > 1 or not n})
+        if twins:
+            faults.append("%ss named alike or not at all: %r" % (role, twins))
+    return faults
+
+
+def check_more_software():
+    faults = []
+    more = window("More Software")
+    titles = [n.name for n in by_role(more, "label")]
+    downloads = [n.name for n in by_role(more, "push button") if n.name != "OK"]
+    if len(downloads) != 7 or len(set(downloads)) != 7:
+        faults.append("download buttons named %r" % downloads)
+    for name in downloads:
+        title = name[len("Download Here: "):]
+        if not name.startswith("Download Here: ") or title not in titles:
+            faults.append("download button %r is not named by a program's title" % name)
+    boxes = [n.name for n in by_role(more, "text")]
+    if len(boxes) != 7 or len(set(boxes)) != 7 or not all(boxes):
+        faults.append("description boxes named %r" % boxes)
+    return faults
+
+
+def main():
+    if sys.argv[1:2] == ["settings"]:
+        faults = check_settings(int(sys.argv[2]), int(sys.argv[3]))
+    elif sys.argv[1:2] == ["more-software"]:
+        faults = check_more_software()
+    else:
+        fail(["usage: screen_reader_check.py settings WIDTH HEIGHT | more-software"])
+    if faults:
+        fail(faults)
+    print("ok")
+
+
+main()
