@@ -11,8 +11,8 @@
 
 #include "platform/app/Exception.h"
 #include "platform/app/Log.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/media/TMediaPlayer.h"
-#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/SoundFile.h"
-#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/app/Exception.h"
-#include "platform/picture/FileBytes.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/PictureImage.h"
 
 namespace orvalo {

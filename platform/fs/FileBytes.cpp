@@ -1,4 +1,4 @@
-#include "platform/picture/FileBytes.h"
+#include "platform/fs/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
