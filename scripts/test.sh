@@ -4,8 +4,9 @@
 # $CTEST_PARALLEL_LEVEL (default: one per processor).
 #
 # With CI=true it checks more, each in its own build folder beside build/: the
-# formatting of every C++ file, a clang build (build-clang) with its unit tests,
-# the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# formatting of every C++ file, that no include climbs out of its folder
+# ("../", scripts/check-layers.sh), a clang build (build-clang) with its unit
+# tests, the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan), and the sound and picture-loading tests under ThreadSanitizer
 # (build-tsan, see scripts/tsan.sh); then it fuzzes the picture readers for a
 # while. Without it, only the fuzzers' seeds are replayed.
@@ -67,6 +68,7 @@ check_format() {
 stage build "$here/scripts/setup.sh" test
 if [ "${CI:-}" = true ]; then
   stage format check_format
+  stage layers "$here/scripts/check-layers.sh"
 fi
 stage tests in_dir "$build_dir" ctest --output-on-failure --no-tests=error \
   --parallel "$test_jobs" "${ctest_args[@]}"
