@@ -6,10 +6,10 @@
 # With CI=true it checks more, each in its own build folder beside build/: the
 # formatting of every C++ file, that no include climbs out of its folder
 # ("../", scripts/check-layers.sh), a clang build (build-clang) with its unit
-# tests, the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan), and the sound and picture-loading tests under ThreadSanitizer
-# (build-tsan, see scripts/tsan.sh); then it fuzzes the picture readers for a
-# while. Without it, only the fuzzers' seeds are replayed.
+# tests, clang-tidy over the program's own code, the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the sound
+# and picture-loading tests under ThreadSanitizer (build-tsan, see
+# scripts/tsan.sh); then it fuzzes the picture readers for a while. Without it, only the fuzzers' seeds are replayed.
 #
 # Every stage runs, even after one has failed, so that one run shows all that
 # is wrong; a summary line per stage ends the output, and the exit status is
@@ -65,6 +65,16 @@ check_format() {
   git -C "$here" ls-files -z '*.cpp' '*.h' | (cd "$here" && xargs -0 clang-format --dry-run -Werror)
 }
 
+# clang-tidy with the repository's .clang-tidy over the program's own sources,
+# each with its flags from the g++ build's compile_commands.json; the tests,
+# benchmarks and fuzzers are left out. Any finding fails the stage.
+clang_tidy() {
+  git -C "$here" ls-files -z -- '*.cpp' |
+    grep -zE '^(entry|settings|usave1|usave2|Usave5|Udownld|platform)/' |
+    (cd "$here" && xargs -0 -n 2 -P "$build_jobs" clang-tidy -p "$build_dir" --quiet \
+      --warnings-as-errors='*')
+}
+
 stage build "$here/scripts/setup.sh" test
 if [ "${CI:-}" = true ]; then
   stage format check_format
@@ -80,6 +90,7 @@ if [ "${CI:-}" = true ]; then
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   stage clang-tests in_dir "$here/build-clang" ctest --output-on-failure --no-tests=error \
     --parallel "$test_jobs" --label-exclude e2e
+  stage clang-tidy clang_tidy
 
   # Any finding ends the test program with an error, leaks included.
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -109,7 +109,8 @@ SoundSource OpenSoundSource(const std::string& path) {
   if (stream == nullptr) {
     throw Exception("The sound file " + path + " cannot be read: " + std::strerror(errno));
   }
-  file.Release();
+  // The stream owns the descriptor now and closes it.
+  static_cast<void>(file.Release());
   source.stream.reset(SDL_RWFromFP(stream, SDL_TRUE));
   if (source.stream == nullptr) {
     std::fclose(stream);

@@ -6,7 +6,8 @@
 
 #include "platform/media/MediaPlayer.h"
 
-struct _Mix_Music;
+// SDL_mixer's own name for its music type, declared here to keep SDL out of this header.
+struct _Mix_Music;  // NOLINT(bugprone-reserved-identifier)
 
 namespace orvalo {
 
