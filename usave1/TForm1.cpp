@@ -32,7 +32,7 @@ SaverServices SystemSaverServices() {
     screen = std::make_shared<QtScreen>();
   }
   return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host,
-          &CreateThreadPictureLoader};
+          &CreateThreadPictureLoader,           &ShowErrorBox};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -97,7 +97,7 @@ void TForm1::FormCreate() {
   SetColor(clBlack);
   if (Application() != nullptr) {
     Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
-      deactivate(receiver, event);
+      RunGuarded(this, [&] { deactivate(receiver, event); });
     };
     hookInstalled_ = true;
   }

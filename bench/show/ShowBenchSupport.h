@@ -86,7 +86,7 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   SaverServices services{std::make_shared<SeededRandomDraw>(),
                          std::make_shared<FixedSizeScreen>(widthPx, heightPx),
                          [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); },
-                         std::nullopt, &CreateThreadPictureLoader};
+                         std::nullopt, &CreateThreadPictureLoader, {}};
   auto form = std::make_unique<TForm1>(std::move(services));
   form->FormCreate();
   form->setGeometry(0, 0, widthPx, heightPx);

@@ -128,7 +128,7 @@ struct FakeSaverWorld {
       }
       return std::make_unique<InlineLoader>();
     };
-    return {random, screen, makePlayer, std::nullopt, makeLoader};
+    return {random, screen, makePlayer, std::nullopt, makeLoader, {}};
   }
 };
 
