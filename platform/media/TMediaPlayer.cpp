@@ -113,7 +113,8 @@ SoundSource OpenSoundSource(const std::string& path) {
   static_cast<void>(file.Release());
   source.stream.reset(SDL_RWFromFP(stream, SDL_TRUE));
   if (source.stream == nullptr) {
-    std::fclose(stream);
+    // Only read from: its close has nothing to flush that could fail.
+    static_cast<void>(std::fclose(stream));
     throw Exception("The sound file " + path + " cannot be read: " + SdlError());
   }
   return source;
