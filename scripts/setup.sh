@@ -23,7 +23,7 @@ run_packages=(
   fonts-wine fonts-liberation2
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
   clang libclang-rt-14-dev clang-format clang-tidy
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev

@@ -23,10 +23,6 @@ FileBytes::FileBytes(std::size_t capacity)
   }
 }
 
-FileBytes FileBytes::Read(const std::string& path) {
-  return PictureFile(path).ReadAll();
-}
-
 RegularFile::RegularFile(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {

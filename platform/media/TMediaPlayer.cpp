@@ -206,8 +206,7 @@ void TMediaPlayer::Open() {
   if (path.empty()) {
     throw Exception("No sound file name given");
   }
-  const SoundKind kind =
-      deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
+  const SoundKind kind = KindFromName(path);
   // Owned here until SDL_mixer takes it, even when it fails.
   SoundSource source = OpenSoundSource(path);
   // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,
