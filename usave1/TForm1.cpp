@@ -41,7 +41,8 @@ TForm1::TForm1(SaverServices services)
       lblinfo_(new QLabel(this)),
       MediaPlayer1_(services_.makePlayer()),
       loader_(services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader()) {
-  // The caption and class the single-instance look-up of the old platform knew.
+  // The designed caption and class name, by which window tools and scripts find the
+  // slide show.
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("tessivar"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -182,7 +183,8 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 
 void TForm1::Timer1Timer() {
   if (loading_) {
-    // The old platform's timer messages coalesced the same way: one waits.
+    // Ticks that come due meanwhile coalesce, so a slow load never makes the show
+    // rush through pictures to catch up: one waits.
     tickWaiting_ = true;
     return;
   }

@@ -9,9 +9,9 @@ namespace orvalo {
 // - the focus shows as a dotted black-and-white frame whenever a control has the
 //   focus (the desktop style shows a faint tint, and only after a key press), and
 //   push buttons no longer tint their edge for the focus;
-// - scroll bars are drawn as the old platform drew them: a square arrow button at
-//   each end, a light chequered track, and a square raised thumb that stands at the
-//   left at the minimum; a focused bar shows its thumb in black.
+// - scroll bars keep the shape the designed layout was made for: a square arrow
+//   button at each end, a light chequered track, and a square raised thumb that
+//   stands at the left at the minimum; a focused bar shows its thumb in black.
 // One style for the whole program, never destroyed before the application.
 QStyle* ControlStyle();
 

@@ -199,8 +199,8 @@ _Mix_Music* TMediaPlayer::Detach() {
 void TMediaPlayer::Open() {
   // The file before is closed at once (its play ends, with its notification) but
   // freed only after the next is loaded: while one synthesiser holds the sound font,
-  // FluidSynth takes its samples from its cache, which makes a MIDI load about an
-  // eighth faster.
+  // FluidSynth takes its samples from its cache, which shortens the gap between two
+  // MIDI files.
   const std::unique_ptr<Mix_Music, void (*)(Mix_Music*)> previous(Detach(), &Mix_FreeMusic);
   const std::string& path = fileName_;
   if (path.empty()) {
