@@ -68,8 +68,9 @@ class TApplication final : public QApplication {
   // Sees every input event (keys, mouse buttons, movement, wheel) addressed to any
   // widget of the process, before it is delivered. It cannot consume the event.
   // Input to a modal box (an error box, a message box) is the box's own and does
-  // not reach the hook, as a box with its own message loop never let it. The
-  // window that sets the hook runs it guarded, as its other handlers.
+  // not reach the hook: a key that answers the box must not also end the slide
+  // show behind it. The window that sets the hook runs it guarded, as its other
+  // handlers.
   std::function<void(QWidget* receiver, const QEvent& event)> OnMessage;
 
   // The last resort for errors: every handler of ours runs guarded (RunGuarded),
