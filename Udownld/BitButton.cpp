@@ -17,8 +17,8 @@ constexpr int kGlyphPx = 16;
 // A light button face on which dark and bright reds both stand out (3:1 and more).
 const QColor kLightFace(240, 240, 240);
 
-// A disabled image in the old manner: the shape in white, shifted one pixel down
-// and right, under the same shape in dark grey.
+// A disabled image that reads as disabled on the grey window: the shape in white,
+// shifted one pixel down and right, under the same shape in dark grey.
 QPixmap Embossed(const QPixmap& normal) {
   QImage mask = normal.toImage().convertToFormat(QImage::Format_ARGB32);
   auto shape = [&](const QColor& color) {
@@ -92,7 +92,7 @@ void BitButton::paintEvent(QPaintEvent*) {
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
-  // The old buttons moved their content one pixel down and right while pressed.
+  // The content moves one pixel down and right while pressed, so that a press shows.
   const QPoint shift = isDown() ? QPoint(1, 1) : QPoint(0, 0);
   const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
   painter.drawPixmap(GlyphRect().topLeft() + shift,

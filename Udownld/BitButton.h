@@ -4,8 +4,8 @@
 
 namespace orvalo {
 
-// A push button with a small picture beside its caption, laid out as the old form
-// library's picture buttons were: with a margin of -1 the picture and caption are
+// A push button with a small picture beside its caption, laid out as the window's
+// design gives it: with a margin of -1 the picture and caption are
 // centred together; with a margin of 0 or more the picture sits that many pixels
 // from the left edge and the caption follows it. `spacingPx` separates the two.
 // The picture comes from icon() (its Disabled mode while the button is disabled),

@@ -52,6 +52,9 @@ class TFrmdownld final : public QDialog {
   void CmdpcgarbClick();
   void cmdonecClick();
 
+  // Where the errors of the window's handlers go (see RunGuarded).
+  const ErrorBoxPresenter& HandlerErrors() const { return services_.presentError; }
+
   QScrollArea* ScrollBox = nullptr;
   QWidget* Content = nullptr;
   QLabel* Label1 = nullptr;

@@ -107,12 +107,11 @@ void Tfrmdisc::reject() {}
 
 void Tfrmdisc::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
+    // With the focus on "Return" the button takes Enter itself; elsewhere Enter
+    // does nothing, as the window has no default button. Escape does nothing
+    // either: only "Return" closes the window.
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // With the focus on "Return" the button takes Enter itself; elsewhere Enter
-      // does nothing, as the window has no default button.
-      event->accept();
-      return;
     case Qt::Key_Escape:
       event->accept();
       return;

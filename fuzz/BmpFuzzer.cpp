@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
-#include "platform/picture/FileBytes.h"
 
 namespace {
 

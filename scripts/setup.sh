@@ -24,10 +24,10 @@ run_packages=(
   fonts-wine fonts-liberation2
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool sox libsox-fmt-base libsox-fmt-mp3 opus-tools
   libjpeg-turbo-progs
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data

@@ -9,7 +9,6 @@ namespace orvalo {
 void StartSound(SaverState& state, MediaPlayer& player) {
   try {
     player.SetFileName(state.CurWav);
-    player.SetDeviceType(DeviceType::dtAutoSelect);
     player.Open();
     player.Play();
   } catch (const std::exception& error) {

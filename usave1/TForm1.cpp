@@ -32,8 +32,9 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {std::make_shared<SeededRandomDraw>(), std::move(screen), &CreateSystemMediaPlayer, host,
-          [] { return CreateThreadPictureLoader(); }};
+  return {
+      std::make_shared<SeededRandomDraw>(),       std::move(screen), &CreateSystemMediaPlayer, host,
+      [] { return CreateThreadPictureLoader(); }, &ShowErrorBox};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -42,7 +43,8 @@ TForm1::TForm1(SaverServices services)
       lblinfo_(new QLabel(this)),
       MediaPlayer1_(services_.makePlayer()),
       loader_(services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader()) {
-  // The caption and class the single-instance look-up of the old platform knew.
+  // The designed caption and class name, by which window tools and scripts find the
+  // slide show.
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("tessivar"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -98,7 +100,7 @@ void TForm1::FormCreate() {
   SetColor(clBlack);
   if (Application() != nullptr) {
     Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
-      deactivate(receiver, event);
+      RunGuarded(this, [&] { deactivate(receiver, event); });
     };
     hookInstalled_ = true;
   }
@@ -136,17 +138,17 @@ void TForm1::PrepareMidiIfListed(int from) {
 
 void TForm1::StartScans() {
   if (SaverState_.PicScanning) {
-    picScan_ = std::make_unique<FolderScanner>(std::exchange(SaverState_.PicToScan, {}),
-                                               ListKind::Pictures,
-                                               [this](const PathList& found, bool done) {
-                                                 RunGuarded([&] { PicturesFound(found, done); });
-                                               });
+    picScan_ = std::make_unique<FolderScanner>(
+        std::exchange(SaverState_.PicToScan, {}), ListKind::Pictures,
+        [this](const PathList& found, bool done) {
+          RunGuarded(this, [&] { PicturesFound(found, done); });
+        });
   }
   if (SaverState_.SoundOn && SaverState_.WavScanning) {
     wavScan_ =
         std::make_unique<FolderScanner>(std::exchange(SaverState_.WavToScan, {}), ListKind::Sounds,
                                         [this](const PathList& found, bool done) {
-                                          RunGuarded([&] { SoundsFound(found, done); });
+                                          RunGuarded(this, [&] { SoundsFound(found, done); });
                                         });
   }
 }
@@ -224,7 +226,7 @@ void TForm1::FillScreen(QScreen* screen) {
     Timer1_.start();
     // Called from the screens' signals: an error ends this tick as it would end
     // the timer's own.
-    RunGuarded([this] { Timer1Timer(); });
+    RunGuarded(this, [this] { Timer1Timer(); });
   }
 }
 
@@ -259,7 +261,8 @@ void TForm1::Timer1Timer() {
     return;
   }
   if (loading_) {
-    // The old platform's timer messages coalesced the same way: one waits.
+    // Ticks that come due meanwhile coalesce, so a slow load never makes the show
+    // rush through pictures to catch up: one waits.
     tickWaiting_ = true;
     return;
   }

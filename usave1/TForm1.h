@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/ErrorBox.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
@@ -35,6 +36,9 @@ struct SaverServices {
   std::optional<unsigned long> hostWindow;
   // Decodes the pictures beside the GUI thread; none: a worker thread of its own.
   std::function<std::unique_ptr<PictureLoader>()> makeLoader;
+  // Shows the general error box for an error that ended one of the window's
+  // handlers, with the box's title and finished text; none: the real box.
+  ErrorBoxPresenter presentError;
 };
 
 // A generator seeded from the system's entropy source, the primary screen (or the
@@ -75,6 +79,8 @@ class TForm1 final : public QWidget {
   std::function<void()> OnFirstFrame;
   // Any key ends the run.
   void FormKeyDown();
+  // Where the errors of the window's handlers go (see RunGuarded).
+  const ErrorBoxPresenter& HandlerErrors() const { return services_.presentError; }
   // The application-wide input hook: a mouse button press ends the run, once.
   void deactivate(QWidget* receiver, const QEvent& event);
 

@@ -230,32 +230,17 @@ TForm2::TForm2(DialogServices services)
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
   }
 
-  ConnectHandler(cmdclose, &QPushButton::clicked, this, Handler(&TForm2::cmdcloseClick));
-  ConnectHandler(cmdhelp, &QPushButton::clicked, this, Handler(&TForm2::cmdhelpClick));
-  ConnectHandler(cmdmore, &QPushButton::clicked, this, Handler(&TForm2::cmdmoreClick));
-  ConnectHandler(Button2, &QPushButton::clicked, this, Handler(&TForm2::Button2Click));
-  ConnectHandler(Button3, &QPushButton::clicked, this, Handler(&TForm2::Button3Click));
-  ConnectHandler(cmdwav, &QPushButton::clicked, this, Handler(&TForm2::cmdwavClick));
-  ConnectHandler(cmdwavd, &QPushButton::clicked, this, Handler(&TForm2::cmdwavdClick));
-  ScrollBarH->OnScroll = [handler = Handler(&TForm2::ScrollBarHScroll)] { RunGuarded(handler); };
-  ScrollBarW->OnScroll = [handler = Handler(&TForm2::ScrollBarWScroll)] { RunGuarded(handler); };
+  ConnectHandler(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
+  ConnectHandler(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
+  ConnectHandler(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
+  ConnectHandler(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  ConnectHandler(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+  ConnectHandler(cmdwav, &QPushButton::clicked, this, &TForm2::cmdwavClick);
+  ConnectHandler(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
+  ScrollBarH->OnScroll = Guarded(this, &TForm2::ScrollBarHScroll);
+  ScrollBarW->OnScroll = Guarded(this, &TForm2::ScrollBarWScroll);
 
   CentreOnScreen();
-}
-
-std::function<void()> TForm2::Handler(void (TForm2::*handler)()) {
-  return [this, handler] {
-    try {
-      (this->*handler)();
-    } catch (const std::exception& error) {
-      PresentError(error);
-    }
-  };
-}
-
-void TForm2::PresentError(const std::exception& error) const {
-  const QString title = Application() != nullptr ? Application()->Title() : QString();
-  services_.presentError(title, ErrorBoxText(QString::fromUtf8(error.what())));
 }
 
 void TForm2::CentreOnScreen() {

@@ -66,8 +66,8 @@ class TForm2 final : public QWidget {
   // The options as the buttons and size labels hold them now.
   DialogOptions ShownOptions() const;
 
-  // Shows an error that ended one of the window's handlers in the general error box.
-  void PresentError(const std::exception& error) const;
+  // Where the errors of the window's handlers go (see RunGuarded).
+  const ErrorBoxPresenter& HandlerErrors() const { return services_.presentError; }
 
   TLabel* Label1;
   TListBox* ListBox1;
@@ -142,8 +142,6 @@ class TForm2 final : public QWidget {
 
   // Appends an entry to a side's list box and its stored bytes together.
   static void AddEntry(const ListSide& side, const std::string& bytes);
-  // `handler` as a click handler: an error it raises goes to PresentError.
-  std::function<void()> Handler(void (TForm2::*handler)());
 
   void CentreOnScreen();
   void CentreWithFrame();

@@ -74,7 +74,6 @@ class FixedSizeScreen final : public Screen {
 class SilentPlayer final : public MediaPlayer {
  public:
   void SetFileName(const std::string&) override {}
-  void SetDeviceType(DeviceType) override {}
   void Open() override {}
   void Play() override {}
   void Stop() override {}
@@ -86,7 +85,9 @@ inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
   SaverServices services{std::make_shared<SeededRandomDraw>(),
                          std::make_shared<FixedSizeScreen>(widthPx, heightPx),
                          [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); },
-                         std::nullopt, [] { return CreateThreadPictureLoader(); }};
+                         std::nullopt,
+                         [] { return CreateThreadPictureLoader(); },
+                         {}};
   auto form = std::make_unique<TForm1>(std::move(services));
   form->FormCreate();
   form->setGeometry(0, 0, widthPx, heightPx);

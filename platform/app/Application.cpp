@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "platform/app/ErrorBox.h"
+#include "platform/app/Handlers.h"
 
 namespace orvalo {
 
@@ -75,24 +75,20 @@ void TApplication::Terminate() {
   exit(0);
 }
 
-void TApplication::ShowException(const std::exception& error) {
-  ShowErrorBox(title_, QString::fromUtf8(error.what()));
-}
-
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-  // Widgets see input after their top-level window; the hook sees it once, at the widget.
-  if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type()) &&
-      !InModalBox(*static_cast<QWidget*>(receiver))) {
-    Guard([&] { OnMessage(static_cast<QWidget*>(receiver), *event); });
-  }
   bool handled = false;
   try {
+    // Widgets see input after their top-level window; the hook sees it once, at the widget.
+    if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type()) &&
+        !InModalBox(*static_cast<QWidget*>(receiver))) {
+      OnMessage(static_cast<QWidget*>(receiver), *event);
+    }
     handled = QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    ShowException(error);
+    PresentHandlerError({}, QString::fromUtf8(error.what()));
     return true;
   } catch (...) {
-    ShowUnknownHandlerError();
+    PresentHandlerError({}, QStringLiteral("Unknown error"));
     return true;
   }
   if (event->type() == QEvent::Close && receiver == mainForm_.data() && event->isAccepted()) {

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -30,8 +29,8 @@ class TApplication final : public QApplication {
 
   // Creates a window of class Form from `args` and stores it in `reference`, which
   // clears itself when the window is destroyed; the first window created becomes
-  // MainForm. Runs the window's FormCreate() (when it has one) with the error box
-  // as its guard, so the window exists even when creation fails, then its
+  // MainForm. Runs the window's FormCreate() (when it has one) guarded, as every
+  // handler runs, so the window exists even when creation fails, then its
   // CreationDone() (when it has one), which lets a window show itself.
   template <class Form, class... Args>
   void CreateForm(QPointer<Form>& reference, Args&&... args) {
@@ -42,28 +41,13 @@ class TApplication final : public QApplication {
       mainForm_ = form;
     }
     if constexpr (requires(Form * f) { f->FormCreate(); }) {
-      GuardFor(form, [&] { form->FormCreate(); });
+      RunGuarded(form, [&] { form->FormCreate(); });
     }
     if constexpr (requires(Form * f) { f->CreationDone(); }) {
       // A run ended while its creation handler's error box was up shows nothing.
       if (!terminating_) {
-        GuardFor(form, [&] { form->CreationDone(); });
+        RunGuarded(form, [&] { form->CreationDone(); });
       }
-    }
-  }
-
-  // Runs `handler` of `form`: an error it raises goes to the window's own error
-  // presenter where it has one (PresentError), else to the general error box.
-  template <class Form, class Handler>
-  void GuardFor(Form* form, Handler&& handler) {
-    if constexpr (requires(const std::exception& error) { form->PresentError(error); }) {
-      try {
-        handler();
-      } catch (const std::exception& error) {
-        form->PresentError(error);
-      }
-    } else {
-      Guard(std::forward<Handler>(handler));
     }
   }
 
@@ -80,23 +64,18 @@ class TApplication final : public QApplication {
   // window created is shown any more and Run returns at once. For a host's signal,
   // which must end the program also while a box is up.
   void Terminate();
-  bool Terminating() const { return terminating_; }
 
   // Sees every input event (keys, mouse buttons, movement, wheel) addressed to any
   // widget of the process, before it is delivered. It cannot consume the event.
   // Input to a modal box (an error box, a message box) is the box's own and does
-  // not reach the hook, as a box with its own message loop never let it.
+  // not reach the hook: a key that answers the box must not also end the slide
+  // show behind it. The window that sets the hook runs it guarded, as its other
+  // handlers.
   std::function<void(QWidget* receiver, const QEvent& event)> OnMessage;
 
-  // Shows the general error box for an error that ended a handler.
-  void ShowException(const std::exception& error);
-
-  // Runs `handler`, showing any error it raises in the general error box.
-  template <class Handler>
-  void Guard(Handler&& handler) {
-    RunGuarded(std::forward<Handler>(handler));
-  }
-
+  // The last resort for errors: every handler of ours runs guarded (RunGuarded),
+  // so only an error raised outside any of them reaches the general error box
+  // from here.
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:

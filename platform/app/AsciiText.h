@@ -48,8 +48,9 @@ constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 enum class PathSeparators {
   // "/" alone: the file system's rule, for names handed to a library that opens them.
   Slash,
-  // "/", "\" and ":": the old platform's rule for file names, kept where a choice
-  // made from the extension must stay as it was ("a.bmp\photo" has none).
+  // "/", "\" and ":": for the choices made from the extension (how a file is read
+  // or played), on which the slide show and the settings dialog must agree: a
+  // name such as "a.bmp\photo" has none.
   SlashBackslashColon,
 };
 

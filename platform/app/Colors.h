@@ -4,7 +4,7 @@
 
 namespace orvalo {
 
-// The named colours of the old form library, by their names there.
+// The named colours of the windows and of the background colour sets.
 inline const QColor clBlack(0, 0, 0);
 inline const QColor clMaroon(128, 0, 0);
 inline const QColor clGreen(0, 128, 0);

@@ -6,7 +6,7 @@
 namespace orvalo {
 
 namespace {
-int displayCount = 0;
+bool pointerHidden = false;
 }
 
 QCursor HiddenPointerCursor(const QString& platformName) {
@@ -19,16 +19,16 @@ QCursor HiddenPointerCursor(const QString& platformName) {
   return QCursor(Qt::BlankCursor);
 }
 
-int ShowCursor(bool show) {
-  const bool wasHidden = displayCount < 0;
-  displayCount += show ? 1 : -1;
-  const bool hidden = displayCount < 0;
-  if (hidden && !wasHidden) {
+void ShowCursor(bool show) {
+  if (show == !pointerHidden) {
+    return;
+  }
+  pointerHidden = !show;
+  if (pointerHidden) {
     QGuiApplication::setOverrideCursor(HiddenPointerCursor(QGuiApplication::platformName()));
-  } else if (!hidden && wasHidden) {
+  } else {
     QGuiApplication::restoreOverrideCursor();
   }
-  return displayCount;
 }
 
 }  // namespace orvalo

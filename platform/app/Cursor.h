@@ -5,10 +5,10 @@
 
 namespace orvalo {
 
-// The pointer's display count, as the old platform kept it: each ShowCursor(false)
-// takes one off, each ShowCursor(true) adds one back, and the pointer is hidden over
-// every window of the program while the count is below 0. Returns the new count.
-int ShowCursor(bool show);
+// Hides the pointer over every window of the program (false), so that nothing
+// stands over the slide show, or shows it again (true). Hiding it twice hides it
+// once: one ShowCursor(true) shows it again.
+void ShowCursor(bool show);
 
 // The cursor that hides the pointer on the platform named `platformName` (Qt's
 // platform plugin name): the blank cursor, or a 1 x 1 fully transparent picture

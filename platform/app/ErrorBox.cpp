@@ -12,8 +12,8 @@ namespace orvalo {
 
 namespace {
 
-// Copies the box's title and text on the copy key, as the old platform's boxes did,
-// so that a user can paste the error into a report.
+// Copies the box's title and text on the copy key, so that a user can paste the
+// error into a report.
 class CopyOnCopyKey final : public QObject {
  public:
   CopyOnCopyKey(QString title, QString text) : title_(std::move(title)), text_(std::move(text)) {}

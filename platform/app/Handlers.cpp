@@ -3,28 +3,19 @@
 #include <QCoreApplication>
 
 #include "platform/app/Application.h"
-#include "platform/app/ErrorBox.h"
 
 namespace orvalo {
 
-namespace {
-
-// The title a box takes when no application object of ours exists (some tests).
-QString BoxTitle() {
-  if (const TApplication* application = Application()) {
-    return application->Title();
+void PresentHandlerError(const ErrorBoxPresenter& present, const QString& errorText) {
+  // Without an application object of ours (some tests) the box takes Qt's name.
+  const TApplication* application = Application();
+  const QString title =
+      application != nullptr ? application->Title() : QCoreApplication::applicationName();
+  if (present) {
+    present(title, ErrorBoxText(errorText));
+  } else {
+    ShowErrorBox(title, errorText);
   }
-  return QCoreApplication::applicationName();
-}
-
-}  // namespace
-
-void ShowHandlerError(const std::exception& error) {
-  ShowErrorBox(BoxTitle(), QString::fromUtf8(error.what()));
-}
-
-void ShowUnknownHandlerError() {
-  ShowErrorBox(BoxTitle(), QStringLiteral("Unknown error"));
 }
 
 }  // namespace orvalo

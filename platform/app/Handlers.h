@@ -1,54 +1,74 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
+#include "platform/app/ErrorBox.h"
+
 namespace orvalo {
 
-// Shows the general error box for an error that ended a handler: the application's
-// title and the error's text, as the application object's own guard shows it.
-void ShowHandlerError(const std::exception& error);
-// The same for an error that is not a std::exception and so carries no text.
-void ShowUnknownHandlerError();
+// Shows the error that ended a handler, titled with the application's title:
+// through `present` (a window's presenter, given the title and the box's
+// finished text) or, when `present` is empty, in the general error box.
+// `errorText` is the error's own text.
+void PresentHandlerError(const ErrorBoxPresenter& present, const QString& errorText);
 
-// Runs `handler`. An error it raises ends it there and is shown in the general
-// error box; nothing escapes, so no error ever unwinds through the toolkit's own
-// frames (a signal emission, an event handler) that called it.
-template <class Handler>
-void RunGuarded(Handler&& handler) noexcept {
+// Where the errors of `window`'s handlers go: the presenter its services hold
+// (HandlerErrors()), or the general error box for a window without one.
+template <class Window>
+const ErrorBoxPresenter& HandlerErrorsOf(const Window* window) {
+  static const ErrorBoxPresenter generalBox;
+  if constexpr (requires { window->HandlerErrors(); }) {
+    if (window != nullptr) {
+      return window->HandlerErrors();
+    }
+  }
+  return generalBox;
+}
+
+// The one guard of every handler. Runs `handler`; an error it raises ends it
+// there and is shown once, where `window`'s handler errors go. Nothing escapes,
+// so no error ever unwinds through the toolkit's own frames (a signal emission,
+// an event handler) that called it.
+template <class Window, class Handler>
+void RunGuarded(const Window* window, Handler&& handler) noexcept {
   try {
     std::forward<Handler>(handler)();
   } catch (const std::exception& error) {
-    ShowHandlerError(error);
+    PresentHandlerError(HandlerErrorsOf(window), QString::fromUtf8(error.what()));
   } catch (...) {
-    ShowUnknownHandlerError();
+    PresentHandlerError(HandlerErrorsOf(window), QStringLiteral("Unknown error"));
   }
 }
 
-// `method` of `receiver` (or any callable), wrapped so that each call runs guarded.
-// For handlers that are called back as plain functions (OnScroll, OnNotify).
+// `method` of `receiver` (a member function taking no arguments, or a callable
+// taking the receiver or nothing), wrapped so that each call runs guarded for
+// `receiver`. For handlers that are called back as plain functions (OnScroll,
+// OnNotify).
 template <class Receiver, class Method>
 std::function<void()> Guarded(Receiver* receiver, Method method) {
-  return [receiver, method] { RunGuarded([&] { std::invoke(method, receiver); }); };
+  return [receiver, method] {
+    RunGuarded(receiver, [&] {
+      if constexpr (std::is_invocable_v<const Method&, Receiver*>) {
+        std::invoke(method, receiver);
+      } else {
+        method();
+      }
+    });
+  };
 }
 
-// Connects `signal` of `sender` to `method` of `receiver` (a member function taking
-// no arguments, or a callable) so that the handler always runs guarded. Every
-// window connects its handlers through this; the application object's notify()
-// stays as the last resort for errors raised elsewhere.
+// Connects `signal` of `sender` to `method` of `receiver`, as Guarded() wraps it.
+// Every window connects its handlers through this; the application object's
+// notify() stays as the last resort for errors raised outside any handler.
 template <class Sender, class Signal, class Receiver, class Method>
 QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
                                        Method method) {
-  if constexpr (std::is_member_function_pointer_v<Method>) {
-    return QObject::connect(sender, signal, receiver, [receiver, method] {
-      RunGuarded([&] { std::invoke(method, receiver); });
-    });
-  } else {
-    return QObject::connect(sender, signal, receiver, [method] { RunGuarded(method); });
-  }
+  return QObject::connect(sender, signal, receiver, Guarded(receiver, method));
 }
 
 }  // namespace orvalo

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/app/AtomicFile.h"
+#include "platform/fs/AtomicFile.h"
 
 namespace orvalo {
 

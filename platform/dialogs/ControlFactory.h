@@ -18,7 +18,8 @@ TButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                     const QRect& geometry);
 TRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& caption,
                         const QRect& geometry);
-// A group box drawn etched, as the old platform drew it.
+// A group box drawn etched (see EtchedGroupBoxStyle), so that the designed layout's
+// captions and lines stand where the layout puts them.
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption,
                      const QRect& geometry);
 

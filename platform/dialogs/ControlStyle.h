@@ -11,9 +11,9 @@ namespace orvalo {
 // - the focus shows as a dotted black-and-white frame whenever a control has the
 //   focus (the desktop style shows a faint tint, and only after a key press), and
 //   push buttons no longer tint their edge for the focus;
-// - scroll bars are drawn as the old platform drew them: a square arrow button at
-//   each end, a light chequered track, and a square raised thumb that stands at the
-//   left at the minimum; a focused bar shows its thumb in black.
+// - scroll bars keep the shape the designed layout was made for: a square arrow
+//   button at each end, a light chequered track, and a square raised thumb that
+//   stands at the left at the minimum; a focused bar shows its thumb in black.
 // - what it draws itself on a palette's colour (the scroll bars' arrows and a
 //   focused thumb) takes the palette's text colour for that surface, or black or
 //   white where that colour would not stand out from it (ContrastingInk).

@@ -27,9 +27,9 @@ class TLabel final : public QLabel {
   LabelSizing sizing_;
 };
 
-// A push button as the old platform's: Enter (and the keypad's Enter) presses it
-// while it has the focus, as Space does, in any window; it is never a default
-// button by taking the focus.
+// A push button that Enter (and the keypad's Enter) presses while it has the
+// focus, as Space does, in any window, so that a keyboard user reaches every
+// button the same way; it is never a default button by taking the focus.
 class TButton final : public QPushButton {
  public:
   TButton(const QString& caption, QWidget* parent);
@@ -81,7 +81,7 @@ class TListBox final : public QListWidget {
  public:
   explicit TListBox(QWidget* parent);
 
-  // The list's entries, as the old form library's Items.
+  // The list's entries, by position from 0.
   class Strings {
    public:
     explicit Strings(TListBox& box) : box_(box) {}
@@ -108,7 +108,7 @@ class TListBox final : public QListWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A horizontal scroll bar with the old form library's properties. One click on an
+// A horizontal scroll bar with Min, Max and Position. One click on an
 // arrow or in the track moves it by one. OnScroll is called on every move the user
 // makes and once more as every scroll action ends (mouse button released, key
 // pressed, wheel turned), whether or not the position changed; setting Min, Max or

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace orvalo {
 
-// A filter in the old form library's notation, "description|patterns|...", with ";"
+// A filter in the windows' own notation, "description|patterns|...", with ";"
 // between the patterns of one entry, as Qt name filters: the description, then the
 // entry's patterns in brackets. The dialogs hide the bracketed part, so each entry
 // reads as its description. A malformed entry (no pattern) is listed with "*".

@@ -76,7 +76,7 @@ void PreviewLoader::Request(const QString& path) {
       [shared = shared_, path, request] { Work(shared, path, request); });
 }
 
-void PreviewLoader::Work(std::shared_ptr<Shared> shared, QString path, quint64 request) {
+void PreviewLoader::Work(const std::shared_ptr<Shared>& shared, QString path, quint64 request) {
   for (;;) {
     PreviewPicture picture = shared->load(path);
     const std::lock_guard lock(shared->mutex);

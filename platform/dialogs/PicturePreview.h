@@ -49,7 +49,7 @@ class PreviewLoader final : public QObject {
 
  private:
   struct Shared;
-  static void Work(std::shared_ptr<Shared> shared, QString path, quint64 request);
+  static void Work(const std::shared_ptr<Shared>& shared, QString path, quint64 request);
   void Deliver(quint64 request, const PreviewPicture& picture);
 
   std::shared_ptr<Shared> shared_;

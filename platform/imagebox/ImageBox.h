@@ -100,7 +100,6 @@ class TImageStack {
   void Add(TImage& box);
   // Puts `box`, which must have been added, above all others.
   void BringToFront(const TImage& box);
-  const std::vector<TImage*>& BottomToTop() const { return boxes_; }
 
   // Paints every visible box, bottom first, within the window area `clipPx` (device
   // pixels), onto a painter of the window whose device has `devicePixelRatio`.

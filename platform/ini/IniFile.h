@@ -74,9 +74,9 @@ class TIniFile {
   // leading blanks, it is an optional "+" or "-" and decimal digits within the
   // 32-bit signed range, or "$" (or a leading "0x"/"0X" standing for it) and
   // hexadecimal digits of either case. Hexadecimal text gives the 32-bit pattern:
-  // "$FFFFFFFF" is -1 and "$80000000" the smallest value, as stored files from the
-  // old platform expect; a value above $FFFFFFFF does not convert. Anything else,
-  // a missing key included, gives `def`.
+  // "$FFFFFFFF" is -1 and "$80000000" the smallest value, so that a file written
+  // with negative values in that form reads them back; a value above $FFFFFFFF
+  // does not convert. Anything else, a missing key included, gives `def`.
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
   // The decimal text of `value`: "-" first when negative, no leading zeros.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);

@@ -11,8 +11,8 @@
 
 #include "platform/app/Exception.h"
 #include "platform/app/Log.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/media/TMediaPlayer.h"
-#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 
@@ -145,7 +145,7 @@ void PrepareMidiSynth() {
     return;
   }
   device.midiPrepared = true;
-  // Keeping this synthesiser made later loads no faster, so it goes at once.
+  // Only the sound font's loading is wanted ahead: the synthesiser goes at once.
   if (Mix_Music* empty =
           Mix_LoadMUSType_RW(SDL_RWFromConstMem(kEmptyMidi, sizeof kEmptyMidi), MUS_MID, SDL_TRUE);
       empty != nullptr) {

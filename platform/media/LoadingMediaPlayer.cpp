@@ -26,13 +26,6 @@ class LoadingMediaPlayer final : public MediaPlayer {
     }
   }
 
-  void SetDeviceType(DeviceType type) override {
-    deviceType_ = type;
-    if (inner_) {
-      inner_->SetDeviceType(type);
-    }
-  }
-
   void Open() override {
     if (!Load()) {
       throw Exception(failure_);
@@ -80,7 +73,6 @@ class LoadingMediaPlayer final : public MediaPlayer {
     }
     inner_.reset(module.create());
     inner_->SetFileName(fileName_);
-    inner_->SetDeviceType(deviceType_);
     inner_->OnNotify = [this] {
       if (OnNotify) {
         OnNotify();
@@ -91,7 +83,6 @@ class LoadingMediaPlayer final : public MediaPlayer {
 
   const SoundModule& (*load_)();
   std::string fileName_;
-  DeviceType deviceType_ = DeviceType::dtAutoSelect;
   std::unique_ptr<MediaPlayer> inner_;
   std::string failure_;
 };

@@ -6,11 +6,8 @@
 
 namespace orvalo {
 
-// How the player chooses its back end. Only automatic choice from the file exists.
-enum class DeviceType { dtAutoSelect };
-
-// The player's mode, numbered as the saver tests it.
-enum class PlayerMode { NotReady = 0, Stopped = 1, Playing = 2, Recording, Seeking, Paused, Open };
+// The player's mode: what the saver tests before it plays or stops.
+enum class PlayerMode { NotReady, Stopped, Playing };
 
 // The sound player the slide show drives. At most one file is open at a time.
 class MediaPlayer {
@@ -19,8 +16,8 @@ class MediaPlayer {
 
   // The path that the next Open opens.
   virtual void SetFileName(const std::string& path) = 0;
-  virtual void SetDeviceType(DeviceType type) = 0;
-  // Closes a file still open, then opens FileName at its start. Throws
+  // Closes a file still open, then opens FileName at its start, choosing the
+  // back end by the name's extension (.wav, .mid). Throws
   // orvalo::Exception with the reason when the file cannot be opened.
   virtual void Open() = 0;
   // Starts playing from the start and returns at once. Throws "No MCI device open"

@@ -5,9 +5,9 @@
 
 namespace orvalo {
 
-// How a sound file is played, as the old platform's automatic choice of device
-// from the extension did: .wav as a WAV file, .mid, .midi, .kar and .rmi as MIDI;
-// any other name is left to SDL_mixer's detection from the content.
+// How a sound file is played, chosen from its extension so that the settings'
+// lists mean what their names say: .wav as a WAV file, .mid, .midi, .kar and .rmi
+// as MIDI; any other name is left to SDL_mixer's detection from the content.
 enum class SoundKind { Wave, Midi, ByContent };
 
 SoundKind KindFromName(const std::string& path);

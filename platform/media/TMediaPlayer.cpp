@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/SoundFile.h"
-#include "platform/picture/FileBytes.h"
 
 namespace orvalo {
 
@@ -109,10 +109,12 @@ SoundSource OpenSoundSource(const std::string& path) {
   if (stream == nullptr) {
     throw Exception("The sound file " + path + " cannot be read: " + std::strerror(errno));
   }
-  file.Release();
+  // The stream owns the descriptor now and closes it.
+  static_cast<void>(file.Release());
   source.stream.reset(SDL_RWFromFP(stream, SDL_TRUE));
   if (source.stream == nullptr) {
-    std::fclose(stream);
+    // Only read from: its close has nothing to flush that could fail.
+    static_cast<void>(std::fclose(stream));
     throw Exception("The sound file " + path + " cannot be read: " + SdlError());
   }
   return source;
@@ -197,15 +199,14 @@ _Mix_Music* TMediaPlayer::Detach() {
 void TMediaPlayer::Open() {
   // The file before is closed at once (its play ends, with its notification) but
   // freed only after the next is loaded: while one synthesiser holds the sound font,
-  // FluidSynth takes its samples from its cache, which makes a MIDI load about an
-  // eighth faster.
+  // FluidSynth takes its samples from its cache, which shortens the gap between two
+  // MIDI files.
   const std::unique_ptr<Mix_Music, void (*)(Mix_Music*)> previous(Detach(), &Mix_FreeMusic);
   const std::string& path = fileName_;
   if (path.empty()) {
     throw Exception("No sound file name given");
   }
-  const SoundKind kind =
-      deviceType_ == DeviceType::dtAutoSelect ? KindFromName(path) : SoundKind::ByContent;
+  const SoundKind kind = KindFromName(path);
   // Owned here until SDL_mixer takes it, even when it fails.
   SoundSource source = OpenSoundSource(path);
   // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,

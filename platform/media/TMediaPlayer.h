@@ -6,7 +6,8 @@
 
 #include "platform/media/MediaPlayer.h"
 
-struct _Mix_Music;
+// SDL_mixer's own name for its music type, declared here to keep SDL out of this header.
+struct _Mix_Music;  // NOLINT(bugprone-reserved-identifier)
 
 namespace orvalo {
 
@@ -31,7 +32,6 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   TMediaPlayer& operator=(const TMediaPlayer&) = delete;
 
   void SetFileName(const std::string& path) override { fileName_ = path; }
-  void SetDeviceType(DeviceType type) override { deviceType_ = type; }
   // A file ending in .wav must be a RIFF WAVE file and one ending in .mid, .midi,
   // .kar or .rmi a standard MIDI file (or RIFF MIDI); other names are left to
   // SDL_mixer's own detection.
@@ -59,7 +59,6 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   void PlayEnded(std::uint64_t request);
 
   std::string fileName_;
-  DeviceType deviceType_ = DeviceType::dtAutoSelect;
   _Mix_Music* music_ = nullptr;
   // The play request in progress, 0 for none. Numbers are unique in the process.
   std::uint64_t request_ = 0;

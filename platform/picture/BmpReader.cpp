@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/DrawnSample.h"
-#include "platform/picture/FileBytes.h"
 #include "platform/picture/PictureImage.h"
 
 namespace orvalo {

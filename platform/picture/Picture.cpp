@@ -5,9 +5,9 @@
 
 #include "platform/app/AsciiText.h"
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
-#include "platform/picture/FileBytes.h"
 #include "platform/picture/HugePages.h"
 #include "platform/picture/ImageRows.h"
 #include "platform/picture/JpegReader.h"

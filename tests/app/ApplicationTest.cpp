@@ -168,6 +168,56 @@ TEST(ApplicationTest, AWindowWhoseCreationFailsIsStillCreatedAndShowsTheError) {
   EXPECT_EQ(Application()->exec(), 0);
 }
 
+// A window whose services take its handlers' errors, as the dialogs' do.
+struct PresentingForm : QWidget {
+  explicit PresentingForm(std::vector<std::string>* presented)
+      : presenter([presented](const QString& title, const QString& text) {
+          presented->push_back(title.toStdString() + "|" + text.toStdString());
+        }) {}
+  const ErrorBoxPresenter& HandlerErrors() const { return presenter; }
+  void FormCreate() { throw Exception("creation failed"); }
+  void CreationDone() { throw std::runtime_error("showing failed"); }
+  void Fail() { throw Exception("Unable to write to /home/u/orvalo23.ini"); }
+  ErrorBoxPresenter presenter;
+};
+
+TEST(ApplicationTest, EveryHandlersErrorIsShownOnceWhereItsWindowShowsErrors) {
+  Application()->SetTitle(QStringLiteral("Orvalo Screensaver"));
+  ErrorBoxRecorder generalBox;
+  std::vector<std::string> presented;
+  QPointer<PresentingForm> reference;
+  Application()->CreateForm(reference, &presented);
+  PresentingForm* const form = reference.data();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(presented, (std::vector<std::string>{"Orvalo Screensaver|creation failed.",
+                                                 "Orvalo Screensaver|showing failed."}));
+
+  auto* button = new QPushButton(QStringLiteral("OK"), form);
+  ConnectHandler(button, &QPushButton::clicked, form, &PresentingForm::Fail);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"a click", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+      {"a callback", [&] { Guarded(form, &PresentingForm::Fail)(); }},
+      {"a callback taking the window",
+       [&] { Guarded(form, [](PresentingForm* f) { f->Fail(); })(); }},
+      {"a handler run directly", [&] { RunGuarded(form, [&] { form->Fail(); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    presented.clear();
+    c.run();
+    EXPECT_EQ(presented, std::vector<std::string>{
+                             "Orvalo Screensaver|Unable to write to /home/u/orvalo23.ini."});
+  }
+  EXPECT_TRUE(generalBox.shown.empty()) << "the window's errors went to the general box too";
+  delete form;
+}
+
 TEST(ApplicationTest, TheInputHookSeesEachInputEventOnceAndConsumesNone) {
   QWidget window;
   QPushButton* button = new QPushButton(QStringLiteral("x"), &window);

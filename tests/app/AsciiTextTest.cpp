@@ -67,8 +67,8 @@ TEST(AsciiTextTest, TheExtensionIsTakenFromTheLastPartOnly) {
       {"/home/me/trailing.", "", ""},
       {"/home/me/.hidden", "hidden", "hidden"},
       {"/home/me.d/photo", "", ""},
-      // A backslash or a colon is part of a Linux file name, but the old rule
-      // ends the folder part there.
+      // A backslash or a colon is part of a Linux file name, but the rule for
+      // choices made from the extension ends the folder part there.
       {"/home/me/a.bmp\\photo", "bmp\\photo", ""},
       {"/home/me/a.wav:1", "wav:1", ""},
       {"C:\\pics\\sunset.jpeg", "jpeg", "jpeg"},

@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/app/AtomicFile.h"
 #include "platform/app/Cursor.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
 #include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/fs/AtomicFile.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/app/Handlers.h"
 #include "platform/app/Screen.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/SaverTestEnvironment.h"
@@ -46,7 +47,7 @@ class CoverWindowTest : public testing::Test {
     SaverServices services = world_.Services();
     services.screen = std::make_shared<QtScreen>();
     form_ = std::make_unique<TForm1>(services);
-    Application()->Guard([&] { form_->FormCreate(); });
+    RunGuarded(form_.get(), [&] { form_->FormCreate(); });
     form_->CreationDone();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     return *form_;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
-#include "platform/picture/FileBytes.h"
 #include "tests/picture/PictureFixtures.h"
 #include "tests/support/TempDir.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/app/Handlers.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
@@ -32,7 +33,7 @@ class SaverWindowTest : public testing::Test {
   // Creates the window as the application does: creation errors reach the error box.
   TForm1& Create() {
     form_ = std::make_unique<TForm1>(world_.Services());
-    Application()->Guard([&] { form_->FormCreate(); });
+    RunGuarded(form_.get(), [&] { form_->FormCreate(); });
     form_->resize(1024, 768);
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));

@@ -68,7 +68,7 @@ TEST_F(IniFileTest, ReadIntegerConvertsOnlyWholeNumbersWithin32Bits) {
       {"-2147483649", kDefault},
       {"99999999999999999999", kDefault},
       {"$7FFFFFFF", INT32_MAX},
-      {"$FFFFFFFF", -1},  // the 32-bit pattern, as the old platform read it
+      {"$FFFFFFFF", -1},  // the 32-bit pattern
       {"$80000000", INT32_MIN},
       {"$000000001", 1},
       {"$100000000", kDefault},

@@ -217,8 +217,16 @@ TEST_F(DisplayStepTest, PicInPicPutsThePreviousPictureBehindTheNewOne) {
   EXPECT_EQ(images_->image2.Picture().Kind(), GraphicKind::None);
   EXPECT_EQ(images_->image2.BoundsRect(), QRect(0, 0, 1024, 768));
   EXPECT_EQ(images_->Image1.BoundsRect(), QRect(362, 284, 301, 200));
-  EXPECT_EQ(images_->stacking.BottomToTop().back(), &images_->Image1);
   EXPECT_EQ(ColorOf(images_->Image1), QColor(Qt::red));
+  // The window paints its boxes as the stack orders them, the new picture on top.
+  const auto painted = [&] {
+    QImage canvas(1024, 768, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    images_->stacking.Paint(painter, canvas.rect(), 1.0);
+    return canvas;
+  };
+  EXPECT_EQ(painted().pixelColor(512, 384), QColor(Qt::red));
 
   Tick();
   EXPECT_EQ(ColorOf(images_->image2), QColor(Qt::red));
@@ -228,11 +236,7 @@ TEST_F(DisplayStepTest, PicInPicPutsThePreviousPictureBehindTheNewOne) {
   EXPECT_FALSE(color_.isValid());
 
   // The front box is drawn above the backdrop.
-  QImage canvas(1024, 768, QImage::Format_RGB32);
-  canvas.fill(Qt::black);
-  QPainter painter(&canvas);
-  images_->stacking.Paint(painter, canvas.rect(), 1.0);
-  painter.end();
+  const QImage canvas = painted();
   EXPECT_EQ(canvas.pixelColor(512, 384), QColor(Qt::green));
   EXPECT_EQ(canvas.pixelColor(5, 5), QColor(Qt::red));
 }

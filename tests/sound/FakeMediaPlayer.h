@@ -77,7 +77,6 @@ class FakeMediaPlayer final : public QObject, public MediaPlayer {
   }
 
   void SetFileName(const std::string& path) override { fileName_ = path; }
-  void SetDeviceType(DeviceType) override {}
 
   void Open() override {
     Close();

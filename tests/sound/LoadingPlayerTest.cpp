@@ -61,7 +61,6 @@ class LoadingPlayerTest : public ::testing::Test {
 TEST_F(LoadingPlayerTest, NothingLoadsUntilAnOpenOrPrepareAndUntilThenNothingIsOpen) {
   auto player = MakePlayer();
   player->SetFileName(Make("s.wav", SineWav(100)));
-  player->SetDeviceType(DeviceType::dtAutoSelect);
   EXPECT_EQ(player->Mode(), PlayerMode::NotReady);
   for (auto call : {&MediaPlayer::Play, &MediaPlayer::Stop}) {
     try {

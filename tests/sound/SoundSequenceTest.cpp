@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/app/Handlers.h"
 #include "tests/sound/FakeMediaPlayer.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LogCapture.h"
@@ -196,7 +197,7 @@ class SoundSequenceTest : public ::testing::Test {
       return std::unique_ptr<MediaPlayer>(std::move(made));
     };
     form_ = std::make_unique<TForm1>(services);
-    Application()->Guard([&] { form_->FormCreate(); });
+    RunGuarded(form_.get(), [&] { form_->FormCreate(); });
     form_->resize(640, 480);
     form_->show();
     ASSERT_NE(player_, nullptr);

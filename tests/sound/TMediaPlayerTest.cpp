@@ -60,7 +60,6 @@ class PlayerTest : public ::testing::Test {
 
   void OpenFile(const std::string& path) {
     player_->SetFileName(path);
-    player_->SetDeviceType(DeviceType::dtAutoSelect);
     player_->Open();
   }
 

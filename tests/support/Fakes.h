@@ -23,7 +23,6 @@ namespace orvalo::test {
 class RecordingPlayer final : public MediaPlayer {
  public:
   void SetFileName(const std::string& path) override { fileName_ = path; }
-  void SetDeviceType(DeviceType) override {}
   void Open() override {
     if (fileName_.find("unplayable") != std::string::npos) {
       log.push_back("open failed " + fileName_);
@@ -143,7 +142,7 @@ struct FakeSaverWorld {
       }
       return std::make_unique<InlineLoader>();
     };
-    return {random, screen, makePlayer, std::nullopt, makeLoader};
+    return {random, screen, makePlayer, std::nullopt, makeLoader, {}};
   }
 };
 

@@ -18,13 +18,7 @@ SaverTestEnvironment::SaverTestEnvironment() {
 
 SaverTestEnvironment::~SaverTestEnvironment() {
   SetErrorBoxPresenter({});
-  int count = ShowCursor(true);
-  while (count < 0) {
-    count = ShowCursor(true);
-  }
-  while (count > 0) {
-    count = ShowCursor(false);
-  }
+  ShowCursor(true);
 }
 
 std::string SettingsText(const std::string& options, const std::map<int, std::string>& pictures,

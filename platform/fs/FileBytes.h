@@ -17,9 +17,6 @@ class FileBytes {
   std::uint8_t* Data() { return data_.get(); }
   void SetSize(std::size_t size) { size_ = size; }
 
-  // Reads the file at `path` whole (see PictureFile).
-  static FileBytes Read(const std::string& path);
-
  private:
   std::unique_ptr<std::uint8_t[]> data_;
   std::size_t size_ = 0;
@@ -46,8 +43,6 @@ class RegularFile {
   // The size when opened.
   std::int64_t Size() const { return size_; }
   Failure Why() const { return failure_; }
-  // The errno of the failed call, for Missing and System; 0 otherwise.
-  int ErrorNumber() const { return errno_; }
   // The reason in words: the system's text for Missing and System, "Not a regular
   // file" for a folder or any other kind of file; empty when open.
   std::string Reason() const;

@@ -1,4 +1,4 @@
-#include "platform/app/AtomicFile.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/picture/FileBytes.h"
+#include "platform/fs/FileBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,10 +21,6 @@ FileBytes::FileBytes(std::size_t capacity)
   if (capacity >= kHugePagesFromBytes) {
     AdviseHugePages(data_.get(), capacity);
   }
-}
-
-FileBytes FileBytes::Read(const std::string& path) {
-  return PictureFile(path).ReadAll();
 }
 
 RegularFile::RegularFile(const std::string& path) {
