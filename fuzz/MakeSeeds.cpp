@@ -258,6 +258,9 @@ void WriteIniSeeds(const std::filesystem::path& dir) {
        "[S]\r\nk=v\r\r\r\nz=0\r\n[T]\nx=\r",
        {{"S", "z", "1"}, {"T", "y", "v\r"}, {"S", "k", "\r"}, {"U", "u", "a\rb"}}},
       {"no-line-end", "[A]\na=1", {{"A", "b", "2"}, {"B", "c", "3"}, {"A", "a", ""}}},
+      {"cr-only",
+       "[Options]\rColor=2\rSound= 1 \r\r[JpegConfig]\rName1=/a b.jpg\rName2=Null",
+       {{"Options", "Status", "1"}, {"JpegConfig", "Name2", "x"}, {"New", "k", "v\r"}}},
       {"empty", "", {{"", "", ""}, {" S ", " k ", "\"\""}}},
       {"integers",
        "[Options]\nColor=0x2\nPicdis=$FF\nTime=+5\nHeight=-2147483648\nWidth=$FFFFFFFF\n"

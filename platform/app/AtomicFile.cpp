@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace orvalo {
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
   out.clear();
   // O_NONBLOCK: a FIFO in the file's place must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -22,6 +23,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   bool ok = fstat(fd, &info) == 0;
   if (ok && !S_ISREG(info.st_mode)) {
     errno = EINVAL;
+    ok = false;
+  }
+  if (ok && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    errno = EFBIG;
     ok = false;
   }
   if (ok) {

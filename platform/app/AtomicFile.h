@@ -12,8 +12,10 @@ namespace orvalo {
 // atomically or rewrite it in place. Where a step fails, errno says why.
 
 // The whole file into `out`. False, with `out` empty, when it is missing, not a
-// regular file or unreadable. Never blocks on a FIFO in the file's place.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// regular file, unreadable or larger than `maxBytes` (errno EFBIG; nothing of it
+// is read then). Never blocks on a FIFO in the file's place.
+bool ReadWholeFile(const std::string& path, std::string& out,
+                   std::size_t maxBytes = static_cast<std::size_t>(-1));
 
 // Follows symbolic links to the file that a write replaces, which need not exist
 // yet. Empty when the links loop, or when a link is owned by neither this user nor
