@@ -28,6 +28,10 @@ std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgu
   return std::nullopt;
 }
 
+void CatchSignalsAtStart() {
+  CatchTerminationSignals();
+}
+
 int RunProgram(int argc, char** argv) {
   const std::optional<Role> role =
       RoleFromArgument(argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt);
@@ -39,6 +43,11 @@ int RunProgram(int argc, char** argv) {
     return 0;
   }
   if (!role) {
+    return 0;
+  }
+  // The settings end on these signals by their default actions; one that came
+  // already ends the run now.
+  if (*role != Role::Saver && ReleaseTerminationSignals()) {
     return 0;
   }
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.

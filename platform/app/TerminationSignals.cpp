@@ -83,26 +83,7 @@ extern "C" void OnTerminationSignal(int /*signal*/) {
   errno = saved;
 }
 
-}  // namespace
-
-TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal)) {
-  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return;
-  }
-  StartWatchdog();
-  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-TerminationSignals::~TerminationSignals() {
+void RestoreDefaults() {
   for (const int signal : kSignals) {
     static_cast<void>(std::signal(signal, SIG_DFL));
   }
@@ -111,6 +92,61 @@ TerminationSignals::~TerminationSignals() {
     close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
   }
+}
+
+}  // namespace
+
+bool CatchTerminationSignals() {
+  if (pipeFds[0] >= 0) {
+    return true;
+  }
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return false;
+  }
+  StartWatchdog();
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kSignals) {
+    sigaction(signal, &action, nullptr);
+  }
+  return true;
+}
+
+bool ReleaseTerminationSignals() {
+  if (pipeFds[0] < 0) {
+    return false;
+  }
+  // Blocked while the handlers go, so that none is lost between the look at the
+  // pipe and the default action.
+  sigset_t three;
+  sigset_t previous;
+  sigemptyset(&three);
+  for (const int signal : kSignals) {
+    sigaddset(&three, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &three, &previous);
+  char byte = 0;
+  const bool caught = read(pipeFds[0], &byte, 1) == 1;
+  RestoreDefaults();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return caught;
+}
+
+TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+  if (!CatchTerminationSignals()) {
+    return;
+  }
+  // A byte already in the pipe is a signal caught before: the loop's first turn
+  // delivers it.
+  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+}
+
+TerminationSignals::~TerminationSignals() {
+  RestoreDefaults();
 }
 
 void TerminationSignals::Drain() {
