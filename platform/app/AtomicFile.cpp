@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -116,6 +117,23 @@ bool IsTemporaryName(std::string_view entry, std::string_view name) {
   return true;
 }
 
+std::atomic<int> endableSteps{0};
+
+// Marks a step that EndableStoreSteps counts, for its scope.
+class EndableStep {
+ public:
+  EndableStep() { endableSteps.fetch_add(1, std::memory_order_relaxed); }
+  ~EndableStep() { endableSteps.fetch_sub(1, std::memory_order_relaxed); }
+  EndableStep(const EndableStep&) = delete;
+  EndableStep& operator=(const EndableStep&) = delete;
+};
+
+// fsync() as a step that may be ended in: what it flushes is complete already.
+int EndableSync(int fd) {
+  const EndableStep step;
+  return fsync(fd);
+}
+
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -133,6 +151,10 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+int EndableStoreSteps() {
+  return endableSteps.load(std::memory_order_relaxed);
+}
 
 FileLock::FileLock(const std::string& path, mode_t createMode, LockKind kind, LockWait wait) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (createMode != 0 ? O_CREAT : 0), createMode);
@@ -167,6 +189,9 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
   const std::size_t slash = target.find_last_of('/');
   std::string temporary =
       folder + "/." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+  // Until the rename only the temporary changes: an ending anywhere before it
+  // leaves the old file whole, and one after it the new file.
+  const EndableStep step;
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     return errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
@@ -259,8 +284,8 @@ bool RewriteInPlace(const std::string& target, std::string_view text, std::strin
       return false;
     }
   }
-  bool ok =
-      WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+            EndableSync(fd) == 0;
   int error = errno;
   if (!ok) {
     // The room is reserved, so the old bytes go back where they were.

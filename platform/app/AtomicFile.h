@@ -57,6 +57,12 @@ class FileLock {
   bool busy_ = false;
 };
 
+// How many threads are now in a step of a store that the process may be ended in
+// at any moment without loss: writing and flushing the new file that replaces the
+// old one only once complete, or flushing a file rewritten in place. On a slow
+// disk these steps take long, and an ending need not wait for them.
+int EndableStoreSteps();
+
 enum class ReplaceResult { Done, Failed, FolderRefused };
 
 // Writes `text` to a new file beside `target` in `folder`, flushed, then renamed

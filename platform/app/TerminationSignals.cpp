@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/app/AtomicFile.h"
 #include "platform/app/Log.h"
 
 namespace orvalo {
@@ -24,6 +25,9 @@ int pipeFds[2] = {-1, -1};
 // thread stuck in the kernel (a file on a dead network mount, a lock never
 // given up) that never gets back to its event loop.
 constexpr int kLastResortMs = 1500;
+// How often the watchdog looks whether the GUI thread is in a store step that the
+// run may end in (see EndableStoreSteps).
+constexpr long kStoreStepPollNs = 5'000'000;
 // Never destroyed: the watchdog may still wait on it while the process exits.
 sem_t watchdogWake;
 bool watchdogStarted = false;  // GUI thread only
@@ -44,7 +48,17 @@ void* Watchdog(void* /*unused*/) {
     ++deadline.tv_sec;
     deadline.tv_nsec -= 1000000000L;
   }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  // A store step on a slow disk may hold the GUI thread for seconds; the run may
+  // end in one at once.
+  timespec now{};
+  while (clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
+         (now.tv_sec < deadline.tv_sec ||
+          (now.tv_sec == deadline.tv_sec && now.tv_nsec < deadline.tv_nsec))) {
+    if (EndableStoreSteps() > 0) {
+      _exit(0);
+    }
+    const timespec step{0, kStoreStepPollNs};
+    nanosleep(&step, nullptr);
   }
   if (watchdogLogs) {
     [[maybe_unused]] const ssize_t written =

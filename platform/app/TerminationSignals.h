@@ -24,7 +24,9 @@ bool ReleaseTerminationSignals();
 // writes one byte to a pipe; the call comes from the event loop, also for a signal
 // caught since CatchTerminationSignals, before this object existed. When the GUI
 // thread does not get back to its loop (stuck in the kernel), a watchdog thread
-// that the first signal wakes ends the process with status 0 after 1.5 s.
+// that the first signal wakes ends the process with status 0 after 1.5 s, and at
+// once while the GUI thread is in a store step that loses nothing by it (a
+// settings write syncing a slow disk, see EndableStoreSteps).
 class TerminationSignals final : public QObject {
   Q_OBJECT
 
