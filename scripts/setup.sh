@@ -29,7 +29,7 @@ test_packages=(
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
-  sway grim wtype python3 strace
+  sway grim wtype python3
 )
 
 packages=("${run_packages[@]}")

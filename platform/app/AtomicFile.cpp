@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace orvalo {
@@ -284,8 +285,19 @@ bool RewriteInPlace(const std::string& target, std::string_view text, std::strin
       return false;
     }
   }
-  bool ok = WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
-            EndableSync(fd) == 0;
+  // A shorter text would leave the old file's tail after it until the cut: it is
+  // written padded with spaces to the old length first, which read as blanks at
+  // the end of its last line or as a blank line, and synced before the cut.
+  bool ok = false;
+  if (text.size() < static_cast<std::size_t>(info.st_size)) {
+    std::string padded(text);
+    padded.append(static_cast<std::size_t>(info.st_size) - text.size(), ' ');
+    ok = WriteAll(fd, padded) && EndableSync(fd) == 0 &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0 && EndableSync(fd) == 0;
+  } else {
+    ok = WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+         EndableSync(fd) == 0;
+  }
   int error = errno;
   if (!ok) {
     // The room is reserved, so the old bytes go back where they were.

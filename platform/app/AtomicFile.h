@@ -82,7 +82,10 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view name);
 // Overwrites the existing file `target`, which holds `old`, with `text` and cuts
 // it to that length. The new length is reserved before anything is written, so a
 // full disk fails the rewrite with the file unchanged; a later failure puts `old`
-// back. Only a crash in the middle can leave the file cut short.
+// back. A shorter `text` is first written padded with spaces to the old length and
+// synced, then cut: for a text whose reader takes trailing blanks and blank lines
+// for nothing (an INI file), the file reads as the old or the new text between any
+// two of the rewrite's steps.
 bool RewriteInPlace(const std::string& target, std::string_view text, std::string_view old);
 
 }  // namespace orvalo

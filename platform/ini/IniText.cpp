@@ -207,10 +207,6 @@ bool CanStoreIniWrite(std::string_view text, const IniWrite& write) {
          (LineEndOf(text) != '\r' || write.value.find('\r') == std::string_view::npos);
 }
 
-char IniPadding(std::string_view text) {
-  return LineEndOf(text);
-}
-
 bool CanStoreIniWrite(const IniWrite& write) {
   // A value may hold CRs (quoting keeps a last one); only LF ends its line.
   if (HoldsLineBreak(write.section) || HoldsLineBreak(write.key) ||

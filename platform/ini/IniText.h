@@ -42,10 +42,6 @@ bool CanStoreIniWrite(const IniWrite& write);
 // CR, its value holds no CR.
 bool CanStoreIniWrite(std::string_view text, const IniWrite& write);
 
-// A byte that reads as a blank line wherever it stands between lines of `text`:
-// its line end.
-char IniPadding(std::string_view text);
-
 // Sets one key in `text`; `write` must pass CanStoreIniWrite for `text`. Only the
 // bytes of the key's value change, or one new line (two with a new section header,
 // ended as the file ends its lines) goes in:

@@ -15,7 +15,7 @@ limit_ms=200
 signal_in_sync() {
   rm -f "$E2E_TMP/syncing"
   ORVALO_TEST_SYNC_DELAY_MS=3000 ORVALO_TEST_SYNC_MARK="$E2E_TMP/syncing" \
-    LD_PRELOAD="$ORVALO_BUILD_DIR/slow-sync.so" start_orvalo /S
+    LD_PRELOAD="$ORVALO_BUILD_DIR/slow-disk.so" start_orvalo /S
   wait_until 10 test -e "$E2E_TMP/syncing" || e2e_fail "the saver never synced"
   local started status=0
   started=$(now_ms)
