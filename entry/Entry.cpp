@@ -5,6 +5,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/AsciiText.h"
 #include "platform/app/HostWindow.h"
+#include "platform/app/Paths.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
 #include "platform/icons/ApplicationIcon.h"
@@ -50,6 +51,8 @@ int RunProgram(int argc, char** argv) {
   if (*role != Role::Saver && ReleaseTerminationSignals()) {
     return 0;
   }
+  // Qt would make a run-time folder in /tmp in place of one it refuses.
+  ChooseQtRuntimeDirectory();
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};

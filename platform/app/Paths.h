@@ -19,4 +19,15 @@ bool EnsureDirectory(const std::string& folder);
 // directory rules require), else ConfigDirectory(); empty when that is.
 std::string RuntimeDirectory();
 
+// The folder to give Qt as $XDG_RUNTIME_DIR, which Qt otherwise replaces by one it
+// makes in /tmp: $XDG_RUNTIME_DIR itself when RuntimeDirectory() takes it, else
+// ConfigDirectory() when that is this user's and closed to others, else its
+// subfolder "orvalo-runtime", made with mode 0700. Empty when there is none.
+std::string QtRuntimeDirectory();
+
+// Gives Qt QtRuntimeDirectory() for its run-time files, before the application
+// object is made, when it differs from $XDG_RUNTIME_DIR. A relative
+// $WAYLAND_DISPLAY, which names a socket in the old folder, is made absolute.
+void ChooseQtRuntimeDirectory();
+
 }  // namespace orvalo
