@@ -9,6 +9,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/AsciiText.h"
 #include "platform/app/HostWindow.h"
+#include "platform/app/Paths.h"
 #include "platform/app/SessionBus.h"
 #include "platform/app/SingleInstance.h"
 #include "platform/app/TerminationSignals.h"
@@ -33,6 +34,10 @@ std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgu
   return std::nullopt;
 }
 
+void CatchSignalsAtStart() {
+  CatchTerminationSignals();
+}
+
 int RunProgram(int argc, char** argv) {
   const std::optional<Role> role =
       RoleFromArgument(argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt);
@@ -46,6 +51,13 @@ int RunProgram(int argc, char** argv) {
   if (!role) {
     return 0;
   }
+  // The settings end on these signals by their default actions; one that came
+  // already ends the run now.
+  if (*role != Role::Saver && ReleaseTerminationSignals()) {
+    return 0;
+  }
+  // Qt would make a run-time folder in /tmp in place of one it refuses.
+  ChooseQtRuntimeDirectory();
   if (*role == Role::Saver) {
     // A screen saver leaves nothing running behind it.
     RefuseSessionBusLaunch();

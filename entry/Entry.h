@@ -12,6 +12,11 @@ enum class Role { Saver, Settings };
 // characters, any letter case. Anything else, or no argument, chooses none.
 std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgument);
 
+// The program's first step, before anything else in main: from here on SIGTERM,
+// SIGINT and SIGHUP end a slide show in order, with status 0, however early they
+// come.
+void CatchSignalsAtStart();
+
 // The whole program: the single-instance test, the role, its windows and the
 // message loop. Always returns 0; the saver role ends the process with status 0
 // itself once its window is gone.

@@ -88,7 +88,7 @@ Probes ProbesFor(const Input& input) {
   }
   std::string_view text = input.text;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
+    const std::size_t end = text.find_first_of("\r\n");
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::size_t open = line.find('[');
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(input.text);
   std::size_t refused = input.writes.size();
   for (std::size_t i = 0; i < input.writes.size(); ++i) {
-    if (!orvalo::CanStoreIniWrite(input.writes[i])) {
+    if (!orvalo::CanStoreIniWrite(text, input.writes[i])) {
       refused = i;
       break;
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the picture readers, the settings file) with clang,
-# replays their seeds, and fuzzes each target for a while. Fails on any crash,
-# leak, sanitizer report or timeout; the input that caused it is kept in the build
-# folder's fuzz-artifacts/.
+# Builds the fuzz targets (the picture readers, the settings file, the WAV header
+# check with SDL_mixer's loader) with clang, replays their seeds, and fuzzes each
+# target for a while. Fails on any crash, leak, sanitizer report or timeout; the
+# input that caused it is kept in the build folder's fuzz-artifacts/.
 #
 #   ORVALO_FUZZ_SECONDS    seconds of fuzzing per target (default 60; 0: replay only)
 #   ORVALO_FUZZ_BUILD_DIR  build folder (default: build-fuzz beside the sources)
@@ -17,7 +17,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DORVALO_WERROR=ON -DORVALO_BUILD_TESTS=ON -DORVALO_FUZZ=ON \
   >/dev/null
-cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif \
+cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif fuzz_wave \
   fuzz_png fuzz_gif fuzz_webp fuzz_heif fuzz_make_seeds
 
 # Leaks of the system's libraries that no target can avoid are listed there.
@@ -39,7 +39,7 @@ run() {
   fi
 }
 
-targets=(bmp jpeg ini exif png gif webp heif)
+targets=(bmp jpeg ini exif wave png gif webp heif)
 for target in "${targets[@]}"; do
   fuzzer=$build_dir/fuzz/fuzz_$target
   log=$build_dir/fuzz-artifacts/$target.log

@@ -33,7 +33,7 @@ test_packages=(
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
   sway grim wtype
   webp libheif-examples netpbm liblcms2-utils
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi python3
 )
 # Named only where the release has them: Debian 13's libheif loads its decoders
 # (and the encoders the tests make their files with) as plug-ins packaged on their

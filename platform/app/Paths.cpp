@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orvalo {
@@ -60,15 +62,76 @@ bool EnsureDirectory(const std::string& folder) {
   return IsDirectory(folder);
 }
 
+namespace {
+
+// A folder of this user's own that nobody else may enter, as the base directory
+// rules require of the run-time folder.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// $XDG_RUNTIME_DIR as the process was given it, once ChooseQtRuntimeDirectory has
+// put Qt's folder in its place: the saver's lock must lie where every other run
+// looks for it, whatever folder this one gave Qt.
+std::optional<std::string>& GivenRuntimeDirectory() {
+  static std::optional<std::string> given;
+  return given;
+}
+
+}  // namespace
+
 std::string RuntimeDirectory() {
-  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    struct stat info {};
-    if (stat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-        (info.st_mode & 077) == 0) {
-      return runtime;
-    }
+  const std::optional<std::string>& given = GivenRuntimeDirectory();
+  std::string runtime = given.has_value() ? *given : AbsoluteEnv("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] != '/') {
+    runtime.clear();
+  }
+  if (IsPrivateFolder(runtime)) {
+    return runtime;
   }
   return ConfigDirectory();
+}
+
+std::string QtRuntimeDirectory() {
+  if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); IsPrivateFolder(runtime)) {
+    return runtime;
+  }
+  const std::string config = ConfigDirectory();
+  if (IsPrivateFolder(config)) {
+    return config;
+  }
+  if (config.empty() || !EnsureDirectory(config)) {
+    return {};
+  }
+  const std::string own = config + "/orvalo-runtime";
+  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    return {};
+  }
+  return IsPrivateFolder(own) ? own : std::string();
+}
+
+void ChooseQtRuntimeDirectory() {
+  const std::string folder = QtRuntimeDirectory();
+  const char* current = std::getenv("XDG_RUNTIME_DIR");
+  if (folder.empty() || (current != nullptr && folder == current)) {
+    return;
+  }
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (current != nullptr && current[0] == '/' && display != nullptr && display[0] != '\0' &&
+      display[0] != '/') {
+    const std::string absolute = std::string(current) + "/" + display;
+    setenv("WAYLAND_DISPLAY", absolute.c_str(), 1);
+  }
+  if (!GivenRuntimeDirectory().has_value()) {
+    GivenRuntimeDirectory() = current != nullptr ? std::string(current) : std::string();
+  }
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 }  // namespace orvalo

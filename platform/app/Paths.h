@@ -16,7 +16,20 @@ bool EnsureDirectory(const std::string& folder);
 
 // The per-user folder for run-time files: $XDG_RUNTIME_DIR when it is an absolute
 // path to a folder owned by this user that nobody else may enter (as the base
-// directory rules require), else ConfigDirectory(); empty when that is.
+// directory rules require), else ConfigDirectory(); empty when that is. The
+// $XDG_RUNTIME_DIR meant is the one the process was started with, even after
+// ChooseQtRuntimeDirectory has replaced it.
 std::string RuntimeDirectory();
+
+// The folder to give Qt as $XDG_RUNTIME_DIR, which Qt otherwise replaces by one it
+// makes in /tmp: $XDG_RUNTIME_DIR itself when RuntimeDirectory() takes it, else
+// ConfigDirectory() when that is this user's and closed to others, else its
+// subfolder "orvalo-runtime", made with mode 0700. Empty when there is none.
+std::string QtRuntimeDirectory();
+
+// Gives Qt QtRuntimeDirectory() for its run-time files, before the application
+// object is made, when it differs from $XDG_RUNTIME_DIR. A relative
+// $WAYLAND_DISPLAY, which names a socket in the old folder, is made absolute.
+void ChooseQtRuntimeDirectory();
 
 }  // namespace orvalo

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/app/Log.h"
+#include "platform/fs/AtomicFile.h"
 
 namespace orvalo {
 
@@ -24,6 +25,9 @@ int pipeFds[2] = {-1, -1};
 // thread stuck in the kernel (a file on a dead network mount, a lock never
 // given up) that never gets back to its event loop.
 constexpr int kLastResortMs = 1500;
+// How often the watchdog looks whether the GUI thread is in a store step that the
+// run may end in (see EndableStoreSteps).
+constexpr long kStoreStepPollNs = 5'000'000;
 // Never destroyed: the watchdog may still wait on it while the process exits.
 sem_t watchdogWake;
 bool watchdogStarted = false;  // GUI thread only
@@ -44,7 +48,17 @@ void* Watchdog(void* /*unused*/) {
     ++deadline.tv_sec;
     deadline.tv_nsec -= 1000000000L;
   }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  // A store step on a slow disk may hold the GUI thread for seconds; the run may
+  // end in one at once.
+  timespec now{};
+  while (clock_gettime(CLOCK_MONOTONIC, &now) == 0 &&
+         (now.tv_sec < deadline.tv_sec ||
+          (now.tv_sec == deadline.tv_sec && now.tv_nsec < deadline.tv_nsec))) {
+    if (EndableStoreSteps() > 0) {
+      _exit(0);
+    }
+    const timespec step{0, kStoreStepPollNs};
+    nanosleep(&step, nullptr);
   }
   if (watchdogLogs) {
     [[maybe_unused]] const ssize_t written =
@@ -83,26 +97,7 @@ extern "C" void OnTerminationSignal(int /*signal*/) {
   errno = saved;
 }
 
-}  // namespace
-
-TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal)) {
-  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return;
-  }
-  StartWatchdog();
-  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-TerminationSignals::~TerminationSignals() {
+void RestoreDefaults() {
   for (const int signal : kSignals) {
     static_cast<void>(std::signal(signal, SIG_DFL));
   }
@@ -111,6 +106,61 @@ TerminationSignals::~TerminationSignals() {
     close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
   }
+}
+
+}  // namespace
+
+bool CatchTerminationSignals() {
+  if (pipeFds[0] >= 0) {
+    return true;
+  }
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return false;
+  }
+  StartWatchdog();
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kSignals) {
+    sigaction(signal, &action, nullptr);
+  }
+  return true;
+}
+
+bool ReleaseTerminationSignals() {
+  if (pipeFds[0] < 0) {
+    return false;
+  }
+  // Blocked while the handlers go, so that none is lost between the look at the
+  // pipe and the default action.
+  sigset_t three;
+  sigset_t previous;
+  sigemptyset(&three);
+  for (const int signal : kSignals) {
+    sigaddset(&three, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &three, &previous);
+  char byte = 0;
+  const bool caught = read(pipeFds[0], &byte, 1) == 1;
+  RestoreDefaults();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return caught;
+}
+
+TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+  if (!CatchTerminationSignals()) {
+    return;
+  }
+  // A byte already in the pipe is a signal caught before: the loop's first turn
+  // delivers it.
+  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+}
+
+TerminationSignals::~TerminationSignals() {
+  RestoreDefaults();
 }
 
 void TerminationSignals::Drain() {

@@ -6,12 +6,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 namespace orvalo {
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
   out.clear();
   // O_NONBLOCK: a FIFO in the file's place must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -22,6 +25,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   bool ok = fstat(fd, &info) == 0;
   if (ok && !S_ISREG(info.st_mode)) {
     errno = EINVAL;
+    ok = false;
+  }
+  if (ok && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    errno = EFBIG;
     ok = false;
   }
   if (ok) {
@@ -111,6 +118,23 @@ bool IsTemporaryName(std::string_view entry, std::string_view name) {
   return true;
 }
 
+std::atomic<int> endableSteps{0};
+
+// Marks a step that EndableStoreSteps counts, for its scope.
+class EndableStep {
+ public:
+  EndableStep() { endableSteps.fetch_add(1, std::memory_order_relaxed); }
+  ~EndableStep() { endableSteps.fetch_sub(1, std::memory_order_relaxed); }
+  EndableStep(const EndableStep&) = delete;
+  EndableStep& operator=(const EndableStep&) = delete;
+};
+
+// fsync() as a step that may be ended in: what it flushes is complete already.
+int EndableSync(int fd) {
+  const EndableStep step;
+  return fsync(fd);
+}
+
 bool WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -128,6 +152,10 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+int EndableStoreSteps() {
+  return endableSteps.load(std::memory_order_relaxed);
+}
 
 FileLock::FileLock(const std::string& path, mode_t createMode, LockKind kind, LockWait wait) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | (createMode != 0 ? O_CREAT : 0), createMode);
@@ -181,6 +209,9 @@ ReplaceResult ReplaceAtomically(const std::string& target, const std::string& fo
   const std::size_t slash = target.find_last_of('/');
   std::string temporary =
       folder + "/." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+  // Until the rename only the temporary changes: an ending anywhere before it
+  // leaves the old file whole, and one after it the new file.
+  const EndableStep step;
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     return errno == EACCES || errno == EPERM ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
@@ -273,8 +304,19 @@ bool RewriteInPlace(const std::string& target, std::string_view text, std::strin
       return false;
     }
   }
-  bool ok =
-      WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  // A shorter text would leave the old file's tail after it until the cut: it is
+  // written padded with spaces to the old length first, which read as blanks at
+  // the end of its last line or as a blank line, and synced before the cut.
+  bool ok = false;
+  if (text.size() < static_cast<std::size_t>(info.st_size)) {
+    std::string padded(text);
+    padded.append(static_cast<std::size_t>(info.st_size) - text.size(), ' ');
+    ok = WriteAll(fd, padded) && EndableSync(fd) == 0 &&
+         ftruncate(fd, static_cast<off_t>(text.size())) == 0 && EndableSync(fd) == 0;
+  } else {
+    ok = WriteAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+         EndableSync(fd) == 0;
+  }
   int error = errno;
   if (!ok) {
     // The room is reserved, so the old bytes go back where they were.

@@ -12,8 +12,10 @@ namespace orvalo {
 // atomically or rewrite it in place. Where a step fails, errno says why.
 
 // The whole file into `out`. False, with `out` empty, when it is missing, not a
-// regular file or unreadable. Never blocks on a FIFO in the file's place.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// regular file, unreadable or larger than `maxBytes` (errno EFBIG; nothing of it
+// is read then). Never blocks on a FIFO in the file's place.
+bool ReadWholeFile(const std::string& path, std::string& out,
+                   std::size_t maxBytes = static_cast<std::size_t>(-1));
 
 // Follows symbolic links to the file that a write replaces, which need not exist
 // yet. Empty when the links loop, or when a link is owned by neither this user nor
@@ -61,6 +63,12 @@ class FileLock {
   bool busy_ = false;
 };
 
+// How many threads are now in a step of a store that the process may be ended in
+// at any moment without loss: writing and flushing the new file that replaces the
+// old one only once complete, or flushing a file rewritten in place. On a slow
+// disk these steps take long, and an ending need not wait for them.
+int EndableStoreSteps();
+
 enum class ReplaceResult { Done, Failed, FolderRefused };
 
 // Writes `text` to a new file beside `target` in `folder`, flushed, then renamed
@@ -80,7 +88,10 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view name);
 // Overwrites the existing file `target`, which holds `old`, with `text` and cuts
 // it to that length. The new length is reserved before anything is written, so a
 // full disk fails the rewrite with the file unchanged; a later failure puts `old`
-// back. Only a crash in the middle can leave the file cut short.
+// back. A shorter `text` is first written padded with spaces to the old length and
+// synced, then cut: for a text whose reader takes trailing blanks and blank lines
+// for nothing (an INI file), the file reads as the old or the new text between any
+// two of the rewrite's steps.
 bool RewriteInPlace(const std::string& target, std::string_view text, std::string_view old);
 
 }  // namespace orvalo

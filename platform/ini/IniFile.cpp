@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -20,6 +22,36 @@ namespace orvalo {
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 namespace {
+
+// A settings file holds some kilobytes; one far larger is no settings file, and
+// reading it whole at every read would stall the program for seconds.
+constexpr std::size_t kMaxFileBytes = 4u << 20;
+
+// The file's text into `text`; false when it cannot be read. A file above
+// kMaxFileBytes is not read, and the first time in the run says so in the log.
+bool ReadSettingsText(const std::string& fileName, std::string& text) {
+  if (ReadWholeFile(fileName, text, kMaxFileBytes)) {
+    return true;
+  }
+  if (errno == EFBIG) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    const std::lock_guard lock(mutex);
+    if (told.insert(fileName).second) {
+      qCWarning(lcSettings,
+                "Cannot read %s: it is larger than %zu MiB, too large for a settings file",
+                fileName.c_str(), kMaxFileBytes >> 20);
+    }
+  }
+  return false;
+}
+
+// One buffer per thread for the file's text: reads come in hundreds at start-up,
+// and ReadString and ReadStrings share it, so a thread holds the file once.
+std::string& ReadBuffer() {
+  thread_local std::string text;
+  return text;
+}
 
 // The one log line of a failed write.
 void LogWriteFailure(const std::string& fileName, const char* reason, int error) {
@@ -39,9 +71,8 @@ bool TIniFile::NamesAFile() const {
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
-  // Reads come in hundreds at start-up; one buffer per thread spares an allocation each.
-  thread_local std::string text;
-  if (NamesAFile() && ReadWholeFile(fileName_, text)) {
+  std::string& text = ReadBuffer();
+  if (NamesAFile() && ReadSettingsText(fileName_, text)) {
     if (const std::optional<std::string_view> value = FindIniValue(text, section, key)) {
       return std::string(*value);
     }
@@ -52,8 +83,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 std::vector<std::string> TIniFile::ReadStrings(std::string_view section,
                                                std::span<const std::string> keys,
                                                std::string_view def) const {
-  thread_local std::string text;
-  const bool fileRead = NamesAFile() && ReadWholeFile(fileName_, text);
+  std::string& text = ReadBuffer();
+  const bool fileRead = NamesAFile() && ReadSettingsText(fileName_, text);
   const auto found = fileRead ? IniSectionValues(text, section)
                               : std::unordered_map<std::string, std::string_view>();
   def = IniDefault(def);
@@ -126,11 +157,17 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
     fail("it is read-only", errno);
   }
   std::string raw;
-  if (exists && !ReadWholeFile(target, raw)) {
+  if (exists && !ReadWholeFile(target, raw, kMaxFileBytes)) {
+    if (errno == EFBIG) {
+      fail("it is too large for a settings file", 0);
+    }
     fail("cannot read it", errno);
   }
   std::string text = raw;
   for (const IniWrite& write : writes) {
+    if (!CanStoreIniWrite(text, write)) {
+      fail("a CR in a value, in a file whose lines end at CR", 0);
+    }
     ApplyIniWrite(text, write);
   }
   // A write that changes no byte leaves the file alone: what it would write is there

@@ -23,9 +23,15 @@ namespace orvalo {
 // Blanks (spaces, tabs) around section and key names are ignored and names match
 // with ASCII letters in either case; the first of duplicate sections or keys wins.
 // Files may end their lines with LF or CR LF (and may start with a UTF-8 byte
-// order mark): a line ends at LF, and one CR before it is part of the line end.
-// A write changes only the value it sets, or adds a line ending in LF; every other
-// byte stays as it was. Text is bytes: nothing is re-encoded.
+// order mark): a line ends at LF, and one CR before it is part of the line end. A
+// file that holds CRs but no LF at all ends its lines with CR alone (old Mac
+// files). A write changes only the value it sets, or adds a line ending as the
+// file's lines end (LF in a file with no line end yet); every other byte stays as
+// it was. Text is bytes: nothing is re-encoded.
+//
+// Size. A file above 4 MiB is no settings file: it is not read (one line in the
+// log, the first time in the run), every read gives its default and every write
+// fails, leaving it alone.
 //
 // Values. A reader ignores blanks around a value and then removes one pair of
 // matching quotes (" or ') around it, so a hand-edited `Color = 2 ` reads 2. The
@@ -50,8 +56,8 @@ namespace orvalo {
 // the file unchanged, when the file or its folder cannot be written (for root too:
 // a file or folder without any write permission bit counts as read-only), when the
 // path is not a regular file or leads through another user's link, or when a section, key or value
-// could not be read back as written: an LF in any of them, a CR in a section or key, a key holding
-// "=", or a key starting with "[", ";" or "#".
+// could not be read back as written: an LF in any of them, a CR in a section or key (or in a value,
+// in a file whose lines end at CR), a key holding "=", or a key starting with "[", ";" or "#".
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);

@@ -52,6 +52,15 @@ bool NeedsQuotes(std::string_view value) {
                             value.back() == '\r' || HasMatchingQuotes(value));
 }
 
+// The byte that ends a line of `text`: CR in a file that holds CRs but no LF at
+// all (as old Mac editors write), LF otherwise, where one CR before it belongs to
+// the line end.
+char LineEndOf(std::string_view text) {
+  return text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos
+             ? '\r'
+             : '\n';
+}
+
 // Where one key of one section stands in a file's text: the first section of
 // that name and the first key of that name in it.
 struct Location {
@@ -78,8 +87,9 @@ Location WalkSection(std::string_view text, std::string_view section, OnKey&& on
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  const char lineEnd = LineEndOf(text);
   while (pos < size) {
-    const void* newline = std::memchr(data + pos, '\n', size - pos);
+    const void* newline = std::memchr(data + pos, lineEnd, size - pos);
     const std::size_t lineEnd =
         newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
                            : size;
@@ -151,11 +161,11 @@ bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// A line end before `at` unless `at` starts a line: a last line without LF is
+// A line end before `at` unless `at` starts a line: a last line without one is
 // ended before anything goes after it.
-void EndLineBefore(std::string& line, std::string_view text, std::size_t at) {
-  if (at > 0 && text[at - 1] != '\n') {
-    line.push_back('\n');
+void EndLineBefore(std::string& line, std::string_view text, std::size_t at, char lineEnd) {
+  if (at > 0 && text[at - 1] != lineEnd) {
+    line.push_back(lineEnd);
   }
 }
 
@@ -191,6 +201,12 @@ std::string_view IniDefault(std::string_view def) {
   return def;
 }
 
+bool CanStoreIniWrite(std::string_view text, const IniWrite& write) {
+  // In a file whose lines end at CR, a CR in a value would end its line.
+  return CanStoreIniWrite(write) &&
+         (LineEndOf(text) != '\r' || write.value.find('\r') == std::string_view::npos);
+}
+
 bool CanStoreIniWrite(const IniWrite& write) {
   // A value may hold CRs (quoting keeps a last one); only LF ends its line.
   if (HoldsLineBreak(write.section) || HoldsLineBreak(write.key) ||
@@ -220,12 +236,13 @@ void ApplyIniWrite(std::string& text, const IniWrite& write) {
     return;
   }
   const std::size_t insertAt = at.sectionFound ? at.insertAt : text.size();
+  const char lineEnd = LineEndOf(text);
   std::string line;
-  EndLineBefore(line, text, insertAt);
+  EndLineBefore(line, text, insertAt, lineEnd);
   if (!at.sectionFound) {
-    line.append("[").append(write.section).append("]\n");
+    line.append("[").append(write.section).append("]").push_back(lineEnd);
   }
-  line.append(write.key).append("=").append(value).append("\n");
+  line.append(write.key).append("=").append(value).push_back(lineEnd);
   text.insert(insertAt, line);
 }
 

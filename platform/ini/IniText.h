@@ -35,12 +35,16 @@ std::string IniKeyName(std::string_view key);
 // What a reader gives for a missing key: `def` less its trailing blanks.
 std::string_view IniDefault(std::string_view def);
 
-// True when `write` can be stored so that it reads back as given without
-// changing any other key.
+// True when `write` can be stored in some file so that it reads back as given
+// without changing any other key.
 bool CanStoreIniWrite(const IniWrite& write);
+// True when `write` can be stored so in `text`: also, in a file whose lines end at
+// CR, its value holds no CR.
+bool CanStoreIniWrite(std::string_view text, const IniWrite& write);
 
-// Sets one key in `text`; `write` must pass CanStoreIniWrite. Only the bytes of
-// the key's value change, or one new line (two with a new section header) goes in:
+// Sets one key in `text`; `write` must pass CanStoreIniWrite for `text`. Only the
+// bytes of the key's value change, or one new line (two with a new section header,
+// ended as the file ends its lines) goes in:
 // after the last key of the section, or at the end of the file. Every other byte
 // stays, line ends included, so a group of writes applied to a text gives what
 // applying them one at a time to the stored file gives.

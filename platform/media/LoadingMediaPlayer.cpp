@@ -1,12 +1,18 @@
 #include "platform/media/LoadingMediaPlayer.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "platform/app/Exception.h"
+#include "platform/fs/FileBytes.h"
 
 namespace orvalo {
 
@@ -87,6 +93,55 @@ class LoadingMediaPlayer final : public MediaPlayer {
   std::string failure_;
 };
 
+// A module is some megabytes; a file far larger is none.
+constexpr std::int64_t kMaxModuleBytes = std::int64_t{256} << 20;
+
+// Why the open file is no shared object that the dynamic loader can map whole,
+// empty when it is one: an ELF header of this machine's class and byte order, and
+// every part that the program headers map, and the section headers, inside the
+// file. A file cut short would map, and the first touch of a page past its end
+// would end the process with SIGBUS.
+std::string WhyNotAModule(const RegularFile& file) {
+  const std::int64_t size = file.Size();
+  if (size > kMaxModuleBytes) {
+    return "too large for a sound module";
+  }
+  ElfW(Ehdr) header{};
+  if (size < static_cast<std::int64_t>(sizeof header) ||
+      ::pread(file.Descriptor(), &header, sizeof header, 0) != sizeof header) {
+    return "too short for a shared object";
+  }
+  const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  const unsigned char ownOrder =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ownClass ||
+      header.e_ident[EI_DATA] != ownOrder || header.e_type != ET_DYN ||
+      header.e_phentsize != sizeof(ElfW(Phdr))) {
+    return "not a shared object of this machine";
+  }
+  const auto inside = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= static_cast<std::uint64_t>(size) &&
+           length <= static_cast<std::uint64_t>(size) - offset;
+  };
+  if (!inside(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr))) ||
+      (header.e_shoff != 0 &&
+       !inside(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize))) {
+    return "cut short";
+  }
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
+  if (::pread(file.Descriptor(), segments.data(), static_cast<std::size_t>(bytes),
+              static_cast<off_t>(header.e_phoff)) != bytes) {
+    return "cut short";
+  }
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type == PT_LOAD && !inside(segment.p_offset, segment.p_filesz)) {
+      return "cut short";
+    }
+  }
+  return {};
+}
+
 const SoundModule& ProcessSoundModule() {
   static const SoundModule module = LoadSoundModule(SoundModulePaths());
   return module;
@@ -97,10 +152,24 @@ const SoundModule& ProcessSoundModule() {
 SoundModule LoadSoundModule(const std::vector<std::string>& paths) {
   SoundModule module;
   for (const std::string& path : paths) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A file is checked first and loaded through its checked descriptor; a bare
+    // name is the dynamic loader's to find.
+    RegularFile file;
+    std::string loaded = path;
+    if (path.find('/') != std::string::npos) {
+      file = RegularFile(path);
+      const std::string why = file.IsOpen() ? WhyNotAModule(file) : file.Reason();
+      if (!why.empty()) {
+        module.failure += (module.failure.empty() ? "" : "; ") + path + ": " + why;
+        continue;
+      }
+      loaded = "/proc/self/fd/" + std::to_string(file.Descriptor());
+    }
+    void* handle = ::dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = ::dlerror();
-      module.failure += (module.failure.empty() ? "" : "; ") + std::string(why ? why : path);
+      module.failure += (module.failure.empty() ? "" : "; ") + path + ": " +
+                        std::string(why ? why : "cannot be loaded");
       continue;
     }
     void* symbol = ::dlsym(handle, kSoundModuleFactory);

@@ -25,7 +25,10 @@ struct SoundModule {
 };
 
 // Loads the first of `paths` that loads, RTLD_NOW | RTLD_LOCAL; `failure` names
-// each path tried with its reason when none does.
+// each path tried with its reason when none does. A path is opened as sound files
+// are (never waiting, a regular file only), checked to be a whole shared object,
+// and loaded through that descriptor: a pipe in its place cannot hang the caller
+// and a file cut short cannot be mapped.
 SoundModule LoadSoundModule(const std::vector<std::string>& paths);
 
 // Where the program looks for the module, in this order: next to the program (the

@@ -16,6 +16,7 @@
 #include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/SoundFile.h"
+#include "platform/media/WaveHeader.h"
 
 namespace orvalo {
 
@@ -81,6 +82,8 @@ int& Players() {
 // to be a regular file, never by its name, which may meanwhile name something else.
 struct SoundSource {
   std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> stream{nullptr, &SDL_RWclose};
+  // The stream's descriptor, open as long as the stream is, for checks by pread().
+  int descriptor = -1;
   char head[12] = {};
   std::size_t headLength = 0;
 };
@@ -109,8 +112,7 @@ SoundSource OpenSoundSource(const std::string& path) {
   if (stream == nullptr) {
     throw Exception("The sound file " + path + " cannot be read: " + std::strerror(errno));
   }
-  // The stream owns the descriptor now and closes it.
-  static_cast<void>(file.Release());
+  source.descriptor = file.Release();
   source.stream.reset(SDL_RWFromFP(stream, SDL_TRUE));
   if (source.stream == nullptr) {
     // Only read from: its close has nothing to flush that could fail.
@@ -214,6 +216,16 @@ void TMediaPlayer::Open() {
   // loader, and only a failed load asks the header why.
   if (kind == SoundKind::Midi && !HeaderFits(kind, source.head, source.headLength)) {
     throw Exception(WhyNot(path, kind, source, ""));
+  }
+  // SDL_mixer's WAV loader trusts the header it reads, and some headers crash it.
+  if (kind == SoundKind::Wave || (kind == SoundKind::ByContent &&
+                                  HeaderFits(SoundKind::Wave, source.head, source.headLength))) {
+    if (const WaveFault fault = CheckWaveFile(source.descriptor); fault != WaveFault::None) {
+      throw Exception(fault == WaveFault::NotWave
+                          ? WhyNot(path, kind, source, "")
+                          : "The sound file " + path +
+                                " cannot be played: " + WaveFaultText(fault));
+    }
   }
   // Without a font of ours SDL_mixer would take SDL_SOUNDFONTS by name, unchecked,
   // so content that SDL_mixer detects as MIDI needs one too.

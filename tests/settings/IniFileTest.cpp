@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/app/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "tests/settings/IniTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
@@ -253,6 +255,40 @@ TEST_F(IniFileTest, CarriageReturnsEndingAValueSurviveEveryOtherWrite) {
       EXPECT_EQ(ini_.ReadInteger("S", "z", -1), round);
     }
   }
+}
+
+// Old Mac editors end lines with CR alone: a file with CRs and no LF at all.
+TEST_F(IniFileTest, AFileWithCrLineEndsIsReadAndWrittenWithCrLineEnds) {
+  const std::string before =
+      "[Options]\rColor=2\rSound = 1 \r\r; note\r[JpegConfig]\rName1=/p/a b.jpg\rName2=Null";
+  WriteFile(path_, before);
+  EXPECT_EQ(ini_.ReadInteger("Options", "Color", -1), 2);
+  EXPECT_TRUE(ini_.ReadBool("Options", "Sound", false));
+  const std::string names[] = {"Name1", "Name2", "Name3"};
+  EXPECT_EQ(ini_.ReadStrings("JpegConfig", names, "gone"),
+            (std::vector<std::string>{"/p/a b.jpg", "Null", "gone"}));
+
+  // A changed value, a new key in a section and a new section, each ended by CR.
+  ini_.WriteInteger("Options", "Color", 3);
+  ini_.WriteBool("Options", "Status", true);
+  ini_.WriteString("JpegConfig", "Name3", "/p/c.jpg");
+  ini_.WriteString("WavConfig", "Name1", "/s/a.wav");
+  EXPECT_EQ(ReadFile(path_),
+            "[Options]\rColor=3\rSound = 1 \rStatus=1\r\r; note\r[JpegConfig]\r"
+            "Name1=/p/a b.jpg\rName2=Null\rName3=/p/c.jpg\r[WavConfig]\rName1=/s/a.wav\r");
+  EXPECT_EQ(ini_.ReadString("WavConfig", "Name1", ""), "/s/a.wav");
+
+  // A CR in a value would end its line there: refused, the file left alone.
+  const std::string written = ReadFile(path_);
+  EXPECT_EQ(WriteError([&] { ini_.WriteString("Options", "Color", "1\rHeight=9"); }),
+            "Unable to write to " + path_);
+  EXPECT_EQ(ReadFile(path_), written);
+
+  // One LF makes the lines end at LF again, where a value may hold CRs.
+  WriteFile(path_, "[S]\nk=v\r\r\n");
+  ini_.WriteString("S", "z", "a\rb");
+  EXPECT_EQ(ReadFile(path_), "[S]\nk=v\r\r\nz=a\rb\n");
+  EXPECT_EQ(ini_.ReadString("S", "k", ""), "v\r");
 }
 
 TEST_F(IniFileTest, AGroupWriteGivesTheSameBytesAsItsWritesOneByOne) {
@@ -566,6 +602,52 @@ struct RefusedCase {
   const char* name;
   IniWrite write;
 };
+
+// A settings file is some kilobytes. One far larger (here sparse, its text at the
+// start) is not read at all: reads give defaults, writes fail, the file stays, and
+// the log says so once.
+TEST_F(IniFileFaultTest, AFileTooLargeForSettingsIsNeitherReadNorWritten) {
+  struct Case {
+    const char* name;
+    off_t size;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"4 MiB", off_t{4} << 20, true},
+      {"4 MiB and a byte", (off_t{4} << 20) + 1, false},
+      {"1 GiB", off_t{1} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(std::string(c.name) + ".ini");
+    WriteFile(path, "[Options]\nColor=2\n[JpegConfig]\nName1=/a.jpg\n");
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+    TIniFile ini(path);
+    test::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ini.ReadInteger("Options", "Color", -1), c.readable ? 2 : -1);
+      const std::string keys[] = {"Name1"};
+      EXPECT_EQ(ini.ReadStrings("JpegConfig", keys, "none"),
+                std::vector<std::string>{c.readable ? "/a.jpg" : "none"});
+    }
+    if (c.readable) {
+      EXPECT_TRUE(log.Of("orvalo.settings").empty());
+      continue;
+    }
+    ASSERT_EQ(log.Of("orvalo.settings").size(), 1u);
+    EXPECT_NE(log.Of("orvalo.settings")[0].find(path + ": it is larger than 4 MiB"),
+              std::string::npos);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(WriteError([&] { ini.WriteBool("Options", "Status", true); }),
+              "Unable to write to " + path);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, c.size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+  }
+}
 
 TEST_F(IniFileFaultTest, WritesThatCouldNotBeReadBackAreRefusedWithTheFileUnchanged) {
   const RefusedCase cases[] = {

@@ -1,12 +1,18 @@
 // The program's player, which loads the SDL player from the sound module at its
 // first use, against the module of this build and against modules that fail.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/app/Exception.h"
@@ -116,8 +122,37 @@ TEST_F(LoadingPlayerTest, ForwardsTheFileNameAndEveryCallAndNotifiesOncePerPlay)
   EXPECT_EQ(gLoads, 1);
 }
 
+// The module of this build cut to `percent` of its length.
+std::string CutModule(const std::string& path, int percent) {
+  std::filesystem::copy_file(ORVALO_SOUND_MODULE, path,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * percent / 100);
+  return path;
+}
+
 TEST_F(LoadingPlayerTest, AModuleThatCannotBeLoadedFailsEveryOpenWithTheReasonAndLoadsOnce) {
   const std::string notALibrary = Make("text.so", "not a shared object");
+  const std::string pipe = dir_.File("pipe.so");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A loader that waits on the pipe is freed by a writer coming and going, so that
+  // the case fails on its reason rather than hanging the test.
+  std::atomic<bool> done = false;
+  std::thread unblocker([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+        ::close(fd);
+      }
+    }
+  });
+  struct Unblock {
+    std::atomic<bool>& done;
+    std::thread& thread;
+    ~Unblock() {
+      done = true;
+      thread.join();
+    }
+  } unblock{done, unblocker};
   struct Case {
     const char* name;
     std::vector<std::string> paths;
@@ -129,6 +164,12 @@ TEST_F(LoadingPlayerTest, AModuleThatCannotBeLoadedFailsEveryOpenWithTheReasonAn
       // A library that loads but is not the sound module.
       {"no factory", {"libm.so.6"}, {"libm.so.6 has no orvalo_sound_create_player"}},
       {"every path tried", {dir_.File("a.so"), dir_.File("b.so")}, {"a.so", "b.so"}},
+      {"a pipe", {pipe}, {"pipe.so: Not a regular file"}},
+      {"a folder", {dir_.Path()}, {"Not a regular file"}},
+      {"empty", {Make("empty.so", "")}, {"empty.so: too short for a shared object"}},
+      {"cut in its segments", {CutModule(dir_.File("cut.so"), 60)}, {"cut.so: cut short"}},
+      {"cut in its section headers", {CutModule(dir_.File("tail.so"), 99)}, {"tail.so: cut short"}},
+      {"the first whole one loads after", {pipe, ORVALO_SOUND_MODULE}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +178,10 @@ TEST_F(LoadingPlayerTest, AModuleThatCannotBeLoadedFailsEveryOpenWithTheReasonAn
     auto player = MakePlayer();
     player->SetFileName(Make("s.wav", SineWav(100)));
     player->PrepareMidi();  // never throws
+    if (c.reasons.empty()) {
+      EXPECT_NO_THROW(player->Open());
+      continue;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         player->Open();

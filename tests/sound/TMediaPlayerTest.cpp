@@ -267,6 +267,14 @@ long OpenFileCount() {
   return count;
 }
 
+// A sine whose 16-bit format field at `offset` (22: channels, 32: block alignment,
+// 34: bits per sample) is 0.
+std::string SineWithZeroField(std::size_t offset) {
+  std::string file = SineWav(500);
+  file[offset] = file[offset + 1] = '\0';
+  return file;
+}
+
 TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
   struct Case {
     const char* name;
@@ -284,6 +292,13 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
       {"wave header only", "cut.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
        "cannot be played"},
       {"unknown kind", "noise.xyz", "this is no music at all, only text", "cannot be played"},
+      // Headers that crash SDL_mixer's WAV loader, by name and by content.
+      {"wav of 0 channels", "mute.wav", SineWithZeroField(22), "cannot be played"},
+      {"wav of 0 channels by content", "mute.snd", SineWithZeroField(22), "cannot be played"},
+      {"wav of rate 0", "still.wav", SineWithZeroField(24).replace(26, 2, std::string(2, '\0')),
+       "cannot be played"},
+      {"wav of block alignment 0", "align.wav", SineWithZeroField(32), "cannot be played"},
+      {"wav of 0 bits", "bits.wav", SineWithZeroField(34), "cannot be played"},
       {"upper-case extension", "NOISE.MID", "garbage", "is not a MIDI file"},
   };
   const std::string good = Make("good.wav", SineWav(2000));

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A settings file of 1 GB (sparse, its text at the start) is not read: the saver
+# starts at once, the start-up write is refused with the error box and one line in
+# the log, the file is left alone, and a signal ends the run with status 0 at once.
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_under_xvfb 800x600 "$@"
+
+limit_ms=100
+
+write_settings <<'INI'
+[Options]
+Sound=0
+Status=0
+INI
+truncate -s 1G "$SETTINGS"
+before=$(stat -c '%s %Y %b' "$SETTINGS")
+start_orvalo /S
+wait_for_window "Orvalo Screensaver" 10 >/dev/null || e2e_fail "no error box"
+started=$(now_ms)
+kill -TERM "$ORVALO_PID"
+status=0
+wait "$ORVALO_PID" || status=$?
+took=$(($(now_ms) - started))
+e2e_log "SIGTERM ended the run in $took ms"
+[ "$status" = 0 ] || e2e_fail "the run ended with status $status"
+[ "$took" -le "$limit_ms" ] || e2e_fail "the run took $took ms to end, more than $limit_ms"
+[ "$(stat -c '%s %Y %b' "$SETTINGS")" = "$before" ] || e2e_fail "the settings file changed"
+[ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 1 ] || e2e_fail "not exactly one line logged"
+grep -q "orvalo.settings: Unable to write to $SETTINGS: it is too large" "$ORVALO_LOG" ||
+  e2e_fail "the log does not say why"
+echo "ok"
