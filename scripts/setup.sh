@@ -25,24 +25,13 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick xdotool sox libjpeg-turbo-progs
-  clang libclang-rt-14-dev clang-format
+  clang clang-format
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
   sway grim wtype
 )
 
-packages=("${run_packages[@]}")
-if [ "$purpose" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    missing+=("$p")
-  fi
-done
 
 # Another apt or dpkg (unattended upgrades, a software centre) may hold the
 # package locks for minutes. apt-get waits for dpkg's lock when given
@@ -98,15 +87,83 @@ apt_get() {
   done
 }
 
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+else
+  sudo=(sudo)
+fi
+lock_deadline=$((SECONDS + lock_timeout_s))
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'
+}
+
+# Reads the package lists once, when a choice below or the install needs them.
+lists_read=
+read_lists() {
+  if [ -z "$lists_read" ]; then
+    apt_get update -qq >&2
+    lists_read=1
+  fi
+}
+
+# Whether apt can install package $1 from its lists.
+available() {
+  apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'
+}
+
+# Adds to packages the first of the names given that is installed, else the
+# first that the release has: names differ between releases (a versioned name
+# that one release has and the next lacks). With none, the first, which apt then
+# says is missing.
+add_first_of() {
+  local p
+  for p in "$@"; do
+    installed "$p" && return
+  done
+  read_lists
+  for p in "$@"; do
+    if available "$p"; then
+      packages+=("$p")
+      return
+    fi
+  done
+  packages+=("$1")
+}
+
+# SDL_mixer plays MIDI through FluidSynth. Where it loads FluidSynth at run time
+# (SDL2_mixer 2.8) its package only recommends it: that is added to packages.
+add_midi_synth() {
+  local library=libsdl2-mixer-2.0-0 relations
+  installed "$library" || read_lists
+  relations=$(apt-cache depends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$library" 2>/dev/null) || true
+  mapfile -t -O "${#packages[@]}" packages < <(sed -n \
+    's/^ *|\{0,1\}Recommends: \(libfluidsynth[0-9a-z.+-]*\)$/\1/p' <<<"$relations" | sort -u)
+}
+
+packages=("${run_packages[@]}")
+add_midi_synth
+if [ "$purpose" = test ]; then
+  packages+=("${test_packages[@]}")
+  # The sanitizers' and fuzzers' run-time libraries for the release's clang: the
+  # plain name, or the one of clang's version where a release has only that.
+  if ! installed libclang-rt-dev; then
+    read_lists
+    version=$(apt-cache depends clang 2>/dev/null |
+      sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    add_first_of libclang-rt-dev "libclang-rt-$version-dev"
+  fi
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    sudo=()
-  else
-    sudo=(sudo)
-  fi
-  lock_deadline=$((SECONDS + lock_timeout_s))
-  apt_get update -qq
+  read_lists
   apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 

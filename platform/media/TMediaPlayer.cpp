@@ -186,7 +186,7 @@ void TMediaPlayer::Close() {
   }
 }
 
-_Mix_Music* TMediaPlayer::Detach() {
+Mix_Music* TMediaPlayer::Detach() {
   EndPlay();
   if (Owner() == this) {
     SetOwner(nullptr);

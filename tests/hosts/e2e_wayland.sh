@@ -2,7 +2,7 @@
 # X server anywhere): `orvalo /S` covers the whole output with the picture and a
 # key sent through the compositor ends it with status 0; `orvalo /C` opens the
 # settings dialog. sway refuses to run as root, so under root everything runs
-# as nobody.
+# as nobody, with a copy of the program in its home.
 set -euo pipefail
 : "${ORVALO:?ORVALO must name the program under test}"
 export ORVALO_E2E_INSIDE=1
@@ -26,6 +26,7 @@ printf 'output HEADLESS-1 resolution 1024x768\nxwayland disable\n' >"$home/sway.
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
+  copy_program_for_user "$home/bin"
   chown -R nobody:nogroup "$home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
