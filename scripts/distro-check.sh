@@ -46,6 +46,7 @@ build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 test_jobs=${CTEST_PARALLEL_LEVEL:-4}
 base=$cache/$suite
 archives=$cache/$suite-archives
+compilations=$cache/$suite-ccache
 
 for tool in debootstrap unshare chroot git; do
   if ! command -v "$tool" >/dev/null; then
@@ -69,7 +70,7 @@ if [ ! -f "$base/.orvalo-complete" ]; then
   touch "$base.new/.orvalo-complete"
   mv "$base.new" "$base"
 fi
-mkdir -p "$archives/partial"
+mkdir -p "$archives/partial" "$compilations"
 
 work=$(mktemp -d "$cache/$suite-run.XXXXXX")
 roots=()
@@ -101,18 +102,21 @@ fresh_root() {
 
 # Runs the shell script $2 as root inside the root $1, in a mount and process
 # namespace of its own: proc, sys and dev are mounted for it, the package cache
-# is shared between runs, and every process it leaves is ended with it.
+# and a compiler cache (/var/cache/ccache) are shared between runs, and every
+# process it leaves is ended with it.
 in_root() {
   local root=$1 script=$2
   unshare --mount --pid --fork --propagation private bash -c '
     set -e
-    root=$1 archives=$2
+    root=$1 archives=$2 compilations=$3
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
     mount --rbind /dev "$root/dev"
     mount --bind "$archives" "$root/var/cache/apt/archives"
-    shift 2
-    exec chroot "$root" "$@"' bash "$root" "$archives" \
+    mkdir -p "$root/var/cache/ccache"
+    mount --bind "$compilations" "$root/var/cache/ccache"
+    shift 3
+    exec chroot "$root" "$@"' bash "$root" "$archives" "$compilations" \
     env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM=dumb CMAKE_BUILD_PARALLEL_LEVEL="$build_jobs" \
     CTEST_PARALLEL_LEVEL="$test_jobs" bash -lc "$script"
@@ -184,7 +188,13 @@ case "$mode" in
     in_root "$root" 'cd /root/orvalo && scripts/test.sh'
     ;;
   unit)
-    in_root "$root" 'cd /root/orvalo && scripts/setup.sh test &&
+    # Through ccache, whose cache is kept beside the root's: CI runs this at every
+    # change.
+    in_root "$root" 'set -e
+      apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends ccache >/dev/null
+      cd /root/orvalo && CCACHE_DIR=/var/cache/ccache scripts/setup.sh test \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
       cd build && ctest --output-on-failure --parallel "$CTEST_PARALLEL_LEVEL" --label-exclude e2e'
     ;;
   package)

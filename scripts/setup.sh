@@ -28,7 +28,7 @@ test_packages=(
   clang clang-format
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon wmctrl
-  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
+  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data mate-screensaver
   sway grim wtype
 )
 

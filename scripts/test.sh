@@ -8,7 +8,9 @@
 # the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan), and the sound and picture-loading tests under ThreadSanitizer
 # (build-tsan, see scripts/tsan.sh); then it fuzzes the picture readers for a
-# while. Without it, only the fuzzers' seeds are replayed.
+# while, and builds and runs the unit tests on a fresh Debian 13 root
+# (scripts/distro-check.sh trixie unit, as root or through sudo). Without it,
+# only the fuzzers' seeds are replayed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${ORVALO_BUILD_DIR:-$here/build}
@@ -41,6 +43,11 @@ if [ "${CI:-}" = true ]; then
 
   echo "== fuzzing"
   "$here/scripts/fuzz.sh"
+
+  # The other Debian release, on a fresh root: a change that builds here but not
+  # with Debian 13's compilers and libraries fails CI.
+  echo "== Debian 13: build and unit tests"
+  "$here/scripts/distro-check.sh" trixie unit
 else
   ORVALO_FUZZ_SECONDS=0 "$here/scripts/fuzz.sh"
 fi
