@@ -106,7 +106,7 @@ fresh_root() {
 # process it leaves is ended with it.
 in_root() {
   local root=$1 script=$2
-  unshare --mount --pid --fork --propagation private bash -c '
+  unshare --mount --pid --fork --kill-child --propagation private bash -c '
     set -e
     root=$1 archives=$2 compilations=$3
     mount -t proc proc "$root/proc"

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -44,10 +43,21 @@ constexpr unsigned char kEmptyMidi[] = {
 // a synthesiser with no instruments, and every MIDI file "plays" in silence. The
 // library is the one SDL_mixer uses (linked to it, or loaded by it at its first
 // MIDI file), opened by its name; where it is missing, no font is judged here.
+// It is never unloaded: FluidSynth's libraries register GLib types, which a
+// second load cannot register again (the next synthesiser then hangs).
 class SynthFontCheck {
  public:
+  static SynthFontCheck& Process() {
+    static SynthFontCheck check;
+    return check;
+  }
+
+  SynthFontCheck(const SynthFontCheck&) = delete;
+  SynthFontCheck& operator=(const SynthFontCheck&) = delete;
+
+ private:
   SynthFontCheck() {
-    library_ = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library_ == nullptr) {
       return;
     }
@@ -65,18 +75,11 @@ class SynthFontCheck {
     find(loadFont_, "fluid_synth_sfload");
     find(setLog_, "fluid_set_log_function");
     if (!all) {
-      dlclose(library_);
       library_ = nullptr;
     }
   }
-  ~SynthFontCheck() {
-    if (library_ != nullptr) {
-      dlclose(library_);
-    }
-  }
-  SynthFontCheck(const SynthFontCheck&) = delete;
-  SynthFontCheck& operator=(const SynthFontCheck&) = delete;
 
+ public:
   // Why FluidSynth cannot load the font named `path` (a name it can open), in
   // FluidSynth's own words; empty when it can, or when there is no FluidSynth.
   // Only the font's headers are read: the samples wait until a note needs them.
@@ -222,7 +225,6 @@ bool SetSoundFonts() {
   } else {
     paths = SystemSoundFonts();
   }
-  std::optional<SynthFontCheck> synth;
   std::string forSynth;
   for (const std::string& path : paths) {
     RegularFile file(path);
@@ -231,10 +233,7 @@ bool SetSoundFonts() {
       continue;
     }
     const std::string name = "/proc/self/fd/" + std::to_string(file.Descriptor());
-    if (!synth) {
-      synth.emplace();
-    }
-    if (const std::string refusal = synth->Refusal(name); !refusal.empty()) {
+    if (const std::string refusal = SynthFontCheck::Process().Refusal(name); !refusal.empty()) {
       qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), refusal.c_str());
       continue;
     }
