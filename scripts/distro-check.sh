@@ -109,6 +109,9 @@ in_root() {
   unshare --mount --pid --fork --kill-child --propagation private bash -c '
     set -e
     root=$1 archives=$2 compilations=$3
+    # The root is made a mount point of its own, as a system root is: a test
+    # that makes a mount namespace of its own changes the propagation of "/".
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
     mount --rbind /dev "$root/dev"
