@@ -162,9 +162,9 @@ audible() { [ -s /root/out.raw ] && od -An -v -tx1 /root/out.raw | tr -d ' \n' |
 orvalo /S >/root/show.log 2>&1 &
 pid=$!
 for _ in $(seq 150); do audible && break; sleep 0.1; done
-kill -TERM "$pid"
-wait "$pid" || { echo "orvalo /S ended with status $?" >&2; exit 1; }
 audible || { cat /root/show.log >&2; echo "the MIDI file was not heard" >&2; exit 1; }
+kill -TERM "$pid"
+wait "$pid" || { status=$?; cat /root/show.log >&2; echo "orvalo /S ended with status $status" >&2; exit 1; }
 SHOW
 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' bash /root/show.sh || fail "the slide show"
 echo "orvalo /S played the MIDI file"
