@@ -32,7 +32,6 @@ test_packages=(
   sway grim wtype
 )
 
-
 # Another apt or dpkg (unattended upgrades, a software centre) may hold the
 # package locks for minutes. apt-get waits for dpkg's lock when given
 # DPkg::Lock::Timeout, but `apt-get update` does not wait for the lists' lock; so
@@ -148,7 +147,8 @@ if [ "$purpose" = test ]; then
   packages+=("${test_packages[@]}")
   # The sanitizers' and fuzzers' run-time libraries for the release's clang: the
   # plain name, or the one of clang's version where a release has only that.
-  if ! installed libclang-rt-dev; then
+  if ! installed libclang-rt-dev &&
+    ! dpkg-query -W -f='${Status}\n' 'libclang-rt-[0-9]*-dev' 2>/dev/null | grep -q 'ok installed'; then
     read_lists
     version=$(apt-cache depends clang 2>/dev/null |
       sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
