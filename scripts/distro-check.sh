@@ -11,7 +11,8 @@
 #
 #   full     (the default) the README's test command, scripts/test.sh
 #   unit     scripts/setup.sh test and the tests that need no display
-#            (ctest --label-exclude e2e)
+#            (ctest --label-exclude e2e), compiled through ccache with a cache
+#            kept beside the root (CI runs this at every change)
 #   package  the README's package build (a Release build and `cpack -G DEB`); then,
 #            in a second fresh root, `apt-get install ./orvalo_*.deb`, the manual
 #            page, a slide show that plays a MIDI file on SDL's disk driver, and
