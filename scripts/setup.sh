@@ -27,10 +27,10 @@ test_packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool sox libsox-fmt-base libsox-fmt-mp3 opus-tools
   libjpeg-turbo-progs
-  clang libclang-rt-14-dev clang-format clang-tidy
+  clang clang-format clang-tidy debootstrap
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
-  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data
+  x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data mate-screensaver
   sway grim wtype
   webp libheif-examples netpbm liblcms2-utils
   at-spi2-core python3-pyatspi python3
@@ -40,13 +40,6 @@ test_packages=(
 # own, while Debian 12's has them built in and no such packages.
 run_where_packaged=(libheif-plugin-libde265 libheif-plugin-dav1d libheif-plugin-aomdec)
 test_where_packaged=(libheif-plugin-x265 libheif-plugin-aomenc)
-
-packages=("${run_packages[@]}")
-where_packaged=("${run_where_packaged[@]}")
-if [ "$purpose" = test ]; then
-  packages+=("${test_packages[@]}")
-  where_packaged+=("${test_where_packaged[@]}")
-fi
 
 # Another apt or dpkg (unattended upgrades, a software centre) may hold the
 # package locks for minutes. apt-get waits for dpkg's lock when given
@@ -108,38 +101,90 @@ else
   sudo=(sudo)
 fi
 lock_deadline=$((SECONDS + lock_timeout_s))
-updated=
+
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'
 }
 
+# Reads the package lists once, when a choice below or the install needs them.
+lists_read=
+read_lists() {
+  if [ -z "$lists_read" ]; then
+    apt_get update -qq >&2
+    lists_read=1
+  fi
+}
+
+# Whether apt can install package $1 from its lists.
+available() {
+  apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'
+}
+
+# Adds to packages the first of the names given that is installed, else the
+# first that the release has: names differ between releases (a versioned name
+# that one release has and the next lacks). With none, the first, which apt then
+# says is missing.
+add_first_of() {
+  local p
+  for p in "$@"; do
+    installed "$p" && return
+  done
+  read_lists
+  for p in "$@"; do
+    if available "$p"; then
+      packages+=("$p")
+      return
+    fi
+  done
+  packages+=("$1")
+}
+
+# SDL_mixer plays MIDI through FluidSynth. Where it loads FluidSynth at run time
+# (SDL2_mixer 2.8) its package only recommends it: that is added to packages.
+add_midi_synth() {
+  local library=libsdl2-mixer-2.0-0 relations
+  installed "$library" || read_lists
+  relations=$(apt-cache depends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$library" 2>/dev/null) || true
+  mapfile -t -O "${#packages[@]}" packages < <(sed -n \
+    's/^ *|\{0,1\}Recommends: \(libfluidsynth[0-9a-z.+-]*\)$/\1/p' <<<"$relations" | sort -u)
+}
+
+packages=("${run_packages[@]}")
+where_packaged=("${run_where_packaged[@]}")
+add_midi_synth
+if [ "$purpose" = test ]; then
+  packages+=("${test_packages[@]}")
+  where_packaged+=("${test_where_packaged[@]}")
+  # The sanitizers' and fuzzers' run-time libraries for the release's clang: the
+  # plain name, or the one of clang's version where a release has only that.
+  if ! installed libclang-rt-dev &&
+    ! dpkg-query -W -f='${Status}\n' 'libclang-rt-[0-9]*-dev' 2>/dev/null | grep -q 'ok installed'; then
+    read_lists
+    version=$(apt-cache depends clang 2>/dev/null |
+      sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    add_first_of libclang-rt-dev "libclang-rt-$version-dev"
+  fi
+fi
+
 # Which of where_packaged the release has, as apt's lists say; a machine that has
 # never read them (a fresh container) reads them first.
 for p in "${where_packaged[@]}"; do
-  if installed "$p"; then
-    continue
-  fi
-  if [ -z "$updated" ] && ! apt-cache show libheif-dev >/dev/null 2>&1; then
-    apt_get update -qq
-    updated=1
-  fi
-  if apt-cache show "$p" >/dev/null 2>&1; then
+  installed "$p" && continue
+  apt-cache show libheif-dev >/dev/null 2>&1 || read_lists
+  if available "$p"; then
     packages+=("$p")
   fi
 done
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! installed "$p"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  if [ -z "$updated" ]; then
-    apt_get update -qq
-  fi
+  read_lists
   apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 

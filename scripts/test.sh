@@ -9,7 +9,9 @@
 # tests, clang-tidy over the program's own code, the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the sound
 # and picture-loading tests under ThreadSanitizer (build-tsan, see
-# scripts/tsan.sh); then it fuzzes the picture readers for a while. Without it, only the fuzzers' seeds are replayed.
+# scripts/tsan.sh); then it fuzzes the picture readers for a while, and builds and runs the unit
+# tests on a fresh Debian 13 root (scripts/distro-check.sh trixie unit, as root
+# or through sudo). Without it, only the fuzzers' seeds are replayed.
 #
 # Every stage runs, even after one has failed, so that one run shows all that
 # is wrong; a summary line per stage ends the output, and the exit status is
@@ -101,6 +103,9 @@ if [ "${CI:-}" = true ]; then
 
   stage tsan "$here/scripts/tsan.sh"
   stage fuzz "$here/scripts/fuzz.sh"
+  # The other Debian release, on a fresh root: a change that builds here but not
+  # with Debian 13's compilers and libraries fails CI.
+  stage debian13 "$here/scripts/distro-check.sh" trixie unit
 else
   stage fuzz-seeds env ORVALO_FUZZ_SECONDS=0 "$here/scripts/fuzz.sh"
 fi

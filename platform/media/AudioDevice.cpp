@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/app/Exception.h"
@@ -18,12 +21,14 @@ namespace orvalo {
 
 namespace {
 
-// The General MIDI sound fonts that Linux distributions install, most usual first.
-constexpr std::array<const char*, 7> kSoundFontCandidates = {
-    "/usr/share/sounds/sf3/default-GM.sf3",    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/soundfonts/default.sf2",       "/usr/share/soundfonts/FluidR3_GM.sf2",
-    "/usr/share/soundfonts/FluidR3_GM2-2.sf2",
+// The General MIDI sound fonts that Linux distributions install, most usual first:
+// the system's default (Debian's alternatives), then the fonts by their own names.
+constexpr std::array<const char*, 10> kSoundFontCandidates = {
+    "/usr/share/sounds/sf3/default-GM.sf3",        "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf3/MuseScore_General.sf3", "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",
+    "/usr/share/soundfonts/default.sf2",           "/usr/share/soundfonts/FluidR3_GM.sf2",
+    "/usr/share/soundfonts/FluidR3_GM2-2.sf2",     "/usr/share/soundfonts/default.sf3",
 };
 
 // The shortest standard MIDI file: one track holding only its end. Loading it sets
@@ -31,6 +36,100 @@ constexpr std::array<const char*, 7> kSoundFontCandidates = {
 constexpr unsigned char kEmptyMidi[] = {
     'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0,    0,    1, 0, 96,  // format 0, one track, 96 ticks
     'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0,         // end of track
+};
+
+// FluidSynth, which SDL_mixer plays MIDI files with, asked whether it can read a
+// sound font. SDL_mixer itself does not tell: a font FluidSynth cannot load leaves
+// a synthesiser with no instruments, and every MIDI file "plays" in silence. The
+// library is the one SDL_mixer uses (linked to it, or loaded by it at its first
+// MIDI file), opened by its name; where it is missing, no font is judged here.
+// It is never unloaded: FluidSynth's libraries register GLib types, which a
+// second load cannot register again (the next synthesiser then hangs).
+class SynthFontCheck {
+ public:
+  static SynthFontCheck& Process() {
+    static SynthFontCheck check;
+    return check;
+  }
+
+  SynthFontCheck(const SynthFontCheck&) = delete;
+  SynthFontCheck& operator=(const SynthFontCheck&) = delete;
+
+ private:
+  SynthFontCheck() {
+    library_ = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library_ == nullptr) {
+      return;
+    }
+    bool all = true;
+    const auto find = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library_, name));
+      all = all && function != nullptr;
+    };
+    find(newSettings_, "new_fluid_settings");
+    find(setInt_, "fluid_settings_setint");
+    find(deleteSettings_, "delete_fluid_settings");
+    find(newSynth_, "new_fluid_synth");
+    find(deleteSynth_, "delete_fluid_synth");
+    find(loadFont_, "fluid_synth_sfload");
+    find(setLog_, "fluid_set_log_function");
+    if (!all) {
+      library_ = nullptr;
+    }
+  }
+
+ public:
+  // Why FluidSynth cannot load the font named `path` (a name it can open), in
+  // FluidSynth's own words; empty when it can, or when there is no FluidSynth.
+  // Only the font's headers are read: the samples wait until a note needs them.
+  std::string Refusal(const std::string& path) {
+    if (library_ == nullptr) {
+      return {};
+    }
+    void* settings = newSettings_();
+    if (settings == nullptr) {
+      return {};
+    }
+    setInt_(settings, "synth.dynamic-sample-loading", 1);
+    void* synth = newSynth_(settings);
+    if (synth == nullptr) {
+      deleteSettings_(settings);
+      return {};
+    }
+    // FluidSynth's errors are gathered for the one log line instead of printed.
+    std::string errors;
+    constexpr int kError = 1;  // FLUID_ERR
+    const LogFunction before = setLog_(kError, &Gather, &errors);
+    constexpr int kFailed = -1;  // FLUID_FAILED
+    const bool loaded = loadFont_(synth, path.c_str(), 0) != kFailed;
+    setLog_(kError, before, nullptr);
+    deleteSynth_(synth);
+    deleteSettings_(settings);
+    if (loaded) {
+      return {};
+    }
+    return errors.empty() ? "FluidSynth cannot load it" : errors;
+  }
+
+ private:
+  using LogFunction = void (*)(int level, const char* message, void* data);
+
+  static void Gather(int, const char* message, void* data) {
+    auto& errors = *static_cast<std::string*>(data);
+    if (message != nullptr && errors.find(message) == std::string::npos) {
+      errors += (errors.empty() ? "" : "; ") + std::string(message);
+    }
+  }
+
+  void* library_ = nullptr;
+  void* (*newSettings_)() = nullptr;
+  int (*setInt_)(void*, const char*, int) = nullptr;
+  void (*deleteSettings_)(void*) = nullptr;
+  void* (*newSynth_)(void*) = nullptr;
+  void (*deleteSynth_)(void*) = nullptr;
+  int (*loadFont_)(void*, const char*, int) = nullptr;
+  LogFunction (*setLog_)(int, LogFunction, void*) = nullptr;
 };
 
 struct AudioDevice {
@@ -107,26 +206,43 @@ bool SetSoundFonts() {
   // FluidSynth opens its fonts by name, with a blocking open, at every MIDI load.
   // It is given the names of descriptors opened here without blocking and checked
   // to be regular files: /proc/self/fd/N opens the very file checked, whatever its
-  // own name names meanwhile, and a pipe or a device never reaches it.
-  std::string forSynth;
-  const std::string chosen = SoundFontPaths();
-  std::size_t start = 0;
-  while (start <= chosen.size()) {
-    const std::size_t end = std::min(chosen.find(';', start), chosen.size());
-    const std::string path = chosen.substr(start, end - start);
-    start = end + 1;
-    if (path.empty()) {
-      continue;
+  // own name names meanwhile, and a pipe or a device never reaches it. A font
+  // FluidSynth cannot read counts as unusable too. The user's fonts are all
+  // judged; of the system's, the first usable one is taken.
+  const char* chosen = std::getenv("SDL_SOUNDFONTS");
+  const bool usersChoice = chosen != nullptr && *chosen != '\0';
+  std::vector<std::string> paths;
+  if (usersChoice) {
+    const std::string_view list = chosen;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const std::size_t end = std::min(list.find(';', start), list.size());
+      if (end > start) {
+        paths.emplace_back(list.substr(start, end - start));
+      }
+      start = end + 1;
     }
+  } else {
+    paths = SystemSoundFonts();
+  }
+  std::string forSynth;
+  for (const std::string& path : paths) {
     RegularFile file(path);
     if (!file.IsOpen()) {
       qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), file.Reason().c_str());
       continue;
     }
+    const std::string name = "/proc/self/fd/" + std::to_string(file.Descriptor());
+    if (const std::string refusal = SynthFontCheck::Process().Refusal(name); !refusal.empty()) {
+      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), refusal.c_str());
+      continue;
+    }
     device.fonts += (device.fonts.empty() ? "" : ";") + path;
-    forSynth +=
-        (forSynth.empty() ? "" : ";") + ("/proc/self/fd/" + std::to_string(file.Descriptor()));
+    forSynth += (forSynth.empty() ? "" : ";") + name;
     device.fontFiles.push_back(std::move(file));
+    if (!usersChoice) {
+      break;
+    }
   }
   if (device.fontFiles.empty()) {
     return false;
@@ -153,17 +269,23 @@ void PrepareMidiSynth() {
   }
 }
 
+std::vector<std::string> SystemSoundFonts() {
+  std::vector<std::string> found;
+  for (const char* candidate : kSoundFontCandidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) {
+      found.emplace_back(candidate);
+    }
+  }
+  return found;
+}
+
 std::string SoundFontPaths() {
   if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen != nullptr && *chosen != '\0') {
     return chosen;
   }
-  for (const char* candidate : kSoundFontCandidates) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error)) {
-      return candidate;
-    }
-  }
-  return {};
+  const std::vector<std::string> found = SystemSoundFonts();
+  return found.empty() ? std::string() : found.front();
 }
 
 }  // namespace orvalo

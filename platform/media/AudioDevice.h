@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvalo {
 
@@ -14,10 +15,14 @@ void OpenAudioDevice(void (*hook)());
 // Closes the device when it is open; the next one reads the sound-font choice again.
 void CloseAudioDevice();
 
-// Hands SDL_mixer the sound fonts of SoundFontPaths once per device, each opened
-// without blocking and checked to be a regular file; one that is not is left out
-// with a line in the log. False when none is left.
+// Hands SDL_mixer the sound fonts once per device: each font SDL_SOUNDFONTS names,
+// else the first of SystemSoundFonts that is usable. A font is usable when it
+// opens without blocking as a regular file and FluidSynth can load it; one that
+// is not is left out with a line in the log. False when none is left.
 bool SetSoundFonts();
+// The General MIDI sound fonts installed where Linux distributions put them,
+// the system's default first.
+std::vector<std::string> SystemSoundFonts();
 // The sound fonts handed to SDL_mixer, by the names the user gave them.
 const std::string& SoundFontsInUse();
 

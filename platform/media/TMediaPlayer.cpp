@@ -190,7 +190,7 @@ void TMediaPlayer::Close() {
   }
 }
 
-_Mix_Music* TMediaPlayer::Detach() {
+Mix_Music* TMediaPlayer::Detach() {
   EndPlay();
   if (Owner() == this) {
     SetOwner(nullptr);

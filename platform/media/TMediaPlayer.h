@@ -1,13 +1,12 @@
 #pragma once
 
+#include <SDL_mixer.h>
+
 #include <QObject>
 #include <cstdint>
 #include <string>
 
 #include "platform/media/MediaPlayer.h"
-
-// SDL_mixer's own name for its music type, declared here to keep SDL out of this header.
-struct _Mix_Music;  // NOLINT(bugprone-reserved-identifier)
 
 namespace orvalo {
 
@@ -51,7 +50,7 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   void Close();
   // Ends the play request in progress and gives up the open file's music without
   // freeing it; nullptr when nothing was open.
-  _Mix_Music* Detach();
+  Mix_Music* Detach();
   // Ends the play request in progress (stop, supersede, close) with its
   // notification.
   void EndPlay();
@@ -59,14 +58,15 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   void PlayEnded(std::uint64_t request);
 
   std::string fileName_;
-  _Mix_Music* music_ = nullptr;
+  Mix_Music* music_ = nullptr;
   // The play request in progress, 0 for none. Numbers are unique in the process.
   std::uint64_t request_ = 0;
 };
 
-// The sound fonts MIDI files are played with, in SDL_mixer's form (paths joined by
-// ';'): SDL_SOUNDFONTS when it is set, else the first General MIDI sound font found
-// where Linux distributions install one; empty when there is none.
+// The sound fonts asked for, in SDL_mixer's form (paths joined by ';'):
+// SDL_SOUNDFONTS when it is set, else the first General MIDI sound font found where
+// Linux distributions install one; empty when there is none. Fonts that cannot be
+// used are left out only when the device opens.
 std::string SoundFontPaths();
 
 }  // namespace orvalo

@@ -10,6 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 # Every file below the prefix, with its mode.
 expected_files="755 bin/orvalo
 755 libexec/orvalo/orvalo-saver
+777 libexec/xscreensaver/orvalo
 644 $(install_libdir)/orvalo/orvalo-sound.so
 644 share/applications/orvalo.desktop
 644 share/applications/screensavers/orvalo.desktop
@@ -48,6 +49,9 @@ for prefix in /usr /opt/orvalo; do
   bad_dirs=$(find "$root$prefix" -type d ! -perm 755)
   [ -z "$bad_dirs" ] || desktop_fail "folders not 755: $bad_dirs"
   check_saver_script "$root$prefix"
+  # MATE's saver runs the program from the hacks' folder.
+  [ "$(readlink -f "$root$prefix/libexec/xscreensaver/orvalo")" = "$(readlink -f "$root$prefix/bin/orvalo")" ] ||
+    desktop_fail "libexec/xscreensaver/orvalo under $prefix is not the program"
 done
 
 usr=$tmp/root-_usr/usr

@@ -62,6 +62,12 @@ done
 for name in libwebp7 libheif1 libgif7 liblcms2-2 libheif-plugin-libde265 libheif-plugin-dav1d; do
   [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
 done
+# FluidSynth, where this release's SDL_mixer only recommends it (it loads it at
+# run time, which dpkg-shlibdeps cannot see).
+for name in $(dpkg-query -W -f='${Recommends}' libsdl2-mixer-2.0-0 2>/dev/null |
+  grep -o 'libfluidsynth[0-9a-z.+-]*' || true); do
+  [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name, which SDL_mixer loads: $depends"
+done
 [[ $depends != *-dev* ]] || desktop_fail "Depends names a development package: $depends"
 
 # The files, their modes and owners: the same tree as a plain installation.
@@ -75,6 +81,7 @@ expected="-rw-r--r-- root/root ./usr/share/applications/orvalo.desktop
 -rw-r--r-- root/root ./usr/share/man/man6/orvalo.6.gz
 -rwxr-xr-x root/root ./usr/bin/orvalo
 -rwxr-xr-x root/root ./usr/libexec/orvalo/orvalo-saver
+lrwxrwxrwx root/root ./usr/libexec/xscreensaver/orvalo
 -rw-r--r-- root/root ./usr/$(install_libdir)/orvalo/orvalo-sound.so"
 [ "$files" = "$(sort <<<"$expected")" ] ||
   desktop_fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"

@@ -275,3 +275,16 @@ area_of() {
   convert "$1" -fuzz 4% -fill black +opaque "#$2" -fill white -opaque "#$2" -trim \
     -format '%wx%h%O' info: 2>/dev/null
 }
+
+# Copies the program under test and its sound module into folder $1 and points
+# $ORVALO at the copy: for a test that runs it as another user, who may not reach
+# the build (a checkout in a home folder of mode 700, such as /root's).
+copy_program_for_user() {
+  local folder=$1 module
+  module=$(dirname "$(readlink -f "$ORVALO")")/orvalo-sound.so
+  mkdir -p "$folder"
+  cp "$ORVALO" "$folder/orvalo"
+  [ ! -f "$module" ] || cp "$module" "$folder/"
+  chmod -R a+rX "$folder"
+  ORVALO=$folder/orvalo
+}

@@ -3,7 +3,7 @@
 # with the picture and the second in black, and a key sent through the
 # compositor ends it with status 0; `orvalo /C` opens the
 # settings dialog. sway refuses to run as root, so under root everything runs
-# as nobody.
+# as nobody, with a copy of the program in its home.
 set -euo pipefail
 : "${ORVALO:?ORVALO must name the program under test}"
 export ORVALO_E2E_INSIDE=1
@@ -27,6 +27,7 @@ printf 'output HEADLESS-1 resolution 1024x768 position 0 0\noutput HEADLESS-2 re
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
+  copy_program_for_user "$home/bin"
   chown -R nobody:nogroup "$home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi

@@ -1,7 +1,8 @@
 # XScreenSaver with the README's one line in ~/.xscreensaver: when it activates,
 # the slide show draws its picture into XScreenSaver's window; when it
 # deactivates, the show ends and nothing of it is left running. XScreenSaver
-# refuses to run as root, so under root it runs as nobody with a home of its own.
+# refuses to run as root, so under root it runs as nobody with a home of its own,
+# and a copy of the program there.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 1024x768 "$@"
 
@@ -13,7 +14,7 @@ XDG_CONFIG_HOME=$user_home/.config
 SETTINGS=$XDG_CONFIG_HOME/orvalo23.ini
 write_listing
 # The hack is found by name on the PATH, as an installed program is.
-ln -s "$ORVALO" "$user_home/bin/orvalo"
+copy_program_for_user "$user_home/bin"
 line=$(grep -o '`"Orvalo Screensaver".*\\`' "$ORVALO_SOURCE_DIR/README.md" | tr -d '`')
 [ -n "$line" ] || e2e_fail "the README gives no ~/.xscreensaver line"
 cat >"$user_home/.xscreensaver" <<SETTINGS

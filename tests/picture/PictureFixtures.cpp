@@ -360,14 +360,13 @@ TiffEntry OrientationEntry(std::uint16_t value) {
 
 Bytes WithApp1(const Bytes& jpeg, const Bytes& data) {
   const std::size_t length = data.size() + 2;
-  Bytes out;
-  out.reserve(jpeg.size() + length + 2);
-  out.push_back(jpeg.at(0));
-  out.push_back(jpeg.at(1));
-  out.push_back(0xFF);
-  out.push_back(0xE1);
-  out.push_back(static_cast<std::uint8_t>(length >> 8));
-  out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  // The start-of-image marker, then the segment's marker and length.
+  Bytes out = {jpeg.at(0),
+               jpeg.at(1),
+               0xFF,
+               0xE1,
+               static_cast<std::uint8_t>(length >> 8),
+               static_cast<std::uint8_t>(length & 0xFF)};
   out.insert(out.end(), data.begin(), data.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;

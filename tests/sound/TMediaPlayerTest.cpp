@@ -21,6 +21,7 @@
 #include "platform/app/Exception.h"
 #include "platform/media/TMediaPlayer.h"
 #include "tests/sound/SoundFiles.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo::test {
@@ -688,6 +689,67 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
     }
     EXPECT_LT(MsSince(start), c.plays ? 6000 : 1000) << "waited on the pipe";
     if (c.plays) {
+      EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+    }
+  }
+  player_.reset();
+}
+
+// A font the synthesiser cannot read (garbage, cut short, of an unknown kind) is
+// left out as a missing one is: one line in the log, at the device's first MIDI
+// load and never again, and the next font named is used; with none left the
+// MIDI file cannot be played.
+TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
+  const SoundFontsChoice restore;
+  unsetenv("SDL_SOUNDFONTS");
+  const std::string systemFont = SoundFontPaths();
+  ASSERT_FALSE(systemFont.empty());
+  const std::string garbage = Make("garbage.sf2", std::string(4096, 'x'));
+  // A RIFF header that promises a sound font, then nothing.
+  const std::string cut = Make("cut.sf2", std::string("RIFF\xff\xff\0\0sfbkLIST", 16));
+  const std::string midi = Make("n.mid", OneNoteMidi(300));
+  struct Case {
+    const char* name;
+    std::string fonts;
+    std::vector<std::string> unusable;  // the fonts the log names, once each
+    bool plays;
+  };
+  const Case cases[] = {
+      {"garbage alone", garbage, {garbage}, false},
+      {"a font cut short alone", cut, {cut}, false},
+      {"garbage, then a real font", garbage + ";" + systemFont, {garbage}, true},
+      {"a real font, then garbage", systemFont + ";" + garbage, {garbage}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player_.reset();
+    setenv("SDL_SOUNDFONTS", c.fonts.c_str(), 1);
+    const LogCapture log;
+    player_ = MakePlayer(notifyTimes_);
+    notifyTimes_.clear();
+    player_->PrepareMidi();
+    // Three loads on one device: the fonts are judged once.
+    for (int round = 0; round < 3; ++round) {
+      if (c.plays) {
+        OpenFile(midi);
+      } else {
+        try {
+          OpenFile(midi);
+          ADD_FAILURE() << "Open succeeded";
+        } catch (const Exception& error) {
+          EXPECT_THAT(error.what(), HasSubstr("no General MIDI sound font"));
+        }
+      }
+    }
+    const std::vector<std::string> lines = log.Of("orvalo.sound");
+    ASSERT_EQ(lines.size(), c.unusable.size()) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_THAT(lines[i], HasSubstr(c.unusable[i]));
+      EXPECT_THAT(lines[i], HasSubstr("cannot be used"));
+    }
+    if (c.plays) {
+      player_->Play();
+      EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
       EXPECT_GT(PeakSample(Output()), kAudiblePeak);
     }
   }
