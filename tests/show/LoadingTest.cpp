@@ -17,6 +17,7 @@
 #include "platform/picture/PictureLoader.h"
 #include "tests/show/ShowPictures.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/SaverTestEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "usave1/TForm1.h"
@@ -374,6 +375,9 @@ TEST(ThreadLoadedShowTest, TicksInTheirSteadyStateFaultNoNewPages) {
   // once the first ticks have made the memory a tick needs, later ticks reuse it.
   // Every block from 128 KiB on is mapped afresh by the heap, so memory a tick
   // allocates anew shows as new pages however the heap would have placed it.
+#ifdef ORVALO_TEST_SANITIZER_HEAP
+  GTEST_SKIP() << "a sanitizer's heap maps its memory its own way";
+#endif
   ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
   struct Case {
     const char* name;

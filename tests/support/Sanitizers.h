@@ -12,6 +12,16 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// Whether a sanitizer's allocator stands in for the C library's heap, whose
+// settings (mallopt) and page use a test may then not rely on.
+#if defined(ORVALO_TEST_LEAK_CHECK) || defined(__SANITIZE_THREAD__)
+#define ORVALO_TEST_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVALO_TEST_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace orvalo::test {
 
 // While one lives, what is allocated is not reported as a leak by the address
