@@ -506,101 +506,102 @@ void WriteHeifs(const std::filesystem::path& dir) {
     for (std::uint8_t choice : {0, 3}) {
       WriteRowsSeed(dir / (std::string(seed.name) + "-" + std::to_string(choice) + ".heif"), choice,
                     seed.file);
-      void PutLittle(std::string & out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-          out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        }
-      }
-
-      std::string Chunk(const std::string& id, const std::string& body) {
-        std::string chunk = id;
-        PutLittle(chunk, static_cast<std::uint32_t>(body.size()), 4);
-        return chunk + body;
-      }
-
-      // WAV files of a few frames in each encoding and size the loader takes, and with
-      // the metadata chunks it reads: a sampler with a loop, an INFO list, an ID3 tag.
-      void WriteWaveSeeds(const std::filesystem::path& dir) {
-        struct Format {
-          const char* name;
-          std::uint32_t tag, channels, rate, bits;
-          std::uint32_t subTag;  // for the extensible tag 0xFFFE
-        };
-        const Format formats[] = {
-            {"pcm16-mono", 1, 1, 22050, 16, 0},
-            {"pcm8-stereo", 1, 2, 8000, 8, 0},
-            {"pcm24", 1, 2, 48000, 24, 0},
-            {"pcm32", 1, 1, 44100, 32, 0},
-            {"float32", 3, 2, 44100, 32, 0},
-            {"float64", 3, 1, 96000, 64, 0},
-            {"alaw", 6, 1, 8000, 8, 0},
-            {"mulaw", 7, 1, 8000, 8, 0},
-            {"extensible", 0xFFFE, 6, 48000, 16, 1},
-        };
-        std::string sampler(36, '\0');
-        sampler[28] = 1;  // one loop
-        sampler +=
-            std::string(8, '\0') + std::string("\x02\0\0\0\x06\0\0\0", 8) + std::string(8, '\0');
-        const std::string extras[] = {
-            "",
-            Chunk("smpl", sampler),
-            Chunk("LIST", std::string("INFOINAM\x06\0\0\0Title\0IART\x04\0\0\0Ann\0", 30)),
-            Chunk("id3 ", std::string("ID3\x03\0\0\0\0\0\x0bTIT2\0\0\0\x01\0\0\0", 21)),
-        };
-        int n = 0;
-        for (const Format& f : formats) {
-          for (const std::string& extra : extras) {
-            std::string format;
-            PutLittle(format, f.tag, 2);
-            PutLittle(format, f.channels, 2);
-            PutLittle(format, f.rate, 4);
-            PutLittle(format, f.rate * f.channels * f.bits / 8, 4);
-            PutLittle(format, f.channels * f.bits / 8, 2);
-            PutLittle(format, f.bits, 2);
-            if (f.tag == 0xFFFE) {
-              PutLittle(format, 22, 2);
-              PutLittle(format, f.bits, 2);
-              PutLittle(format, 0x3F, 4);
-              PutLittle(format, f.subTag, 4);
-              format += std::string("\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 12);
-            }
-            std::string samples;
-            for (std::uint32_t i = 0; i < 8 * f.channels * f.bits / 8; ++i) {
-              samples.push_back(static_cast<char>(i * 37));
-            }
-            const std::string body =
-                "WAVE" + Chunk("fmt ", format) + extra + Chunk("data", samples);
-            const std::string file = Chunk("RIFF", body);
-            Write(dir / (std::to_string(n++) + "-" + f.name + ".wav"),
-                  Bytes(file.begin(), file.end()));
-          }
-        }
-      }
-
-    }  // namespace
-
-    int main(int argc, char** argv) {
-      if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-      }
-      const std::filesystem::path root = argv[1];
-      std::filesystem::create_directories(root / "bmp");
-      std::filesystem::create_directories(root / "jpeg");
-      std::filesystem::create_directories(root / "ini");
-      std::filesystem::create_directories(root / "exif");
-      std::filesystem::create_directories(root / "wave");
-      WriteBitmaps(root / "bmp");
-      WriteJpegs(root / "jpeg");
-      WriteIniSeeds(root / "ini");
-      WriteExifBlocks(root / "exif");
-      for (const char* format : {"png", "gif", "webp", "heif"}) {
-        std::filesystem::create_directories(root / format);
-      }
-      WritePngs(root / "png");
-      WriteGifs(root / "gif");
-      WriteWebps(root / "webp");
-      WriteHeifs(root / "heif");
-      WriteWaveSeeds(root / "wave");
-      return 0;
     }
+  }
+}
+
+void PutLittle(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  std::string chunk = id;
+  PutLittle(chunk, static_cast<std::uint32_t>(body.size()), 4);
+  return chunk + body;
+}
+
+// WAV files of a few frames in each encoding and size the loader takes, and with
+// the metadata chunks it reads: a sampler with a loop, an INFO list, an ID3 tag.
+void WriteWaveSeeds(const std::filesystem::path& dir) {
+  struct Format {
+    const char* name;
+    std::uint32_t tag, channels, rate, bits;
+    std::uint32_t subTag;  // for the extensible tag 0xFFFE
+  };
+  const Format formats[] = {
+      {"pcm16-mono", 1, 1, 22050, 16, 0},
+      {"pcm8-stereo", 1, 2, 8000, 8, 0},
+      {"pcm24", 1, 2, 48000, 24, 0},
+      {"pcm32", 1, 1, 44100, 32, 0},
+      {"float32", 3, 2, 44100, 32, 0},
+      {"float64", 3, 1, 96000, 64, 0},
+      {"alaw", 6, 1, 8000, 8, 0},
+      {"mulaw", 7, 1, 8000, 8, 0},
+      {"extensible", 0xFFFE, 6, 48000, 16, 1},
+  };
+  std::string sampler(36, '\0');
+  sampler[28] = 1;  // one loop
+  sampler += std::string(8, '\0') + std::string("\x02\0\0\0\x06\0\0\0", 8) + std::string(8, '\0');
+  const std::string extras[] = {
+      "",
+      Chunk("smpl", sampler),
+      Chunk("LIST", std::string("INFOINAM\x06\0\0\0Title\0IART\x04\0\0\0Ann\0", 30)),
+      Chunk("id3 ", std::string("ID3\x03\0\0\0\0\0\x0bTIT2\0\0\0\x01\0\0\0", 21)),
+  };
+  int n = 0;
+  for (const Format& f : formats) {
+    for (const std::string& extra : extras) {
+      std::string format;
+      PutLittle(format, f.tag, 2);
+      PutLittle(format, f.channels, 2);
+      PutLittle(format, f.rate, 4);
+      PutLittle(format, f.rate * f.channels * f.bits / 8, 4);
+      PutLittle(format, f.channels * f.bits / 8, 2);
+      PutLittle(format, f.bits, 2);
+      if (f.tag == 0xFFFE) {
+        PutLittle(format, 22, 2);
+        PutLittle(format, f.bits, 2);
+        PutLittle(format, 0x3F, 4);
+        PutLittle(format, f.subTag, 4);
+        format += std::string("\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 12);
+      }
+      std::string samples;
+      for (std::uint32_t i = 0; i < 8 * f.channels * f.bits / 8; ++i) {
+        samples.push_back(static_cast<char>(i * 37));
+      }
+      const std::string body = "WAVE" + Chunk("fmt ", format) + extra + Chunk("data", samples);
+      const std::string file = Chunk("RIFF", body);
+      Write(dir / (std::to_string(n++) + "-" + f.name + ".wav"), Bytes(file.begin(), file.end()));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  std::filesystem::create_directories(root / "bmp");
+  std::filesystem::create_directories(root / "jpeg");
+  std::filesystem::create_directories(root / "ini");
+  std::filesystem::create_directories(root / "exif");
+  std::filesystem::create_directories(root / "wave");
+  WriteBitmaps(root / "bmp");
+  WriteJpegs(root / "jpeg");
+  WriteIniSeeds(root / "ini");
+  WriteExifBlocks(root / "exif");
+  for (const char* format : {"png", "gif", "webp", "heif"}) {
+    std::filesystem::create_directories(root / format);
+  }
+  WritePngs(root / "png");
+  WriteGifs(root / "gif");
+  WriteWebps(root / "webp");
+  WriteHeifs(root / "heif");
+  WriteWaveSeeds(root / "wave");
+  return 0;
+}
