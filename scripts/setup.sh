@@ -33,7 +33,7 @@ test_packages=(
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data mate-screensaver
   sway grim wtype
   webp libheif-examples netpbm liblcms2-utils
-  at-spi2-core python3-pyatspi python3
+  at-spi2-core python3-pyatspi python3 git
 )
 # Named only where the release has them: Debian 13's libheif loads its decoders
 # (and the encoders the tests make their files with) as plug-ins packaged on their
@@ -103,7 +103,7 @@ fi
 lock_deadline=$((SECONDS + lock_timeout_s))
 
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep 'ok installed' >/dev/null
 }
 
 # Reads the package lists once, when a choice below or the install needs them.
@@ -117,7 +117,9 @@ read_lists() {
 
 # Whether apt can install package $1 from its lists.
 available() {
-  apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'
+  # grep reads to the end: with -q it could stop early and, under pipefail, the
+  # writer's broken pipe would fail the test.
+  apt-cache policy "$1" 2>/dev/null | grep '^  Candidate: [^(]' >/dev/null
 }
 
 # Adds to packages the first of the names given that is installed, else the
@@ -159,7 +161,7 @@ if [ "$purpose" = test ]; then
   # The sanitizers' and fuzzers' run-time libraries for the release's clang: the
   # plain name, or the one of clang's version where a release has only that.
   if ! installed libclang-rt-dev &&
-    ! dpkg-query -W -f='${Status}\n' 'libclang-rt-[0-9]*-dev' 2>/dev/null | grep -q 'ok installed'; then
+    ! dpkg-query -W -f='${Status}\n' 'libclang-rt-[0-9]*-dev' 2>/dev/null | grep 'ok installed' >/dev/null; then
     read_lists
     version=$(apt-cache depends clang 2>/dev/null |
       sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
