@@ -140,7 +140,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends xvfb xauth man-db >/dev/null
 apt-get install -y ./orvalo_*.deb
 dpkg-deb -f ./orvalo_*.deb Depends
-man -P cat 6 orvalo | grep -q 'orvalo /S' || fail "man 6 orvalo does not show the manual page"
+man -P cat 6 orvalo | grep 'orvalo /S' >/dev/null || fail "man 6 orvalo does not show the manual page"
 
 # A 2 x 2 picture and a MIDI file with one note of about a second.
 printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\2\0\0\0\2\0\0\0\1\0\x18\0\0\0\0\0\x10\0\0\0' >p.bmp
@@ -159,7 +159,7 @@ export XDG_CONFIG_HOME=/root/cfg XDG_RUNTIME_DIR=/root/run SDL_AUDIODRIVER=disk 
   SDL_DISKAUDIOFILE=/root/out.raw
 # Whether the samples written hold anything but silence.
 cat >/root/show.sh <<'SHOW'
-audible() { [ -s /root/out.raw ] && od -An -v -tx1 /root/out.raw | tr -d ' \n' | grep -q '[1-9a-f]'; }
+audible() { [ -s /root/out.raw ] && od -An -v -tx1 /root/out.raw | tr -d ' \n' | grep '[1-9a-f]' >/dev/null; }
 orvalo /S >/root/show.log 2>&1 &
 pid=$!
 for _ in $(seq 150); do audible && break; sleep 0.1; done
@@ -172,7 +172,7 @@ echo "orvalo /S played the MIDI file"
 
 files=$(dpkg-query -L orvalo)
 apt-get purge -y -qq orvalo >/dev/null
-if dpkg-query -W -f='${Status}\n' orvalo 2>/dev/null | grep -qv '^unknown\|not-installed'; then
+if dpkg-query -W -f='${Status}\n' orvalo 2>/dev/null | grep -v '^unknown\|not-installed' >/dev/null; then
   fail "the purged package is still known: $(dpkg-query -W -f='${Status}' orvalo)"
 fi
 left=$(while read -r path; do [ -e "$path" ] && [ ! -d "$path" ] && echo "$path"; done <<<"$files" || true)

@@ -29,7 +29,7 @@ ORVALO=$E2E_TMP/saver
 XSCREENSAVER_WINDOW=$host start_orvalo
 saver=$ORVALO_PID
 wait_for_window tessivar >/dev/null || e2e_fail "the host script shows no saver window"
-xwininfo -tree -id "$host" | grep -q '"tessivar"' ||
+xwininfo -tree -id "$host" | grep '"tessivar"' >/dev/null ||
   e2e_fail "the saver does not draw into the host's window"
 kill -TERM "$saver"
 expect_exit_zero "$saver" 3

@@ -68,7 +68,7 @@ e2e_log "$wm: frame at $frame_x,$frame_y, extents $left,$right,$top,$bottom"
 # A dialog's window type, and Motif hints that offer the close control and no
 # minimise or maximise (functions: close 0x20, minimise 0x8, maximise 0x10;
 # decorations: minimise 0x20, maximise 0x40).
-xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG' ||
+xprop -id "$id" _NET_WM_WINDOW_TYPE | grep '= _NET_WM_WINDOW_TYPE_DIALOG' >/dev/null ||
   e2e_fail "window type: $(xprop -id "$id" _NET_WM_WINDOW_TYPE)"
 read -r flags functions decorations _ <<<"$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr ',' ' ')"
 [ $((flags & 1)) = 1 ] && [ $((functions & 0x20)) != 0 ] && [ $((functions & 0x19)) = 0 ] &&

@@ -101,7 +101,7 @@ wait_for_window_manager() {
     managed=0
     for _ in $(seq 20); do
       probe=$(xdotool search --name '^orvalowmprobe$' 2>/dev/null | head -n 1 || true)
-      if [ -n "$probe" ] && xprop -id "$probe" WM_STATE 2>/dev/null | grep -q 'window state'; then
+      if [ -n "$probe" ] && xprop -id "$probe" WM_STATE 2>/dev/null | grep 'window state' >/dev/null; then
         managed=1
         break
       fi

@@ -84,7 +84,7 @@ wait_until 10 in_session mate-screensaver-command --query >/dev/null 2>&1 ||
 shows() {
   local pid
   for pid in $(pgrep -u "$user" -x orvalo); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$user_home"; then
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$user_home" >/dev/null; then
       echo "$pid"
     fi
   done

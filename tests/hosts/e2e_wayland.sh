@@ -80,7 +80,7 @@ wait_for_output() {
 # Waits for a window titled $1 in sway's tree.
 wait_for_sway_window() {
   local deadline=$(($(now_ms) + 10000))
-  until in_session swaymsg -t get_tree | grep -q "\"name\": \"$1\""; do
+  until in_session swaymsg -t get_tree | grep "\"name\": \"$1\"" >/dev/null; do
     [ "$(now_ms)" -lt $deadline ] || e2e_fail "no window '$1' in sway"
     sleep 0.1
   done
@@ -108,7 +108,7 @@ for _ in 1 2 3 4 5 6 7 8; do
 done
 if [ $ended = 0 ]; then
   # A show whose window went but whose process lives on is stuck on its way out.
-  in_session swaymsg -t get_tree | grep -q '"name": "tessivar"' ||
+  in_session swaymsg -t get_tree | grep '"name": "tessivar"' >/dev/null ||
     e2e_fail "the show's window went on a key, but its process does not end"
   e2e_fail "keys sent through the compositor do not end the show"
 fi

@@ -58,7 +58,7 @@ done
 shows() {
   local pid
   for pid in $(pgrep -u "$user" -x orvalo); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$user_home"; then
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$user_home" >/dev/null; then
       echo "$pid"
     fi
   done

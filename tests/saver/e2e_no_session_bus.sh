@@ -13,7 +13,7 @@ bus_processes() {
   local name pid
   for name in dbus-daemon dbus-launch; do
     for pid in $(pgrep -x "$name" 2>/dev/null); do
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "DISPLAY=$DISPLAY" >/dev/null && echo "$pid"
     done
   done
   return 0

@@ -17,7 +17,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
 # Whether process $1 has file $2 open: the loader holds the picture file open
 # while it decodes.
-has_open() { find "/proc/$1/fd" -lname "$2" 2>/dev/null | grep -q .; }
+has_open() { find "/proc/$1/fd" -lname "$2" 2>/dev/null | grep . >/dev/null; }
 
 for ending in key TERM; do
   start_orvalo /S

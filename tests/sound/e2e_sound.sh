@@ -48,7 +48,7 @@ write_settings() {
 
 # Whether the 16-bit samples of file $1 hold anything but silence, and whether not.
 audible() {
-  [ -s "$1" ] && od -An -v -tx1 "$1" | tr -d ' \n' | grep -q '[1-9a-f]'
+  [ -s "$1" ] && od -An -v -tx1 "$1" | tr -d ' \n' | grep '[1-9a-f]' >/dev/null
 }
 inaudible() {
   ! audible "$1"
