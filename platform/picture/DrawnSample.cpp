@@ -55,25 +55,30 @@ QImage SampleMemory::NewImage(QSize size) {
   std::size_t largest = 0;
   for (const std::shared_ptr<Block>& block : blocks_) {
     largest = std::max(largest, block->capacity);
-    if (block.use_count() == 1 && block->capacity >= bytes &&
+    if (block->shown.load(std::memory_order_acquire) == 0 && block->capacity >= bytes &&
         (chosen == nullptr || block->capacity < chosen->capacity)) {
       chosen = block;
     }
   }
   if (chosen == nullptr) {
-    std::erase_if(blocks_,
-                  [](const std::shared_ptr<Block>& block) { return block.use_count() == 1; });
+    std::erase_if(blocks_, [](const std::shared_ptr<Block>& block) {
+      return block->shown.load(std::memory_order_acquire) == 0;
+    });
     chosen = std::make_shared<Block>();
     chosen->capacity = std::max(bytes, largest);
     chosen->bytes = std::make_unique_for_overwrite<uchar[]>(chosen->capacity);
     blocks_.push_back(chosen);
   }
-  // What showed the block's last sample was let go on another thread: its reads come
-  // before these writes.
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // The image keeps the block alive, and counts itself among those that show it
+  // until it goes, on whichever thread that is.
+  chosen->shown.fetch_add(1, std::memory_order_relaxed);
   QImage image(
       chosen->bytes.get(), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-      [](void* held) { delete static_cast<std::shared_ptr<Block>*>(held); },
+      [](void* held) {
+        auto* block = static_cast<std::shared_ptr<Block>*>(held);
+        (*block)->shown.fetch_sub(1, std::memory_order_release);
+        delete block;
+      },
       new std::shared_ptr<Block>(chosen));
   return image;
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ class SampleMemory {
   struct Block {
     std::unique_ptr<uchar[]> bytes;
     std::size_t capacity = 0;
+    // Images that show the block's pixels. Each lets go with a release, so a
+    // later sample, written once this is seen at 0, comes after their reads.
+    std::atomic<int> shown{0};
   };
   std::vector<std::shared_ptr<Block>> blocks_;
 };
