@@ -69,12 +69,13 @@ check_format() {
 
 # clang-tidy with the repository's .clang-tidy over the program's own sources,
 # each with its flags from the g++ build's compile_commands.json; the tests,
-# benchmarks and fuzzers are left out. Any finding fails the stage.
+# benchmarks and fuzzers are left out. Any finding fails the stage. g++'s own
+# warning options that clang does not know are passed over.
 clang_tidy() {
   git -C "$here" ls-files -z -- '*.cpp' |
     grep -zE '^(entry|settings|usave1|usave2|Usave5|Udownld|platform)/' |
     (cd "$here" && xargs -0 -n 2 -P "$build_jobs" clang-tidy -p "$build_dir" --quiet \
-      --warnings-as-errors='*')
+      --extra-arg=-Wno-unknown-warning-option --warnings-as-errors='*')
 }
 
 stage build "$here/scripts/setup.sh" test

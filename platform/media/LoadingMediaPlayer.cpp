@@ -181,6 +181,10 @@ SoundModule LoadSoundModule(const std::vector<std::string>& paths) {
     }
     module.create = reinterpret_cast<SoundModuleFactory>(symbol);
     module.failure.clear();
+    // The module stays loaded, and its descriptor open, for the life of the
+    // process: the loader knows it by /proc/self/fd/N, the name through which
+    // crash reports and sanitizers read its symbols.
+    static_cast<void>(file.Release());
     return module;
   }
   if (module.failure.empty()) {
