@@ -90,7 +90,7 @@ int RunProgram(int argc, char** argv) {
     // through before it can start the next saver, and which on Wayland can wait
     // forever for its event thread. The process ends without it: the display
     // server frees what a client held when its connection closes.
-    std::fflush(nullptr);
+    static_cast<void>(std::fflush(nullptr));
     _exit(0);
   }
   application.setWindowIcon(ApplicationIcon());

@@ -102,7 +102,7 @@ std::string QtRuntimeDirectory() {
   if (std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR"); IsPrivateFolder(runtime)) {
     return runtime;
   }
-  const std::string config = ConfigDirectory();
+  std::string config = ConfigDirectory();
   if (IsPrivateFolder(config)) {
     return config;
   }

@@ -160,7 +160,8 @@ SoundModule LoadSoundModule(const std::vector<std::string>& paths) {
       file = RegularFile(path);
       const std::string why = file.IsOpen() ? WhyNotAModule(file) : file.Reason();
       if (!why.empty()) {
-        module.failure += (module.failure.empty() ? "" : "; ") + path + ": " + why;
+        module.failure += module.failure.empty() ? "" : "; ";
+        module.failure.append(path).append(": ").append(why);
         continue;
       }
       loaded = "/proc/self/fd/" + std::to_string(file.Descriptor());

@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -74,8 +75,13 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
   CheckPictureSize(kKind, heif_image_handle_get_width(primary),
                    heif_image_handle_get_height(primary), limits);
-  CheckPictureSize(kKind, heif_image_handle_get_ispe_width(primary),
-                   heif_image_handle_get_ispe_height(primary), limits);
+  // The coded picture may be larger than the one shown by the coding's padding
+  // (up to a 128-pixel block each way, cut off by a clean aperture); more than
+  // that is refused before anything is decoded.
+  constexpr int kCodingPadding = 128;
+  CheckPictureSize(kKind, std::max(1, heif_image_handle_get_ispe_width(primary) - kCodingPadding),
+                   std::max(1, heif_image_handle_get_ispe_height(primary) - kCodingPadding),
+                   limits);
 
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(

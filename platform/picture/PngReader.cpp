@@ -32,7 +32,8 @@ struct Session {
 
 void OnError(png_structp png, png_const_charp message) {
   auto* s = static_cast<Session*>(png_get_error_ptr(png));
-  std::snprintf(s->error, sizeof s->error, "%s", message != nullptr ? message : "unreadable");
+  static_cast<void>(
+      std::snprintf(s->error, sizeof s->error, "%s", message != nullptr ? message : "unreadable"));
   png_longjmp(png, 1);
 }
 void OnWarning(png_structp, png_const_charp) {}
