@@ -320,30 +320,6 @@ Bytes Saved(const QImage& image, const char* format) {
   return Bytes(data.begin(), data.end());
 }
 
-std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = first; i < end; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-// `png` with a chunk of `type` holding `data` right after its header chunk.
-Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data) {
-  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
-  Bytes chunk;
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(data.size() >> shift & 0xFF);
-  chunk.insert(chunk.end(), type, type + 4);
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  const std::uint32_t crc = Crc32(chunk, 4, chunk.size());
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(crc >> shift & 0xFF);
-  Bytes out(png.begin(), png.begin() + kAfterHeader);
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
-  return out;
-}
-
 void WritePngs(const std::filesystem::path& dir) {
   const QImage image = SeedImage(kWidth * 2, kHeight * 2);
   QImage wide = image.convertToFormat(QImage::Format_RGB888);
@@ -360,7 +336,8 @@ void WritePngs(const std::filesystem::path& dir) {
       {"palette", Saved(image.convertToFormat(QImage::Format_Indexed8), "PNG")},
       {"rgba16", Saved(image.convertToFormat(QImage::Format_RGBA64), "PNG")},
       {"icc", Saved(wide, "PNG")},
-      {"exif", WithPngChunk(Saved(image, "PNG"), "eXIf", Bytes(block.begin() + 6, block.end()))},
+      {"exif", orvalo::test::WithPngChunk(Saved(image, "PNG"), "eXIf",
+                                          Bytes(block.begin() + 6, block.end()))},
   };
   for (const auto& seed : seeds) {
     for (std::uint8_t choice : {0, 3}) {

@@ -61,37 +61,6 @@ std::size_t ReadWithLibpng(const Bytes& file) {
   return checksum;
 }
 
-// A Display P3 profile as Little CMS writes it.
-Bytes DisplayP3Profile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes out(size);
-  cmsSaveProfileToMem(profile, out.data(), &size);
-  cmsCloseProfile(profile);
-  cmsFreeToneCurve(curve);
-  return out;
-}
-
-// `jpeg` with `profile` in one APP2 marker after its start marker.
-Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile) {
-  const std::size_t length = 2 + 12 + 2 + profile.size();
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
-                         static_cast<std::uint8_t>(length & 0xFF)});
-  const char signature[] = "ICC_PROFILE";
-  out.insert(out.end(), signature, signature + 12);
-  out.insert(out.end(), {1, 1});
-  out.insert(out.end(), profile.begin(), profile.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 volatile std::size_t sink = 0;
 
 }  // namespace
@@ -112,7 +81,11 @@ int main(int argc, char** argv) {
   const Bytes png = ReadBytes(file("24mp.png"));
   const Bytes jpeg = orvalo::test::EncodeJpeg(orvalo::test::PhotoLikeImage(6000, 4000, 7));
   WriteBytes(file("24mp.jpg"), jpeg);
-  WriteBytes(file("24mp-p3.jpg"), WithIccProfile(jpeg, DisplayP3Profile()));
+  WriteBytes(
+      file("24mp-p3.jpg"),
+      orvalo::test::WithIccProfile(
+          jpeg, orvalo::test::RgbProfile({{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}},
+                                         2.2, "Display P3")));
 
   orvalo::TPicture staging;
   const auto load = [&](const std::string& path) {

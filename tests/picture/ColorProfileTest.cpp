@@ -24,30 +24,6 @@ Bytes ProfileOf(QColorSpace::NamedColorSpace space) {
   return Bytes(icc.begin(), icc.end());
 }
 
-// `jpeg` with `profile` in APP2 markers right after its start marker, split into
-// `chunks` chunks; `skip` leaves out the chunk of that number.
-Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, int chunks = 1, int skip = 0) {
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  const std::size_t share = (profile.size() + chunks - 1) / chunks;
-  for (int i = 0; i < chunks; ++i) {
-    const std::size_t first = std::min(profile.size(), share * i);
-    const std::size_t size = std::min(share, profile.size() - first);
-    if (i + 1 == skip) {
-      continue;
-    }
-    const std::size_t length = 2 + 12 + 2 + size;
-    out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
-                           static_cast<std::uint8_t>(length & 0xFF)});
-    const char signature[] = "ICC_PROFILE";
-    out.insert(out.end(), signature, signature + 12);
-    out.push_back(static_cast<std::uint8_t>(i + 1));
-    out.push_back(static_cast<std::uint8_t>(chunks));
-    out.insert(out.end(), profile.begin() + first, profile.begin() + first + size);
-  }
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 TEST(ColorProfile, OnlyRgbProfilesOtherThanSrgbConvert) {
   const Bytes p3 = ProfileOf(QColorSpace::DisplayP3);
   Bytes cut(p3.begin(), p3.begin() + static_cast<std::ptrdiff_t>(p3.size() / 2));
@@ -88,10 +64,10 @@ TEST(ColorProfile, AJpegPictureConvertsTheSameWhetherTurnedOrNot) {
     ASSERT_NE(expected, unconverted);
     for (const int chunks : {1, 3}) {
       SCOPED_TRACE(chunks);
-      EXPECT_EQ(DecodeJpeg(WithIccProfile(file, p3, chunks)), expected);
+      EXPECT_EQ(DecodeJpeg(test::WithIccProfile(file, p3, chunks)), expected);
     }
     // A profile with a chunk missing is no profile.
-    EXPECT_EQ(DecodeJpeg(WithIccProfile(file, p3, 3, 2)), unconverted);
+    EXPECT_EQ(DecodeJpeg(test::WithIccProfile(file, p3, 3, 2)), unconverted);
   }
 }
 
@@ -101,7 +77,7 @@ TEST(ColorProfile, APreviewAndItsThumbnailConvertAsThePictureDoes) {
   const Bytes plain = test::EncodeJpeg(test::PhotoLikeImage(320, 240, 4));
   QImage expected = DecodeJpegPreview(plain, 160).image;
   conversion.ConvertImage(expected);
-  EXPECT_EQ(DecodeJpegPreview(WithIccProfile(plain, p3), 160).image, expected);
+  EXPECT_EQ(DecodeJpegPreview(test::WithIccProfile(plain, p3), 160).image, expected);
 
   const Bytes thumbnail = test::EncodeJpeg(test::PhotoLikeImage(200, 150, 5));
   const Bytes withThumbnail =
@@ -109,7 +85,8 @@ TEST(ColorProfile, APreviewAndItsThumbnailConvertAsThePictureDoes) {
   QImage expectedThumbnail = DecodeJpegPreview(withThumbnail, 160).image;
   ASSERT_EQ(expectedThumbnail.size(), QSize(175, 132));  // the thumbnail at 7/8
   conversion.ConvertImage(expectedThumbnail);
-  EXPECT_EQ(DecodeJpegPreview(WithIccProfile(withThumbnail, p3), 160).image, expectedThumbnail);
+  EXPECT_EQ(DecodeJpegPreview(test::WithIccProfile(withThumbnail, p3), 160).image,
+            expectedThumbnail);
 }
 
 }  // namespace

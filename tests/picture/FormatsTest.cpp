@@ -347,30 +347,6 @@ TEST_F(PictureFormats, APictureAboveThePixelCapFails) {
   }
 }
 
-std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = first; i < end; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-// `png` with an eXIf chunk holding `tiff` right after its header chunk.
-Bytes WithExifChunk(const Bytes& png, const Bytes& tiff) {
-  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
-  Bytes chunk;
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(tiff.size() >> shift & 0xFF);
-  chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
-  chunk.insert(chunk.end(), tiff.begin(), tiff.end());
-  const std::uint32_t crc = Crc32(chunk, 4, chunk.size());
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(crc >> shift & 0xFF);
-  Bytes out(png.begin(), png.begin() + kAfterHeader);
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
-  return out;
-}
-
 TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
   struct Orientations {
     std::uint16_t value;
@@ -396,7 +372,8 @@ TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
       const Bytes tiff(exif.begin() + 6, exif.end());
       const QImage expected = source.transformed(o.turn);
 
-      WriteBytes(dir_.File("turned.png"), WithExifChunk(ReadBytes(dir_.File("plain.png")), tiff));
+      WriteBytes(dir_.File("turned.png"),
+                 test::WithPngChunk(ReadBytes(dir_.File("plain.png")), "eXIf", tiff));
       EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), expected), 0) << "PNG";
 
       WriteBytes(dir_.File("exif.bin"), tiff);
@@ -484,48 +461,6 @@ TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
   }
 }
 
-// An RGB profile of the given primaries and D65 white, with one gamma curve, as
-// Little CMS writes it.
-Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsMLU* text = cmsMLUalloc(nullptr, 1);
-  cmsMLUsetASCII(text, "en", "US", description);
-  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-  cmsMLUfree(text);
-  cmsUInt32Number bytes = 0;
-  cmsSaveProfileToMem(profile, nullptr, &bytes);
-  Bytes out(bytes);
-  cmsSaveProfileToMem(profile, out.data(), &bytes);
-  cmsCloseProfile(profile);
-  cmsFreeToneCurve(curve);
-  return out;
-}
-
-// `jpeg` with `profile` in APP2 markers after its start marker, in chunks of at
-// most `chunkBytes`.
-Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, std::size_t chunkBytes) {
-  const std::size_t chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  for (std::size_t i = 0; i < chunks; ++i) {
-    const std::size_t first = i * chunkBytes;
-    const std::size_t size = std::min(chunkBytes, profile.size() - first);
-    const std::size_t length = 2 + 12 + 2 + size;
-    out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
-                           static_cast<std::uint8_t>(length & 0xFF)});
-    const char signature[] = "ICC_PROFILE";
-    out.insert(out.end(), signature, signature + 12);
-    out.push_back(static_cast<std::uint8_t>(i + 1));
-    out.push_back(static_cast<std::uint8_t>(chunks));
-    out.insert(out.end(), profile.begin() + first, profile.begin() + first + size);
-  }
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
 // Saturated colours, where wide-gamut profiles differ most from sRGB.
 QImage SaturatedImage() {
   QImage image(48, 32, QImage::Format_RGB888);
@@ -561,12 +496,13 @@ TEST_F(PictureFormats, AJpegProfileConvertsAsJpgiccDoes) {
   const QImage unconverted = Load(dir_.File("plain.jpg"));
   for (const ProfileCase& p : kProfiles) {
     SCOPED_TRACE(p.name);
-    const Bytes profile = RgbProfile(p.primaries, p.gamma, p.name);
+    const Bytes profile = test::RgbProfile(p.primaries, p.gamma, p.name);
     // In one marker, and split over several as large profiles are.
     for (const std::size_t chunkBytes : {std::size_t{65519}, std::size_t{100}}) {
       SCOPED_TRACE(chunkBytes);
       const std::string path = dir_.File("profiled.jpg");
-      WriteBytes(path, WithIccProfile(plain, profile, chunkBytes));
+      WriteBytes(path,
+                 test::WithIccProfile(plain, profile, test::IccChunksOf(profile, chunkBytes)));
       Shell("jpgicc -t1 -q100 " + Quote(path) + " " + Quote(dir_.File("jpgicc.jpg")));
       const QImage reference = Load(dir_.File("jpgicc.jpg"));
       const QImage converted = Load(path);
@@ -581,7 +517,7 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
   const QImage source = SaturatedImage();
   for (const ProfileCase& p : kProfiles) {
     SCOPED_TRACE(p.name);
-    const Bytes profile = RgbProfile(p.primaries, p.gamma, p.name);
+    const Bytes profile = test::RgbProfile(p.primaries, p.gamma, p.name);
     QImage tagged = source;
     tagged.setColorSpace(QColorSpace::fromIccProfile(QByteArray(
         reinterpret_cast<const char*>(profile.data()), static_cast<qsizetype>(profile.size()))));
@@ -621,10 +557,10 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
 }
 
 TEST_F(PictureFormats, TheDialogsPreviewConvertsAsTheShowDoes) {
-  const Bytes profile = RgbProfile(kProfiles[0].primaries, kProfiles[0].gamma, "Display P3");
+  const Bytes profile = test::RgbProfile(kProfiles[0].primaries, kProfiles[0].gamma, "Display P3");
   const std::string path = dir_.File("profiled.jpg");
-  WriteBytes(path,
-             WithIccProfile(test::EncodeJpeg(SaturatedImage(), BestQuality()), profile, 65519));
+  WriteBytes(path, test::WithIccProfile(test::EncodeJpeg(SaturatedImage(), BestQuality()), profile,
+                                        test::IccChunksOf(profile, 65519)));
   QSize full;
   const QImage preview = LoadPreviewPicture(path, 0, &full);
   EXPECT_EQ(LargestDifference(preview, Load(path)), 0);

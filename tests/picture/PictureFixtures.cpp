@@ -372,4 +372,85 @@ Bytes WithApp1(const Bytes& jpeg, const Bytes& data) {
   return out;
 }
 
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, int chunks, int skip) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  const auto count = static_cast<std::size_t>(chunks);
+  const std::size_t share = (profile.size() + count - 1) / count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t first = std::min(profile.size(), share * i);
+    const std::size_t size = std::min(share, profile.size() - first);
+    if (static_cast<int>(i) + 1 == skip) {
+      continue;
+    }
+    const std::size_t length = 2 + 12 + 2 + size;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length & 0xFF)});
+    const char signature[] = "ICC_PROFILE";
+    out.insert(out.end(), signature, signature + 12);
+    out.push_back(static_cast<std::uint8_t>(i + 1));
+    out.push_back(static_cast<std::uint8_t>(count));
+    out.insert(out.end(), profile.begin() + static_cast<std::ptrdiff_t>(first),
+               profile.begin() + static_cast<std::ptrdiff_t>(first + size));
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+int IccChunksOf(const Bytes& profile, std::size_t chunkBytes) {
+  return static_cast<int>((profile.size() + chunkBytes - 1) / chunkBytes);
+}
+
+Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number bytes = 0;
+  cmsSaveProfileToMem(profile, nullptr, &bytes);
+  Bytes out(bytes);
+  cmsSaveProfileToMem(profile, out.data(), &bytes);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(curve);
+  return out;
+}
+
+namespace {
+
+std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = first; i < end; ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) {
+      crc = crc >> 1 ^ (0xEDB88320U & (0U - (crc & 1)));
+    }
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data) {
+  // The signature, then the header chunk: length, type, 13 bytes, CRC.
+  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift & 0xFF));
+  }
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const std::uint32_t crc = Crc32(chunk, 4, chunk.size());
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    chunk.push_back(static_cast<std::uint8_t>(crc >> shift & 0xFF));
+  }
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
 }  // namespace orvalo::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms2.h>
+
 // Builders of small picture files for the reader tests, the fuzz seeds and the
 // benchmarks: Windows bitmaps assembled byte by byte, and JPEG files written by
 // libjpeg's compressor.
@@ -123,5 +125,21 @@ TiffEntry OrientationEntry(std::uint16_t value);
 // `jpeg` with an APP1 marker holding `data` right after its start marker, where
 // cameras write their Exif block.
 Bytes WithApp1(const Bytes& jpeg, const Bytes& data);
+
+// `jpeg` with `profile` in APP2 "ICC_PROFILE" markers right after its start
+// marker, split into `chunks` chunks in order; `skip` leaves out the chunk of that
+// number (counted from 1).
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, int chunks = 1, int skip = 0);
+
+// The fewest chunks of at most `chunkBytes` that WithIccProfile splits `profile` in.
+int IccChunksOf(const Bytes& profile, std::size_t chunkBytes);
+
+// An RGB profile of the given primaries and D65 white, with one gamma curve for all
+// three channels, as Little CMS writes it.
+Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description);
+
+// `png` with a chunk of `type` (four letters) holding `data` right after its
+// header chunk, its CRC worked out.
+Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data);
 
 }  // namespace orvalo::test
