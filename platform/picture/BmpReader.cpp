@@ -440,7 +440,11 @@ QImage DecodeBmp(std::span<const std::uint8_t> file, const DecodeLimits& limits)
   return image;
 }
 
-QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
+namespace {
+
+// The headers of an open bitmap file, read and checked against the file's size
+// and the limits.
+Header ReadFileHeader(PictureFile& file, const DecodeLimits& limits) {
   const std::int64_t fileBytes = file.Size();
   std::uint8_t start[kStartBytes] = {};
   const std::int64_t started = file.ReadAt(0, start, kStartBytes);
@@ -449,7 +453,11 @@ QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
   head.SetSize(static_cast<std::size_t>(file.ReadAt(0, head.Data(), headBytes)));
   const Header h = ReadHeader(head.Bytes(), fileBytes);
   CheckSizes(h, fileBytes - h.pixelOffset, limits);
+  return h;
+}
 
+// The whole picture of an open bitmap file whose headers are `h`.
+QImage ReadPixels(PictureFile& file, const Header& h, const DecodeLimits& limits) {
   // A file that shrinks while it is read fails as one cut short would.
   QImage image = NewImage(h);
   if (ReadsInPlace(h)) {
@@ -466,25 +474,24 @@ QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
     }
     return image;
   }
-  FileBytes data(static_cast<std::size_t>(fileBytes - h.pixelOffset));
-  data.SetSize(
-      static_cast<std::size_t>(file.ReadAt(h.pixelOffset, data.Data(), fileBytes - h.pixelOffset)));
+  const std::int64_t dataBytes = file.Size() - h.pixelOffset;
+  FileBytes data(static_cast<std::size_t>(dataBytes));
+  data.SetSize(static_cast<std::size_t>(file.ReadAt(h.pixelOffset, data.Data(), dataBytes)));
   CheckSizes(h, static_cast<std::int64_t>(data.Bytes().size()), limits);
   DecodePixels(h, data.Bytes(), image);
   return image;
 }
 
+}  // namespace
+
+QImage ReadBmp(PictureFile& file, const DecodeLimits& limits) {
+  return ReadPixels(file, ReadFileHeader(file, limits), limits);
+}
+
 void ReadBmpRows(PictureFile& file, PictureRows& rows, const DecodeLimits& limits) {
-  const std::int64_t fileBytes = file.Size();
-  std::uint8_t start[kStartBytes] = {};
-  const std::int64_t started = file.ReadAt(0, start, kStartBytes);
-  const std::int64_t headBytes = HeadBytes({start, static_cast<std::size_t>(started)}, fileBytes);
-  FileBytes head(static_cast<std::size_t>(headBytes));
-  head.SetSize(static_cast<std::size_t>(file.ReadAt(0, head.Data(), headBytes)));
-  const Header h = ReadHeader(head.Bytes(), fileBytes);
-  CheckSizes(h, fileBytes - h.pixelOffset, limits);
+  const Header h = ReadFileHeader(file, limits);
   if (!ReadsInPlace(h)) {
-    FeedRows(ReadBmp(file, limits), rows);
+    FeedRows(ReadPixels(file, h, limits), rows);
     return;
   }
   // Uncompressed 24-bit rows are read one by one, only those wanted and of each only

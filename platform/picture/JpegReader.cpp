@@ -273,6 +273,18 @@ struct SessionGuard {
   throw Exception(std::string("JPEG image is not valid (") + why + ")");
 }
 
+// Fails, saying why, unless the header was read and decompression started.
+void FailUnlessStarted(const Session& s, Phase phase) {
+  switch (phase) {
+    case Phase::Ok:
+      return;
+    case Phase::TooManyPixels:
+      Fail("too many pixels");
+    case Phase::Failed:
+      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -421,14 +433,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
     }
     phase = StartDecompress(s, coverPx, false);
   }
-  switch (phase) {
-    case Phase::Ok:
-      break;
-    case Phase::TooManyPixels:
-      Fail("too many pixels");
-    case Phase::Failed:
-      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
-  }
+  FailUnlessStarted(s, phase);
 
   switch (ReadPicture(s, result.image, std::move(reuse), colour)) {
     case Rows::Complete:
@@ -537,14 +542,7 @@ void DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows,
   if (phase == Phase::Ok) {
     phase = StartDecompress(s, 0, false);
   }
-  switch (phase) {
-    case Phase::Ok:
-      break;
-    case Phase::TooManyPixels:
-      Fail("too many pixels");
-    case Phase::Failed:
-      Fail(s.cancelled ? "cancelled" : s.tooManyScans ? "too many scans" : "unreadable header");
-  }
+  FailUnlessStarted(s, phase);
   rows.Begin(QSize(static_cast<int>(s.fullWidth), static_cast<int>(s.fullHeight)), s.orientation);
   const ColumnSpan columns = rows.Columns();
   if (columns.count <= 0) {
