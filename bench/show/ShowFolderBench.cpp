@@ -55,29 +55,15 @@ bool HasThread(pid_t pid, const std::string& name) {
   return false;
 }
 
-// Waits for `done`, ending the benchmark if it takes 30 s.
-template <class Done>
-void WaitFor(pid_t pid, Done done, const char* what) {
-  const double deadline = bench::NowSeconds() + 30;
-  while (!done()) {
-    if (bench::NowSeconds() > deadline) {
-      (void)std::fprintf(stderr, "never %s\n", what);
-      kill(pid, SIGKILL);
-      std::exit(2);
-    }
-    usleep(500);
-  }
-}
-
 // Seconds from exec to the first (red) picture in the middle of the screen.
 double TimeFirstPicture(bench::XServer& x, const std::string& listed) {
   bench::WriteSettings("Picdis=1\n", {listed});
   x.SetRootColor(0x00ff00);
-  WaitFor(
+  bench::WaitOrEnd(
       0, [&] { return x.Pixel(960, 540) == 0x00ff00; }, "the root's green");
   const double started = bench::NowSeconds();
   const pid_t pid = bench::Spawn({ORVALO_PROGRAM, "/S"}, {"SDL_AUDIODRIVER=dummy"});
-  WaitFor(
+  bench::WaitOrEnd(
       pid, [&] { return IsRed(x.Pixel(960, 540)); }, "the first picture");
   const double seconds = bench::NowSeconds() - started;
   kill(pid, SIGTERM);
@@ -92,13 +78,13 @@ enum class KeyAt { Idle, DuringScan };
 double TimeKey(bench::XServer& x, const std::string& listed, KeyAt at, bool& duringScan) {
   bench::WriteSettings("Picdis=1\n", {listed});
   x.SetRootColor(0x00ff00);
-  WaitFor(
+  bench::WaitOrEnd(
       0, [&] { return x.Pixel(960, 540) == 0x00ff00; }, "the root's green");
   const pid_t pid = bench::Spawn({ORVALO_PROGRAM, "/S"}, {"SDL_AUDIODRIVER=dummy"});
-  WaitFor(
+  bench::WaitOrEnd(
       pid, [&] { return x.Pixel(960, 540) != 0x00ff00; }, "a window");
   if (at == KeyAt::Idle) {
-    WaitFor(
+    bench::WaitOrEnd(
         pid, [&] { return IsRed(x.Pixel(960, 540)); }, "the first picture");
     usleep(300000);  // idle: the next tick is 15 s away
   }

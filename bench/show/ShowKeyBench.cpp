@@ -108,16 +108,8 @@ double TimeEnding(bench::XServer& x, const std::string& picture, Busy busy, Endi
   bench::WriteSettings("Picdis=1\n", {picture});
   x.SetRootColor(0x00ff00);
   const pid_t pid = bench::Spawn({ORVALO_PROGRAM, "/S"}, {"SDL_AUDIODRIVER=dummy"});
-  const double deadline = bench::NowSeconds() + 30;
   const auto waitFor = [&](auto done, const char* what) {
-    while (!done()) {
-      if (bench::NowSeconds() > deadline) {
-        (void)std::fprintf(stderr, "never %s\n", what);
-        kill(pid, SIGKILL);
-        std::exit(2);
-      }
-      usleep(2000);
-    }
+    bench::WaitOrEnd(pid, done, what, 2000);
   };
   waitFor([&] { return x.Pixel(960, 540) == 0; }, "a black window");
   const long shownKb = bench::ResidentKb(pid);

@@ -29,6 +29,24 @@ inline double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Waits until `done()` holds, looking every `pollUs` microseconds. Past 30 s it
+// says what never came, kills `pid` (0: no process of its own to end) and ends
+// the benchmark with status 2.
+template <class Done>
+void WaitOrEnd(pid_t pid, Done done, const char* what, useconds_t pollUs = 500) {
+  const double deadline = NowSeconds() + 30;
+  while (!done()) {
+    if (NowSeconds() > deadline) {
+      (void)std::fprintf(stderr, "never %s\n", what);
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+      }
+      std::exit(2);
+    }
+    usleep(pollUs);
+  }
+}
+
 // Starts `argv` with the environment of this process plus `extra` ("NAME=value").
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
                    bool quiet = true) {
