@@ -279,6 +279,17 @@ area_of() {
 # Copies the program under test and its sound module into folder $1 and points
 # $ORVALO at the copy: for a test that runs it as another user, who may not reach
 # the build (a checkout in a home folder of mode 700, such as /root's).
+# Prints the process ids of the orvalo runs of user $1 whose HOME is $2: the shows a
+# host started in this test's session, not other runs of the same user.
+shows_of() {
+  local pid
+  for pid in $(pgrep -u "$1" -x orvalo); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$2" >/dev/null; then
+      echo "$pid"
+    fi
+  done
+}
+
 copy_program_for_user() {
   local folder=$1 module
   module=$(dirname "$(readlink -f "$ORVALO")")/orvalo-sound.so

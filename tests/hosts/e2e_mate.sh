@@ -79,27 +79,17 @@ daemon=$!
 wait_until 10 in_session mate-screensaver-command --query >/dev/null 2>&1 ||
   e2e_fail "mate-screensaver does not answer"
 
-# The shows started in this session (by their HOME): other runs of the same user
-# do not count.
-shows() {
-  local pid
-  for pid in $(pgrep -u "$user" -x orvalo); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$user_home" >/dev/null; then
-      echo "$pid"
-    fi
-  done
-}
-no_shows() { [ -z "$(shows)" ]; }
+no_shows() { [ -z "$(shows_of "$user" "$user_home")" ]; }
 
 in_session mate-screensaver-command --activate >/dev/null
 # DefaultSize centres the 100 x 80 picture in the saver's full-screen window.
 wait_for_pixel "$E2E_TMP/shot.png" 512 384 0000FF 8 10
 [ "$(area_of "$E2E_TMP/shot.png" 0000FF)" = "100x80+462+344" ] ||
   e2e_fail "the picture is at $(area_of "$E2E_TMP/shot.png" 0000FF)"
-[ -n "$(shows)" ] || e2e_fail "no orvalo runs while the picture shows"
+[ -n "$(shows_of "$user" "$user_home")" ] || e2e_fail "no orvalo runs while the picture shows"
 
 in_session mate-screensaver-command --deactivate >/dev/null
-wait_until 5 no_shows || e2e_fail "orvalo still runs after --deactivate: $(shows)"
+wait_until 5 no_shows || e2e_fail "orvalo still runs after --deactivate: $(shows_of "$user" "$user_home")"
 in_session mate-screensaver-command --exit >/dev/null 2>&1 || true
 wait_exit "$daemon" 5 || e2e_fail "mate-screensaver did not exit"
 echo ok

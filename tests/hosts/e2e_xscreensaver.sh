@@ -53,28 +53,17 @@ until run_as_user xscreensaver-command -time >/dev/null 2>&1; do
   sleep 0.2
 done
 
-# The shows started in this session (by their HOME): other runs of the same user
-# do not count.
-shows() {
-  local pid
-  for pid in $(pgrep -u "$user" -x orvalo); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$user_home" >/dev/null; then
-      echo "$pid"
-    fi
-  done
-}
-
 run_as_user xscreensaver-command -activate >/dev/null
 # DefaultSize centres the 100 x 80 picture in XScreenSaver's full-screen window.
 wait_for_pixel "$E2E_TMP/shot.png" 512 384 0000FF 8 10
 [ "$(area_of "$E2E_TMP/shot.png" 0000FF)" = "100x80+462+344" ] ||
   e2e_fail "the picture is at $(area_of "$E2E_TMP/shot.png" 0000FF)"
-[ -n "$(shows)" ] || e2e_fail "no orvalo runs while the picture shows"
+[ -n "$(shows_of "$user" "$user_home")" ] || e2e_fail "no orvalo runs while the picture shows"
 
 run_as_user xscreensaver-command -deactivate >/dev/null
 deadline=$(($(now_ms) + 5000))
-while [ -n "$(shows)" ]; do
-  [ "$(now_ms)" -lt $deadline ] || e2e_fail "orvalo still runs after -deactivate: $(shows)"
+while [ -n "$(shows_of "$user" "$user_home")" ]; do
+  [ "$(now_ms)" -lt $deadline ] || e2e_fail "orvalo still runs after -deactivate: $(shows_of "$user" "$user_home")"
   sleep 0.1
 done
 run_as_user xscreensaver-command -exit >/dev/null || true
