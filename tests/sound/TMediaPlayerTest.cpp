@@ -64,6 +64,17 @@ class PlayerTest : public ::testing::Test {
     player_->Open();
   }
 
+  // Opens `path`, which must fail; gives the error's text ("" when it opened).
+  std::string OpenFailure(const std::string& path) {
+    try {
+      OpenFile(path);
+    } catch (const Exception& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "Open succeeded";
+    return {};
+  }
+
   std::size_t Notified() const { return notifyTimes_.size(); }
   std::string Output() const { return ReadFile(outputPath_); }
 
@@ -311,13 +322,9 @@ TEST_F(PlayerTest, FilesThatCannotPlayFailAtOpenSayingWhy) {
     SCOPED_TRACE(c.name);
     const std::string path = c.bytes ? Make(c.fileName, *c.bytes) : dir_.File(c.fileName);
     OpenFile(good);
-    try {
-      OpenFile(path);
-      ADD_FAILURE() << "Open succeeded";
-    } catch (const Exception& error) {
-      EXPECT_THAT(error.what(), HasSubstr(path));
-      EXPECT_THAT(error.what(), HasSubstr(c.reason));
-    }
+    const std::string failure = OpenFailure(path);
+    EXPECT_THAT(failure, HasSubstr(path));
+    EXPECT_THAT(failure, HasSubstr(c.reason));
     // The file open before was closed first.
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   }
@@ -400,13 +407,9 @@ TEST_F(FormatsTest, BrokenFilesOfTheseFormatsFailAtOpenSayingWhy) {
   for (const auto& [name, bytes] : broken) {
     SCOPED_TRACE(name);
     const std::string path = Make(name, bytes);
-    try {
-      OpenFile(path);
-      ADD_FAILURE() << "Open succeeded";
-    } catch (const Exception& error) {
-      EXPECT_THAT(error.what(), HasSubstr(path));
-      EXPECT_THAT(error.what(), HasSubstr("cannot be played"));
-    }
+    const std::string failure = OpenFailure(path);
+    EXPECT_THAT(failure, HasSubstr(path));
+    EXPECT_THAT(failure, HasSubstr("cannot be played"));
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   }
 }
@@ -473,13 +476,9 @@ TEST_F(PlayerTest, APipeOrADeviceInPlaceOfASoundFailsAtOnceAsUnplayable) {
     const FifoUnblocker unblocker(path);
     OpenFile(good);
     const auto start = Clock::now();
-    try {
-      OpenFile(path);
-      ADD_FAILURE() << "Open succeeded";
-    } catch (const Exception& error) {
-      EXPECT_THAT(error.what(), HasSubstr(path));
-      EXPECT_THAT(error.what(), HasSubstr(c.reason));
-    }
+    const std::string failure = OpenFailure(path);
+    EXPECT_THAT(failure, HasSubstr(path));
+    EXPECT_THAT(failure, HasSubstr(c.reason));
     EXPECT_LT(MsSince(start), 1000) << "the open waited on the file";
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   }
@@ -516,12 +515,8 @@ TEST_F(PlayerTest, PlayAndStopWithNothingOpenRaiseNoDeviceOpen) {
 TEST_F(PlayerTest, NoAudioDeviceFailsAtOpenAndALaterOpenTriesAgain) {
   const std::string sound = Make("s.wav", SineWav(200));
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  try {
-    OpenFile(sound);
-    ADD_FAILURE() << "Open succeeded";
-  } catch (const Exception& error) {
-    EXPECT_THAT(error.what(), HasSubstr("No sound output device"));
-  }
+  const std::string failure = OpenFailure(sound);
+  EXPECT_THAT(failure, HasSubstr("No sound output device"));
   EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   OpenFile(sound);
@@ -677,12 +672,8 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
       player_->Play();
       EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
     } else {
-      try {
-        OpenFile(midi);
-        ADD_FAILURE() << "Open succeeded";
-      } catch (const Exception& error) {
-        EXPECT_THAT(error.what(), HasSubstr("no General MIDI sound font"));
-      }
+      const std::string failure = OpenFailure(midi);
+      EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
       // PrepareMidi, which the saver calls after its first frame, waits on nothing
       // either.
       player_->PrepareMidi();
@@ -733,12 +724,8 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
       if (c.plays) {
         OpenFile(midi);
       } else {
-        try {
-          OpenFile(midi);
-          ADD_FAILURE() << "Open succeeded";
-        } catch (const Exception& error) {
-          EXPECT_THAT(error.what(), HasSubstr("no General MIDI sound font"));
-        }
+        const std::string failure = OpenFailure(midi);
+        EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
       }
     }
     const std::vector<std::string> lines = log.Of("orvalo.sound");
