@@ -257,7 +257,9 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 void TForm1::Timer1Timer() {
   if (waitingForScan_) {
     // The tick that waits for the scan shows the next picture as soon as it is
-    // found; ticks meanwhile would only show the ones after it in a rush.
+    // found; ticks meanwhile would only show the ones after it in a rush. The
+    // sound goes on meanwhile, as at every tick.
+    SoundRestartStep(SaverState_, *MediaPlayer1_);
     return;
   }
   if (loading_) {

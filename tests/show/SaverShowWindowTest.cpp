@@ -414,5 +414,27 @@ TEST_F(SaverShowWindowTest, ATickBeforeTheScanFoundItsPictureShowsItWhenFoundAnd
   EXPECT_EQ(form_->State().ColorTick, 1);
 }
 
+TEST_F(SaverShowWindowTest, TheSoundGoesOnWhileATickWaitsForTheScan) {
+  const std::string library = config_.File("library");
+  std::filesystem::create_directories(library + "/a");
+  WriteImageFile(library + "/a/1.bmp", SolidImage(8, 8, kRed), "BMP");
+  const std::string sound = config_.File("s.wav");
+  WriteFile(sound, "x");
+  WriteFile(env_.SettingsFile(),
+            test::SettingsText("Sound=1\nSeq=1\nTime=1\nPicdis=1\n", test::FirstSlots({library}),
+                               test::FirstSlots({sound})));
+  form_ = std::make_unique<TForm1>(world_.Services());
+  form_->FormCreate();
+  // What the scan finds reaches the window through its event loop, not yet run:
+  // this tick waits for the first picture.
+  form_->Timer1Timer();
+  ASSERT_EQ(form_->State().PicCount, 0);
+  world_.player->Finish();
+  world_.player->log.clear();
+  // A tick while the show waits restarts the sound that ended, as every tick does.
+  form_->Timer1Timer();
+  EXPECT_EQ(world_.player->log, (std::vector<std::string>{"open " + sound, "play"}));
+}
+
 }  // namespace
 }  // namespace orvalo
