@@ -7,6 +7,9 @@
 #include <array>
 #include <utility>
 
+#include "platform/app/AsciiText.h"
+#include "platform/picture/PictureFormat.h"
+
 namespace orvalo {
 
 namespace {
@@ -15,25 +18,17 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Letter case aside, as bytes: names in UTF-8 sort after the ASCII ones.
 unsigned char FoldAscii(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+  return static_cast<unsigned char>(LowerCaseAscii(c));
 }
 
 int Sign(bool less) {
   return less ? -1 : 1;
 }
 
-constexpr std::array<std::string_view, 9> kPictureExtensions = {
-    "jpg", "jpeg", "bmp", "png", "webp", "heic", "heif", "avif", "gif"};
 constexpr std::array<std::string_view, 7> kSoundExtensions = {"wav",  "mid", "midi", "mp3",
                                                               "flac", "ogg", "opus"};
-
-bool EqualsFolded(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() &&
-         std::equal(text.begin(), text.end(), lower.begin(),
-                    [](char a, char b) { return FoldAscii(a) == static_cast<unsigned char>(b); });
-}
 
 struct FolderId {
   dev_t device;
@@ -163,15 +158,18 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 }
 
 bool IsFileOfKind(ListKind kind, std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) {
+  const std::string_view extension = FileExtension(name, PathSeparators::Slash);
+  if (extension.empty()) {
     return false;
   }
-  const std::string_view extension = name.substr(dot + 1);
-  const auto matches = [&](std::string_view known) { return EqualsFolded(extension, known); };
-  return kind == ListKind::Pictures
-             ? std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(), matches)
-             : std::any_of(kSoundExtensions.begin(), kSoundExtensions.end(), matches);
+  // Pictures are the kinds a reader is chosen for by name; the reader itself
+  // goes by the file's content.
+  if (kind == ListKind::Pictures) {
+    return FormatOfExtension(LowerCaseAscii(extension)) != PictureFormat::Unknown;
+  }
+  return std::any_of(kSoundExtensions.begin(), kSoundExtensions.end(), [&](std::string_view known) {
+    return EqualsIgnoringAsciiCase(extension, known);
+  });
 }
 
 void ScanFolder(const std::string& folder, ListKind kind, const FoundFile& found,

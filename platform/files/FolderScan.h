@@ -29,8 +29,9 @@ inline bool NaturalLess(std::string_view a, std::string_view b) {
 }
 
 // True when the file name's extension, in any letter case, is one of the kind's:
-// jpg, jpeg, bmp, png, webp, heic, heif, avif and gif for pictures; wav, mid,
-// midi, mp3, flac, ogg and opus for sounds.
+// for pictures those that name a picture format (FormatOfExtension: jpg, jpeg,
+// jpe, bmp, png, gif, webp, heic, heif, hif, avif); for sounds wav, mid, midi,
+// mp3, flac, ogg and opus.
 bool IsFileOfKind(ListKind kind, std::string_view name);
 
 // Called with each file found, in order.
