@@ -17,6 +17,11 @@ void NextPictureInto(TImage& box, const DisplayHooks& hooks, SaverImages& images
   box.Assign(images.Image5.Picture());
 }
 
+// The colour the centred modes set behind their picture at this tick.
+QColor CentredBackColor(const SaverState& state) {
+  return PickBackColor(ColorsOfSet(state.ColorSet), state.ColorTick);
+}
+
 void ShowStretchFull(SaverImages& images, const DisplayHooks& hooks) {
   TImage& box = images.Image1;
   box.Hide();
@@ -31,7 +36,7 @@ void ShowStretchFull(SaverImages& images, const DisplayHooks& hooks) {
 }
 
 void ShowCentred(const SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
-  hooks.setColor(PickBackColor(ColorsOfSet(state.ColorSet), state.ColorTick));
+  hooks.setColor(CentredBackColor(state));
   TImage& box = images.Image1;
   box.Hide();
   NextPictureInto(box, hooks, images);
@@ -120,7 +125,7 @@ QColor NextBackColor(const SaverState& state, const QColor& current) {
   switch (state.PicDisplay) {
     case DisplayMode::DefaultSize:
     case DisplayMode::CustomSize:
-      return PickBackColor(ColorsOfSet(state.ColorSet), state.ColorTick);
+      return CentredBackColor(state);
     case DisplayMode::StretchFull:
     case DisplayMode::PicInPic:
     case DisplayMode::Tiled:
@@ -198,24 +203,28 @@ void PlaceTile(SaverImages& images, int tileStep, const Screen& screen) {
   box.Stretch = true;
 }
 
-std::vector<DrawnBox> NextDrawnBoxes(const SaverState& state, ScreenSize screen, QSize upright) {
+NextPlacement NextPlacementOf(const SaverState& state) {
+  return {state.PicDisplay, state.CustWidth, state.CustHeight, state.TileStep};
+}
+
+std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize screen, QSize upright) {
   const QRect clip(0, 0, screen.widthPx, screen.heightPx);
   // Image1 takes the picture's size (AutoSize) and is always stretched, which at
   // its own size draws each picture pixel once.
   const auto centred = [&](QSize size) {
     return DrawnBox{QRect(CentredTopLeft(screen, size), size), clip, true};
   };
-  switch (state.PicDisplay) {
+  switch (next.mode) {
     case DisplayMode::StretchFull:
       return {{clip, clip, true}};
     case DisplayMode::DefaultSize:
       return {centred(upright)};
     case DisplayMode::CustomSize:
-      return {centred(QSize(state.CustWidth, state.CustHeight))};
+      return {centred(QSize(next.custWidth, next.custHeight))};
     case DisplayMode::PicInPic:
       return {centred(upright), {clip, clip, true}};
     case DisplayMode::Tiled:
-      return {{TileRect(state.TileStep, screen), clip, true}};
+      return {{TileRect(next.tileStep, screen), clip, true}};
   }
   return {};
 }

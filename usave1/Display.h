@@ -56,11 +56,22 @@ void PlaceTile(SaverImages& images, int tileStep, const Screen& screen);
 // Every shown box lets go of all of its picture but what it draws on the screen.
 void KeepDrawnOnly(SaverImages& images, const Screen& screen);
 
+// What of the run's state places the next picture: the display mode, the custom
+// size and the tile the next step fills. Small, so that a load on another thread
+// can hold its own copy.
+struct NextPlacement {
+  DisplayMode mode = DisplayMode::StretchFull;
+  int custWidth = 0;
+  int custHeight = 0;
+  int tileStep = 1;
+};
+NextPlacement NextPlacementOf(const SaverState& state);
+
 // The boxes the next display step draws its picture in, for a picture of upright
 // size `upright` on a screen of `screen`: the box it fills, placed as the step
 // places it, then in PicInPic the next backdrop (the screen, stretched). Each is cut
 // to the screen, as KeepDrawnOnly cuts it.
-std::vector<DrawnBox> NextDrawnBoxes(const SaverState& state, ScreenSize screen, QSize upright);
+std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize screen, QSize upright);
 
 // The colour the window shows around and through the next picture's transparent
 // parts: the one the display step sets for it (the centred modes), else the

@@ -115,9 +115,7 @@ void TForm1::FormCreate() {
     SaverState_.TileStep = 1;
     Timer1_.start();
   } else {
-    // Shown with its font right after the first frame, which is the white window.
-    infoShown_ = true;
-    SetColor(clWhite);
+    ShowNothingToShow();
   }
 }
 
@@ -181,6 +179,8 @@ void TForm1::ShowNothingToShow() {
   tickWaiting_ = false;
   infoShown_ = true;
   SetColor(clWhite);
+  // The message shows with its font right after the first frame, which is the
+  // white window; at once when that frame is on the screen already.
   if (firstFrameDone_) {
     lblinfo_->show();
   }
@@ -221,12 +221,16 @@ void TForm1::FillScreen(QScreen* screen) {
   // Nothing maximises a window under a bare X server: the geometry is set first.
   setGeometry(area);
   // The picture on the screen was placed for the old size: once the show has
-  // begun, the next one comes at once, placed for the new one.
+  // begun, the next one comes at once, placed for the new one. A load under way
+  // is sampled again for the new size when it ends (ShowLoadedPicture), and is
+  // that picture.
   if (resized && !SaverState_.FirstTick && Timer1_.isActive()) {
     Timer1_.start();
-    // Called from the screens' signals: an error ends this tick as it would end
-    // the timer's own.
-    RunGuarded(this, [this] { Timer1Timer(); });
+    if (!loading_) {
+      // Called from the screens' signals: an error ends this tick as it would end
+      // the timer's own.
+      RunGuarded(this, [this] { Timer1Timer(); });
+    }
   }
 }
 
@@ -301,8 +305,8 @@ void TForm1::LoadForDisplay(const std::string& path) {
   // The worker samples the picture for the boxes the display step fills; what it
   // is given of the state is a copy, as the state is the GUI thread's.
   LoadRequest request;
-  request.layout = [state = SaverState_, screen](QSize upright) {
-    return NextDrawnBoxes(state, screen, upright);
+  request.layout = [next = NextPlacementOf(SaverState_), screen](QSize upright) {
+    return NextDrawnBoxes(next, screen, upright);
   };
   request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
   loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {

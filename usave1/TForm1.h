@@ -102,7 +102,8 @@ class TForm1 final : public QWidget {
   void StartScans();
   void PicturesFound(const PathList& found, bool done);
   void SoundsFound(const PathList& found, bool done);
-  // The state of a run whose lists turned out to hold no picture.
+  // The state of a run whose lists hold no picture, known at its start or once
+  // the scans have ended.
   void ShowNothingToShow();
   // Puts the window over the whole of `screen`, where a run without a host keeps it.
   void FillScreen(QScreen* screen);

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     state.CustWidth = 800;
     state.CustHeight = 600;
     LoadRequest request;
-    request.layout = [state](QSize upright) {
-      return NextDrawnBoxes(state, ScreenSize{1920, 1080}, upright);
+    request.layout = [next = NextPlacementOf(state)](QSize upright) {
+      return NextDrawnBoxes(next, ScreenSize{1920, 1080}, upright);
     };
     LoadMemory memory;
     const bench::Pair tick = bench::Compare([&] { bench::TickUntilShown(*form); },
