@@ -157,6 +157,18 @@ wait_for_no_window() {
   wait_until "${2:-5}" no_window_shown "$1"
 }
 
+# Whether window $1 (an id as wait_for_window prints it) has the input focus.
+window_focused() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# Waits up to $2 seconds (default 5) until window $1 has the input focus: keys
+# sent before then go elsewhere or nowhere, as there may be no window manager to
+# hand the focus over when a window maps.
+wait_for_focus() {
+  wait_until "${2:-5}" window_focused "$1"
+}
+
 # Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
