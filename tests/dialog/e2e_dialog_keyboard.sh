@@ -21,14 +21,18 @@ dialog=$ORVALO_PID
 id=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog"
 wait_for_focus "$id" 5 || e2e_fail "the dialog never got the input focus"
 
-# OK, the picture list, Add Picture, Remove Picture.
+# OK, the picture list, Add Picture, Remove Picture. With no window manager a key
+# sent before a new window has the focus is lost, so each box and file dialog is
+# waited on until it has it.
 xdotool key Tab Tab Tab Return
-wait_for_window Information >/dev/null || e2e_fail "Remove Picture on an empty list showed nothing"
+box=$(wait_for_window Information) || e2e_fail "Remove Picture on an empty list showed nothing"
+wait_for_focus "$box" 5 || e2e_fail "the box never got the input focus"
 xdotool key Return
 wait_for_no_window Information || e2e_fail "Return did not close the box"
 wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the box"
 xdotool key space
-wait_for_window Information >/dev/null || e2e_fail "Space after the box reached nothing"
+box=$(wait_for_window Information) || e2e_fail "Space after the box reached nothing"
+wait_for_focus "$box" 5 || e2e_fail "the second box never got the input focus"
 xdotool key Return
 wait_for_no_window Information || e2e_fail "Return did not close the box again"
 wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the second box"
@@ -36,7 +40,8 @@ wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the sec
 # Add Picture: three files typed in the order wanted, the names taken from the
 # folder the dialog opened in.
 xdotool key shift+Tab Return
-wait_for_window Open >/dev/null || e2e_fail "Add Picture opened no file dialog"
+open=$(wait_for_window Open) || e2e_fail "Add Picture opened no file dialog"
+wait_for_focus "$open" 5 || e2e_fail "the file dialog never got the input focus"
 xdotool key alt+n
 xdotool type --delay 20 '"c.jpg" "a.jpg" "b.jpg"'
 xdotool key Return
@@ -53,7 +58,8 @@ wait_until 5 slots_filled ||
 # The keyboard is back on Add Picture: Space opens the dialog again, Escape cancels it.
 wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the file dialog"
 xdotool key space
-wait_for_window Open >/dev/null || e2e_fail "Space after the file dialog reached nothing"
+open=$(wait_for_window Open) || e2e_fail "Space after the file dialog reached nothing"
+wait_for_focus "$open" 5 || e2e_fail "the file dialog opened again never got the input focus"
 xdotool key Escape
 wait_for_no_window Open || e2e_fail "Escape did not cancel the file dialog"
 wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after cancelling"
