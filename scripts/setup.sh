@@ -169,11 +169,13 @@ if [ "$purpose" = test ]; then
   fi
 fi
 
-# Which of where_packaged the release has, as apt's lists say; a machine that has
-# never read them (a fresh container) reads them first.
+# Which of where_packaged the release has, as apt's lists say: they are read
+# first (once) whenever one is not installed. A machine that has never read them
+# (a fresh container) has empty lists, and no probe tells: apt-cache answers for
+# an installed package from dpkg's status even then.
 for p in "${where_packaged[@]}"; do
   installed "$p" && continue
-  apt-cache show libheif-dev >/dev/null 2>&1 || read_lists
+  read_lists
   if available "$p"; then
     packages+=("$p")
   fi
