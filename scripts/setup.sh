@@ -169,11 +169,17 @@ if [ "$purpose" = test ]; then
   fi
 fi
 
-# Which of where_packaged the release has, as apt's lists say; a machine that has
-# never read them (a fresh container) reads them first.
+# Which of where_packaged the release has, as apt's lists say. A machine that has
+# never read them (a fresh container) has none, and apt-cache then answers from
+# dpkg's status alone, which knows only what is installed: such a machine reads
+# them first. Others do not, since a release that lacks one of the names would
+# otherwise read them at every run.
+lists_empty() {
+  ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null
+}
 for p in "${where_packaged[@]}"; do
   installed "$p" && continue
-  apt-cache show libheif-dev >/dev/null 2>&1 || read_lists
+  ! lists_empty || read_lists
   if available "$p"; then
     packages+=("$p")
   fi

@@ -28,21 +28,11 @@
 namespace {
 
 using orvalo::test::Bytes;
+using orvalo::test::ReadBytes;
+using orvalo::test::Shell;
+using orvalo::test::WriteBytes;
 
 constexpr int kRounds = 7;
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  orvalo::test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-Bytes ReadBytes(const std::string& path) {
-  const std::string text = orvalo::test::ReadFile(path);
-  return Bytes(text.begin(), text.end());
-}
-
-bool Shell(const std::string& command) {
-  return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The reference for PNG: libpng's simplified reading, from memory into one 24-bit
 // buffer it is given.

@@ -24,6 +24,7 @@
 namespace {
 
 using orvalo::test::Bytes;
+using orvalo::test::WriteBytes;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -89,10 +90,6 @@ Bytes BitmapFileOf(const QImage& image) {
     }
   }
   return bmp.Build();
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  orvalo::test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 volatile std::size_t sink = 0;

@@ -20,11 +20,8 @@ namespace orvalo {
 namespace {
 
 using test::Bytes;
+using test::WriteBytes;
 using ::testing::ElementsAre;
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
 
 // A camera's Exif block stating `orientation`.
 Bytes Exif(std::uint16_t orientation) {

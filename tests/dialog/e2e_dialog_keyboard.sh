@@ -19,25 +19,29 @@ OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=9\nTime=1\nHeight=25\nWidth=25' write_
 start_orvalo /C
 dialog=$ORVALO_PID
 id=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dialog"
-focused_on_dialog() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; }
-wait_until 5 focused_on_dialog || e2e_fail "the dialog never got the input focus"
+wait_for_focus "$id" 5 || e2e_fail "the dialog never got the input focus"
 
-# OK, the picture list, Add Picture, Remove Picture.
+# OK, the picture list, Add Picture, Remove Picture. With no window manager a key
+# sent before a new window has the focus is lost, so each box and file dialog is
+# waited on until it has it.
 xdotool key Tab Tab Tab Return
-wait_for_window Information >/dev/null || e2e_fail "Remove Picture on an empty list showed nothing"
+box=$(wait_for_window Information) || e2e_fail "Remove Picture on an empty list showed nothing"
+wait_for_focus "$box" 5 || e2e_fail "the box never got the input focus"
 xdotool key Return
 wait_for_no_window Information || e2e_fail "Return did not close the box"
-wait_until 5 focused_on_dialog || e2e_fail "the keyboard did not come back after the box"
+wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the box"
 xdotool key space
-wait_for_window Information >/dev/null || e2e_fail "Space after the box reached nothing"
+box=$(wait_for_window Information) || e2e_fail "Space after the box reached nothing"
+wait_for_focus "$box" 5 || e2e_fail "the second box never got the input focus"
 xdotool key Return
 wait_for_no_window Information || e2e_fail "Return did not close the box again"
-wait_until 5 focused_on_dialog || e2e_fail "the keyboard did not come back after the second box"
+wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the second box"
 
 # Add Picture: three files typed in the order wanted, the names taken from the
 # folder the dialog opened in.
 xdotool key shift+Tab Return
-wait_for_window Open >/dev/null || e2e_fail "Add Picture opened no file dialog"
+open=$(wait_for_window Open) || e2e_fail "Add Picture opened no file dialog"
+wait_for_focus "$open" 5 || e2e_fail "the file dialog never got the input focus"
 xdotool key alt+n
 xdotool type --delay 20 '"c.jpg" "a.jpg" "b.jpg"'
 xdotool key Return
@@ -52,12 +56,13 @@ wait_until 5 slots_filled ||
 [ "$(settings_value JpegConfig Name4)" = Null ] || e2e_fail "slot 4: $(settings_value JpegConfig Name4)"
 
 # The keyboard is back on Add Picture: Space opens the dialog again, Escape cancels it.
-wait_until 5 focused_on_dialog || e2e_fail "the keyboard did not come back after the file dialog"
+wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after the file dialog"
 xdotool key space
-wait_for_window Open >/dev/null || e2e_fail "Space after the file dialog reached nothing"
+open=$(wait_for_window Open) || e2e_fail "Space after the file dialog reached nothing"
+wait_for_focus "$open" 5 || e2e_fail "the file dialog opened again never got the input focus"
 xdotool key Escape
 wait_for_no_window Open || e2e_fail "Escape did not cancel the file dialog"
-wait_until 5 focused_on_dialog || e2e_fail "the keyboard did not come back after cancelling"
+wait_for_focus "$id" 5 || e2e_fail "the keyboard did not come back after cancelling"
 
 # Escape leaves: the options stay as they were, the list changes stay made.
 xdotool key Escape

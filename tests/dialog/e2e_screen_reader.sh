@@ -23,7 +23,7 @@ id=$(wait_for_window "Orvalo Screensaver Settings") || e2e_fail "no settings dia
 "${check[@]}" settings 200 300 || e2e_fail "the settings window, as a screen reader reads it"
 
 # From OK, Shift+Tab reaches More Software.
-wait_until 5 test "$(xdotool getwindowfocus 2>/dev/null)" = "$id" || e2e_fail "the dialog has no focus"
+wait_for_focus "$id" 5 || e2e_fail "the dialog has no focus"
 xdotool key shift+Tab Return
 wait_for_window "More Software" >/dev/null || e2e_fail "no More Software window"
 "${check[@]}" more-software || e2e_fail "More Software, as a screen reader reads it"

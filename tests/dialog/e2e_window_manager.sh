@@ -89,11 +89,7 @@ if [ -n "${ORVALO_SCREENSHOT_DIR:-}" ]; then
 fi
 
 # Active and focused: keys go to the dialog without a click.
-deadline=$(($(now_ms) + 5000))
-until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
-  [ "$(now_ms)" -lt $deadline ] || e2e_fail "the dialog never got the input focus"
-  sleep 0.1
-done
+wait_for_focus "$id" 5 || e2e_fail "the dialog never got the input focus"
 
 # From OK, Shift+Tab reaches "More Software"; Return opens it, and Return at once
 # presses its OK, not the first "Download Here" button; the dialog then has the
@@ -103,11 +99,7 @@ more_software_round() {
   local more deadline
   xdotool key shift+Tab Return
   more=$(wait_for_window "More Software") || e2e_fail "Return on More Software opened nothing"
-  deadline=$(($(now_ms) + 5000))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$more" ]; do
-    [ "$(now_ms)" -lt $deadline ] || e2e_fail "More Software never got the input focus"
-    sleep 0.1
-  done
+  wait_for_focus "$more" 5 || e2e_fail "More Software never got the input focus"
   xdotool key Return
   deadline=$(($(now_ms) + 5000))
   while xdotool search --onlyvisible --name '^More Software$' >/dev/null 2>&1; do
@@ -115,11 +107,7 @@ more_software_round() {
     sleep 0.1
   done
   [ ! -s "$E2E_TMP/opened" ] || e2e_fail "Return opened $(cat "$E2E_TMP/opened")"
-  deadline=$(($(now_ms) + 5000))
-  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ]; do
-    [ "$(now_ms)" -lt $deadline ] || e2e_fail "the dialog did not get the focus back"
-    sleep 0.1
-  done
+  wait_for_focus "$id" 5 || e2e_fail "the dialog did not get the focus back"
   xdotool key Tab
 }
 if [ "$wm" != xfwm4 ]; then

@@ -157,6 +157,18 @@ wait_for_no_window() {
   wait_until "${2:-5}" no_window_shown "$1"
 }
 
+# Whether window $1 (an id as wait_for_window prints it) has the input focus.
+window_focused() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# Waits up to $2 seconds (default 5) until window $1 has the input focus: keys
+# sent before then go elsewhere or nowhere, as there may be no window manager to
+# hand the focus over when a window maps.
+wait_for_focus() {
+  wait_until "${2:-5}" window_focused "$1"
+}
+
 # Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
@@ -276,20 +288,29 @@ area_of() {
     -format '%wx%h%O' info: 2>/dev/null
 }
 
-# Copies the program under test and its sound module into folder $1 and points
-# $ORVALO at the copy: for a test that runs it as another user, who may not reach
-# the build (a checkout in a home folder of mode 700, such as /root's).
-# Prints the process ids of the orvalo runs of user $1 whose HOME is $2: the shows a
-# host started in this test's session, not other runs of the same user.
-shows_of() {
-  local pid
-  for pid in $(pgrep -u "$1" -x orvalo); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "HOME=$2" >/dev/null; then
+# Prints the process ids of the processes named exactly $1 (of user $3 when given)
+# whose environment holds the entry $2, such as DISPLAY=:5, matched whole and
+# literally: the processes that belong to this test's session.
+pids_with_env() {
+  local name=$1 entry=$2 pid owner=()
+  [ -z "${3:-}" ] || owner=(-u "$3")
+  for pid in $(pgrep "${owner[@]}" -x "$name" 2>/dev/null); do
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -Fx -- "$entry" >/dev/null; then
       echo "$pid"
     fi
   done
+  return 0
 }
 
+# Prints the process ids of the orvalo runs of user $1 whose HOME is $2: the shows a
+# host started in this test's session, not other runs of the same user.
+shows_of() {
+  pids_with_env orvalo "HOME=$2" "$1"
+}
+
+# Copies the program under test and its sound module into folder $1 and points
+# $ORVALO at the copy: for a test that runs it as another user, who may not reach
+# the build (a checkout in a home folder of mode 700, such as /root's).
 copy_program_for_user() {
   local folder=$1 module
   module=$(dirname "$(readlink -f "$ORVALO")")/orvalo-sound.so

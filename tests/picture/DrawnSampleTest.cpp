@@ -21,13 +21,10 @@ namespace {
 using test::Bytes;
 using test::JpegColor;
 using test::JpegOptions;
+using test::WriteBytes;
 
 // The screen the boxes lie on.
 const QRect kClip(0, 0, 40, 30);
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
 
 Bytes Turned(const Bytes& jpeg, int orientation) {
   test::ExifBlock exif;

@@ -29,24 +29,18 @@ namespace orvalo {
 namespace {
 
 using test::Bytes;
+using test::ReadBytes;
+using test::WriteBytes;
 
 constexpr QRgb kBackground = 0xFF0AC83C;
 
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()), 0) << command;
+// Runs one of the formats' tools, which must succeed.
+void RunTool(const std::string& command) {
+  ASSERT_TRUE(test::Shell(command)) << command;
 }
 
 std::string Quote(const std::string& path) {
   return "'" + path + "'";
-}
-
-Bytes ReadBytes(const std::string& path) {
-  const std::string text = test::ReadFile(path);
-  return Bytes(text.begin(), text.end());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Reads a netpbm file as the reference tools write it: P6 of 8 or 16 bits, or P7
@@ -235,14 +229,14 @@ class PictureFormats : public testing::Test {
   // Makes the case's file; gives its path.
   std::string Make(const FormatCase& c) {
     const std::string out = dir_.File(c.file);
-    Shell(Substitute(c.make, dir_.File(c.source), out, ""));
+    RunTool(Substitute(c.make, dir_.File(c.source), out, ""));
     return out;
   }
 
   QImage Reference(const FormatCase& c) {
     const std::string ref = dir_.File(c.referenceFile);
     std::filesystem::remove(ref);
-    Shell(Substitute(c.reference, "", dir_.File(c.file), ref));
+    RunTool(Substitute(c.reference, "", dir_.File(c.file), ref));
     return std::string(c.referenceFile).ends_with(".png") ? ReadPngComposed(ref, kBackground)
                                                           : ReadNetpbm(ref, kBackground);
   }
@@ -282,7 +276,7 @@ TEST_F(PictureFormats, TransparentPixelsShowTheBackgroundGiven) {
 TEST_F(PictureFormats, AGifFrameLiesOnItsScreenAndItsTransparentColourShowsTheBackground) {
   const std::string gif = dir_.File("frame.gif");
   // A 4 x 4 red square with a transparent centre, at (3, 2) on a 10 x 8 screen.
-  Shell(
+  RunTool(
       "convert -size 4x4 xc:red -fill '#00ff00' -draw 'point 1,1' -transparent '#00ff00' "
       "-page 10x8+3+2 " +
       Quote(gif));
@@ -360,8 +354,8 @@ TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
   };
   const QImage source = test::PhotoLikeImage(61, 37, 3).convertToFormat(QImage::Format_RGB888);
   source.save(QString::fromStdString(dir_.File("plain.png")));
-  Shell("cwebp -quiet -lossless " + Quote(dir_.File("plain.png")) + " -o " +
-        Quote(dir_.File("plain.webp")));
+  RunTool("cwebp -quiet -lossless " + Quote(dir_.File("plain.png")) + " -o " +
+          Quote(dir_.File("plain.webp")));
   for (const Orientations& o : orientations) {
     for (const bool bigEndian : {false, true}) {
       SCOPED_TRACE(testing::Message() << "orientation " << o.value << (bigEndian ? " MM" : " II"));
@@ -377,8 +371,8 @@ TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
       EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), expected), 0) << "PNG";
 
       WriteBytes(dir_.File("exif.bin"), tiff);
-      Shell("webpmux -set exif " + Quote(dir_.File("exif.bin")) + " " +
-            Quote(dir_.File("plain.webp")) + " -o " + Quote(dir_.File("turned.webp")));
+      RunTool("webpmux -set exif " + Quote(dir_.File("exif.bin")) + " " +
+              Quote(dir_.File("plain.webp")) + " -o " + Quote(dir_.File("turned.webp")));
       EXPECT_EQ(LargestDifference(Load(dir_.File("turned.webp")), expected), 0) << "WebP";
     }
   }
@@ -451,7 +445,7 @@ TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
     SCOPED_TRACE(static_cast<int>(orientation));
     const std::string path = dir_.File("turned.heic");
     ASSERT_TRUE(WriteTurnedHeic(path, source, orientation)) << "no HEVC encoder";
-    Shell("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
+    RunTool("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
     const QImage reference = ReadPngComposed(dir_.File("turned-ref.png"), kBackground);
     const QImage image = Load(path);
     const bool swaps = orientation == heif_orientation_rotate_90_cw ||
@@ -503,7 +497,7 @@ TEST_F(PictureFormats, AJpegProfileConvertsAsJpgiccDoes) {
       const std::string path = dir_.File("profiled.jpg");
       WriteBytes(path,
                  test::WithIccProfile(plain, profile, test::IccChunksOf(profile, chunkBytes)));
-      Shell("jpgicc -t1 -q100 " + Quote(path) + " " + Quote(dir_.File("jpgicc.jpg")));
+      RunTool("jpgicc -t1 -q100 " + Quote(path) + " " + Quote(dir_.File("jpgicc.jpg")));
       const QImage reference = Load(dir_.File("jpgicc.jpg"));
       const QImage converted = Load(path);
       EXPECT_LE(LargestDifference(converted, reference), 6);
@@ -526,32 +520,34 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
     WriteBytes(dir_.File("profile.icc"), profile);
     // The same pixels as a TIFF file with the same profile, converted by tificc.
     source.save(QString::fromStdString(dir_.File("source.ppm")));
-    Shell("convert " + Quote(dir_.File("source.ppm")) + " -profile " +
-          Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
-    Shell("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " + Quote(dir_.File("tificc.tif")));
-    Shell("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
+    RunTool("convert " + Quote(dir_.File("source.ppm")) + " -profile " +
+            Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
+    RunTool("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " +
+            Quote(dir_.File("tificc.tif")));
+    RunTool("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
     const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
     EXPECT_LE(LargestDifference(Load(png), reference), 1) << "PNG";
     EXPECT_GE(LargestDifference(source, reference), 20);
 
     // Lossless WebP with the profile in its ICCP chunk.
     const std::string webp = dir_.File("profiled.webp");
-    Shell("cwebp -quiet -lossless -exact " + Quote(dir_.File("source.ppm")) + " -o " +
-          Quote(dir_.File("plain.webp")));
-    Shell("webpmux -set icc " + Quote(dir_.File("profile.icc")) + " " +
-          Quote(dir_.File("plain.webp")) + " -o " + Quote(webp));
+    RunTool("cwebp -quiet -lossless -exact " + Quote(dir_.File("source.ppm")) + " -o " +
+            Quote(dir_.File("plain.webp")));
+    RunTool("webpmux -set icc " + Quote(dir_.File("profile.icc")) + " " +
+            Quote(dir_.File("plain.webp")) + " -o " + Quote(webp));
     EXPECT_LE(LargestDifference(Load(webp), reference), 1) << "WebP";
 
     // HEIC's colours are coded with less detail than the pixels, too coarse for
     // tificc's: heif-convert's PNG carries the same profile and converts the same
     // once read, and the same file without the profile is far off.
     const std::string heic = dir_.File("profiled.heic");
-    Shell("heif-enc -L " + Quote(png) + " -o " + Quote(heic));
-    Shell("heif-convert " + Quote(heic) + " " + Quote(dir_.File("heic-ref.png")));
+    RunTool("heif-enc -L " + Quote(png) + " -o " + Quote(heic));
+    RunTool("heif-convert " + Quote(heic) + " " + Quote(dir_.File("heic-ref.png")));
     const QImage heicImage = Load(heic);
     EXPECT_EQ(LargestDifference(heicImage, Load(dir_.File("heic-ref.png"))), 0) << "HEIC";
     source.save(QString::fromStdString(dir_.File("plain.png")));
-    Shell("heif-enc -L " + Quote(dir_.File("plain.png")) + " -o " + Quote(dir_.File("plain.heic")));
+    RunTool("heif-enc -L " + Quote(dir_.File("plain.png")) + " -o " +
+            Quote(dir_.File("plain.heic")));
     EXPECT_GE(LargestDifference(heicImage, Load(dir_.File("plain.heic"))), 20) << "HEIC";
   }
 }
@@ -568,7 +564,7 @@ TEST_F(PictureFormats, TheDialogsPreviewConvertsAsTheShowDoes) {
   EXPECT_GE(LargestDifference(preview, Load(dir_.File("plain.jpg"))), 20);
   WriteBytes(dir_.File("profile.icc"), profile);
   const std::string png = dir_.File("alpha-named.jpg");
-  Shell("convert " + Quote(dir_.File("alpha.png")) + " PNG32:" + Quote(png));
+  RunTool("convert " + Quote(dir_.File("alpha.png")) + " PNG32:" + Quote(png));
   EXPECT_EQ(LargestDifference(LoadPreviewPicture(png, 0, &full, kBackground), Load(png)), 0);
   EXPECT_EQ(full, QSize(61, 37));
 }

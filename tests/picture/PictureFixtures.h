@@ -15,6 +15,16 @@ namespace orvalo::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Replaces the contents of file `path` with `bytes`; throws when it cannot.
+void WriteBytes(const std::string& path, const Bytes& bytes);
+
+// The whole contents of file `path`; empty when it cannot be read.
+Bytes ReadBytes(const std::string& path);
+
+// Runs `command` through the shell, its output discarded (the formats' tools, for
+// files to test with); whether it ended with status 0.
+bool Shell(const std::string& command);
+
 // Everything a bitmap file states, written as given (the builder checks nothing, so
 // tests can state what a reader must refuse).
 struct BmpFile {

@@ -25,16 +25,37 @@ for signal in TERM INT HUP; do
   expect_exit_zero "$ORVALO_PID" 5
 done
 
-# Whether process $1 catches SIGTERM (bit 15 of its caught-signal mask).
+# Sets STATE to the state letter of process $1, a child of this shell: Z once it
+# has ended but is not yet reaped (its /proc entry stays until then), X once bash
+# has reaped it; and CAUGHT to its caught-signal mask in hex. It reads the file
+# without starting a process, so the loops below poll tightly within the first
+# milliseconds.
+read_status() {
+  local key value
+  STATE=X CAUGHT=
+  {
+    while read -r key value; do
+      case $key in
+        State:) STATE=${value:0:1} ;;
+        SigCgt:) CAUGHT=$value ;;
+      esac
+    done <"/proc/$1/status"
+  } 2>/dev/null || true
+}
+
+# Whether the process catches SIGTERM (bit 15 of its caught-signal mask), as last
+# read by read_status.
 catches_term() {
-  local line
-  while read -r line; do
-    if [[ $line == SigCgt:* ]]; then
-      (((16#${line#SigCgt:[[:space:]]} >> 14) & 1))
-      return
-    fi
-  done <"/proc/$1/status"
-  return 1
+  [ -n "$CAUGHT" ] && (((16#$CAUGHT >> 14) & 1))
+}
+
+# Fails the run when the process has ended (as last read by read_status: "the
+# process ended $1") or, checked every 50th poll so as not to slow the polling,
+# when deadline_ms has passed ("the process neither ended nor $2").
+check_alive() {
+  [ "$STATE" != Z ] && [ "$STATE" != X ] || e2e_fail "run $run: the process ended $1"
+  ((++polls % 50)) || [ "$(now_ms)" -lt "$deadline_ms" ] ||
+    e2e_fail "run $run: the process neither ended nor $2 within 5 s"
 }
 
 name=$(basename "$ORVALO" | cut -c1-15)
@@ -44,18 +65,22 @@ for run in $(seq 1 100); do
   delay_ms=$((RANDOM % 26))
   "$ORVALO" /S >"$E2E_TMP/run.log" 2>&1 &
   pid=$!
+  polls=0 deadline_ms=$(($(now_ms) + 5000))
   comm=
   until [ "$comm" = "$name" ]; do
-    read -r comm <"/proc/$pid/comm" || e2e_fail "run $run: the process ended before it ran"
+    read_status "$pid"
+    check_alive "before it ran" "ran the program"
+    read -r comm <"/proc/$pid/comm" 2>/dev/null || e2e_fail "run $run: the process ended before it ran"
   done
   sleep "0.$(printf '%03d' "$delay_ms")"
-  until catches_term "$pid"; do
-    [ -e "/proc/$pid/status" ] || e2e_fail "run $run: the process ended unsignalled"
+  read_status "$pid"
+  until catches_term; do
+    check_alive "unsignalled" "caught SIGTERM"
+    read_status "$pid"
   done
   kill -"$signal" "$pid"
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" = 0 ] ||
-    e2e_fail "run $run: SIG$signal after ${delay_ms} ms ended the run with status $status"
+  wait_exit "$pid" 5 || e2e_fail "run $run: still running 5 s after SIG$signal"
+  [ "$E2E_STATUS" = 0 ] ||
+    e2e_fail "run $run: SIG$signal after ${delay_ms} ms ended the run with status $E2E_STATUS"
 done
 echo "ok"

@@ -10,13 +10,8 @@ command -v dbus-launch >/dev/null || e2e_fail "dbus-launch (Debian's dbus-x11) i
 
 # The D-Bus processes that serve this X display: their environment names it.
 bus_processes() {
-  local name pid
-  for name in dbus-daemon dbus-launch; do
-    for pid in $(pgrep -x "$name" 2>/dev/null); do
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -x "DISPLAY=$DISPLAY" >/dev/null && echo "$pid"
-    done
-  done
-  return 0
+  pids_with_env dbus-daemon "DISPLAY=$DISPLAY"
+  pids_with_env dbus-launch "DISPLAY=$DISPLAY"
 }
 no_bus_processes() {
   [ -z "$(bus_processes)" ]

@@ -1,6 +1,6 @@
 # scripts/check-layers.sh on a scratch repository: an include through ".." fails
 # the check, whatever its spelling; includes from the source root and system
-# headers pass.
+# headers pass; with no repository at all the check stops with status 2.
 set -euo pipefail
 source_dir=$1
 scratch=$(mktemp -d)
@@ -37,4 +37,17 @@ expect 0 '// #include "../usave1/SaverState.h" is how not to do it'
 # A plant in a header is found too.
 printf '#include "../settings/Settings.h"\n' >"$scratch/usave1/SaverState.h"
 expect 1 '#include "usave1/SaverState.h"'
+
+# Where there is no repository git grep fails, and so does the check, with its
+# own status: it has not looked at any file.
+bare="$scratch/no-repository"
+mkdir -p "$bare/scripts"
+cp "$source_dir/scripts/check-layers.sh" "$bare/scripts/"
+status=0
+env -u GIT_DIR -u GIT_WORK_TREE GIT_CEILING_DIRECTORIES="$scratch" \
+  "$bare/scripts/check-layers.sh" >/dev/null 2>&1 || status=$?
+if [ "$status" -ne 2 ]; then
+  echo "FAIL: with no repository the check gave status $status, not 2" >&2
+  failed=1
+fi
 exit "$failed"
