@@ -12,7 +12,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
@@ -469,10 +471,10 @@ void TForm2::cmdwavdClick() {
   RemoveClick(SoundSide());
 }
 void TForm2::AddPictureSlot(const QString& path) {
-  AddSlot(PictureSide(), path);
+  AddSlots(PictureSide(), std::span(&path, 1));
 }
 void TForm2::AddSoundSlot(const QString& path) {
-  AddSlot(SoundSide(), path);
+  AddSlots(SoundSide(), std::span(&path, 1));
 }
 void TForm2::RemovePictureSlot() {
   RemoveSlot(PictureSide());
@@ -485,21 +487,16 @@ void TForm2::AddClick(const ListSide& side) {
   if (!side.dialog.Execute(this, services_.answerer.get())) {
     return;
   }
-  // Each entry chosen takes the next free slot, in the order chosen, until the
-  // list is full: the maximum message then comes once and the rest stay out.
-  bool confirmed = false;
+  std::vector<QString> paths;
   for (const QString& path : side.dialog.Files) {
-    if (path.isEmpty()) {
-      continue;
-    }
-    confirmed = true;
-    if (!AddSlot(side, path)) {
-      break;
+    if (!path.isEmpty()) {
+      paths.push_back(path);
     }
   }
-  if (!confirmed) {
+  if (paths.empty()) {
     return;
   }
+  AddSlots(side, paths);
   if (side.isSound) {
     // Also after the maximum message: a confirmed file enables the switch.
     radsndon->setEnabled(true);
@@ -507,22 +504,47 @@ void TForm2::AddClick(const ListSide& side) {
   }
 }
 
-bool TForm2::AddSlot(const ListSide& side, const QString& path) {
-  const std::optional<int> slot = LowestFreeSlot(side.slotCopy);
-  if (!slot) {
+bool TForm2::AddSlots(const ListSide& side, std::span<const QString> paths) {
+  // Each entry takes the next free slot, in the order given, until the list is
+  // full. All of them go to the file in one write, so that a choice of many files
+  // replaces the file once and a failed write adds none of them.
+  SlotCopy taken = side.slotCopy;
+  std::vector<std::pair<int, std::string>> added;
+  for (const QString& path : paths) {
+    const std::optional<int> slot = LowestFreeSlot(taken);
+    if (!slot) {
+      break;
+    }
+    taken[*slot] = ToFileText(path);
+    added.emplace_back(*slot, taken[*slot]);
+  }
+  if (!added.empty()) {
+    std::vector<std::string> keys;
+    keys.reserve(added.size());
+    for (const auto& [slot, value] : added) {
+      keys.push_back(SlotKey(slot));
+    }
+    std::vector<IniWrite> writes;
+    writes.reserve(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      writes.push_back({side.section, keys[i], added[i].second});
+    }
+    {
+      TIniFile ini(usave2::SettingsPath);
+      ini.WriteStrings(writes);
+    }
+    for (const auto& [slot, value] : added) {
+      side.slotCopy[slot] = value;
+      AddEntry(side, value);
+      ++side.items;
+    }
+    side.list->SetItemIndex(0);
+  }
+  if (added.size() < paths.size()) {
     MessageDlg(QString::fromLatin1(kMaximumEntries), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
                services_.answerer.get());
     return false;
   }
-  const std::string value = ToFileText(path);
-  {
-    TIniFile ini(usave2::SettingsPath);
-    ini.WriteString(side.section, SlotKey(*slot), value);
-  }
-  side.slotCopy[*slot] = value;
-  AddEntry(side, value);
-  ++side.items;
-  side.list->SetItemIndex(0);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/dialogs/DialogServices.h"
@@ -131,8 +132,9 @@ class TForm2 final : public QWidget {
   void LoadDialogSettings();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
-  // False when no slot was free (after the maximum message).
-  bool AddSlot(const ListSide& side, const QString& path);
+  // Adds `paths` to the lowest free slots, in order, with one write of the file;
+  // false when some found no free slot (after the maximum message, shown once).
+  bool AddSlots(const ListSide& side, std::span<const QString> paths);
   void RemoveClick(const ListSide& side);
   void RemoveSlot(const ListSide& side);
 

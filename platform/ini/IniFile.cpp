@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -169,6 +170,13 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
       fail("a CR in a value, in a file whose lines end at CR", 0);
     }
     ApplyIniWrite(text, write);
+  }
+  // Past the cap no read would take the file any more: every value would read as
+  // its default from then on.
+  if (text.size() > kMaxFileBytes) {
+    const std::string reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) +
+                               " MiB, too large for a settings file";
+    fail(reason.c_str(), 0);
   }
   // A write that changes no byte leaves the file alone: what it would write is there
   // already. The saver's start-up write of Status is such a write at every start

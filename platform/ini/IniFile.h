@@ -31,7 +31,8 @@ namespace orvalo {
 //
 // Size. A file above 4 MiB is no settings file: it is not read (one line in the
 // log, the first time in the run), every read gives its default and every write
-// fails, leaving it alone.
+// fails, leaving it alone. A write that would take the file past 4 MiB fails
+// too, leaving the file as it was.
 //
 // Values. A reader ignores blanks around a value and then removes one pair of
 // matching quotes (" or ') around it, so a hand-edited `Color = 2 ` reads 2. The

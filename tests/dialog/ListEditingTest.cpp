@@ -2,6 +2,7 @@
 // through its buttons with scripted answers to its file dialogs and boxes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +201,86 @@ TEST_F(ListEditingTest, SeveralEntriesChosenAtOnceTakeTheFreeSlotsInTheOrderChos
     EXPECT_EQ(*side.items, 6);
     EXPECT_EQ((Form2->*side.list)->ItemIndex(), 0);
     EXPECT_THAT(answers.messages, IsEmpty());
+  }
+}
+
+// How many times the file at `path` was replaced (a new file renamed over it)
+// while this object was watching its folder.
+class FileWrites {
+ public:
+  explicit FileWrites(const std::string& path)
+      : name_(path.substr(path.find_last_of('/') + 1)),
+        fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, path.substr(0, path.find_last_of('/')).c_str(), IN_MOVED_TO);
+  }
+  ~FileWrites() { ::close(fd_); }
+  FileWrites(const FileWrites&) = delete;
+  FileWrites& operator=(const FileWrites&) = delete;
+  int Count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name_ == event->name) {
+          ++count_;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+  int count_ = 0;
+};
+
+TEST_F(ListEditingTest, SeveralEntriesChosenAtOnceWriteTheFileOnce) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    WriteList(side, {{2, "/m/two"}});
+    Open();
+    FileWrites writes(Path());
+    answers.ExpectOpenFiles({"/m/a", "/m/b", "/m/c"});
+    Click(Form2->*side.add);
+    EXPECT_EQ(Slot(side.section, 3), "/m/b");
+    EXPECT_EQ(writes.Count(), 1);
+  }
+}
+
+TEST_F(ListEditingTest, AFailedWriteOfSeveralChosenAddsNone) {
+  // A name with a line break cannot be stored; the entries before it go neither.
+  const struct {
+    const char* name;
+    QStringList chosen;
+    bool readOnly;
+  } kCases[] = {
+      {"a read-only file", {"/m/b", "/m/c"}, true},
+      {"a name that cannot be stored", {"/m/b", "/m/x\ny", "/m/c"}, false},
+  };
+  for (const auto& each : kCases) {
+    for (const Side& side : kSides) {
+      SCOPED_TRACE(std::string(each.name) + ", " + side.name);
+      WriteList(side, {{1, "/m/a"}});
+      const std::string before = ReadFile(Path());
+      Open();
+      const bool soundEnabledBefore = Form2->radsndon->isEnabled();
+      if (each.readOnly) {
+        ::chmod(Path().c_str(), 0444);
+      }
+      answers.ExpectOpenFiles(each.chosen);
+      Click(Form2->*side.add);
+      ::chmod(Path().c_str(), 0644);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].text, "Unable to write to " + Path() + ".");
+      EXPECT_THAT(Listed(side), ElementsAre("/m/a"));
+      EXPECT_EQ(*side.items, 1);
+      EXPECT_EQ((*side.copy)[2], "Null");
+      EXPECT_EQ(ReadFile(Path()), before);
+      EXPECT_EQ(Form2->radsndon->isEnabled(), soundEnabledBefore);
+      errors.clear();
+    }
   }
 }
 

@@ -132,10 +132,18 @@ TEST_F(IniFileSafetyTest, EveryFailedWriteLogsOneLineNamingTheFileAndTheReason) 
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    const char* value;
+    std::string value;
     std::string line;
+    const char* key = "k";
   };
   const std::string prefix = "Unable to write to " + path_ + ": ";
+  constexpr std::size_t kCap = std::size_t{4} << 20;
+  // A file of `size` bytes whose key k holds "x".
+  const auto settingsOf = [](std::size_t size) {
+    std::string text = "[S]\nk=x\npad=";
+    text.append(size - text.size() - 1, 'p').push_back('\n');
+    return text;
+  };
   const Case cases[] = {
       {"read-only file",
        [&] {
@@ -149,19 +157,34 @@ TEST_F(IniFileSafetyTest, EveryFailedWriteLogsOneLineNamingTheFileAndTheReason) 
        prefix + "it is not a regular file"},
       {"a link loop", [&] { symlink(path_.c_str(), path_.c_str()); }, "v",
        prefix + "cannot follow its symbolic link: " + std::strerror(ELOOP)},
+      {"a write past 4 MiB", [&] { WriteFile(path_, settingsOf(kCap)); }, "xy",
+       prefix + "it would be larger than 4 MiB, too large for a settings file"},
+      {"a new key past 4 MiB", [&] { WriteFile(path_, settingsOf(kCap - 4)); }, "v",
+       prefix + "it would be larger than 4 MiB, too large for a settings file", "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(path_);
     c.arrange();
+    std::error_code error;
+    const bool isFile = std::filesystem::is_regular_file(path_, error);
+    const std::string before = isFile ? ReadFile(path_) : std::string();
     SettingsLog log;
-    EXPECT_EQ(WriteError([&] { ini_.WriteString("S", "k", c.value); }), Expected());
+    EXPECT_EQ(WriteError([&] { ini_.WriteString("S", c.key, c.value); }), Expected());
     EXPECT_EQ(log.Take(), std::vector<std::string>{c.line});
+    if (isFile) {
+      chmod(path_.c_str(), 0644);
+      // Compared whole but not printed: the files here are 4 MiB.
+      EXPECT_TRUE(ReadFile(path_) == before) << "a failed write leaves the file as it was";
+    }
   }
   std::filesystem::remove_all(path_);
   SettingsLog log;
   ini_.WriteString("S", "k", "v");
   EXPECT_TRUE(log.Take().empty()) << "a write that lands logs nothing";
+  WriteFile(path_, settingsOf(kCap - 1));
+  ini_.WriteString("S", "k", "xy");
+  EXPECT_EQ(ini_.ReadString("S", "k", ""), "xy") << "a file of 4 MiB is still a settings file";
 }
 
 // A tmpfs of its own, mounted for the test (root only) and then filled to the last
