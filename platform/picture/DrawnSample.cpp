@@ -22,13 +22,16 @@ std::vector<int> DrawnSourceIndices(int firstOffset, int count, int drawnExtent,
   return indices;
 }
 
+QRect DrawnRect(const DrawnBox& box, QSize upright) {
+  return box.stretch ? box.bounds
+                     : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright));
+}
+
 QRect DrawnPart(const DrawnBox& box, QSize upright) {
   if (upright.isEmpty() || box.bounds.width() <= 0 || box.bounds.height() <= 0) {
     return {};
   }
-  const QRect drawn =
-      box.stretch ? box.bounds : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright));
-  return drawn & box.clip;
+  return DrawnRect(box, upright) & box.clip;
 }
 
 namespace {
@@ -105,9 +108,7 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
     Target target;
     const QRect shown = DrawnPart(box, upright_);
     if (!shown.isEmpty()) {
-      const QRect drawn = box.stretch
-                              ? box.bounds
-                              : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright_));
+      const QRect drawn = DrawnRect(box, upright_);
       const std::vector<int> columns = DrawnSourceIndices(
           shown.left() - drawn.left(), shown.width(), drawn.width(), upright_.width(), box.stretch);
       const std::vector<int> rows =

@@ -31,6 +31,11 @@ struct DrawnBox {
   bool stretch = false;
 };
 
+// Where `box` draws a picture of upright size `upright`, before the clip: the
+// bounds when stretched, else the picture's own size from their top left, cut to
+// the bounds.
+QRect DrawnRect(const DrawnBox& box, QSize upright);
+
 // The part of a picture of upright size `upright` that `box` draws: empty when it
 // draws nothing.
 QRect DrawnPart(const DrawnBox& box, QSize upright);
