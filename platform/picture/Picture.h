@@ -44,10 +44,7 @@ class TPicture {
   void LoadBitmap(std::span<const std::uint8_t> file);
 
   // What a box draws of a picture: its geometry and the pixels drawn with it.
-  struct Drawn {
-    DrawnBox box;
-    DrawnImage image;
-  };
+  using Drawn = BoxDrawn;
   // Holds a `kind` picture of `size` of which only what some boxes draw is at hand
   // (a load made for those boxes): Image() is null, Width and Height are `size`'s,
   // and Drawn() gives the pixels for a box of the geometry of one of them.
