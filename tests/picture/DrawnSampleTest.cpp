@@ -98,7 +98,7 @@ void ExpectSamplesAsDrawn(const std::string& path) {
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE(layout.name);
     SampleMemory samples;
-    FileMemory file;
+    FileBytes file;
     DrawnSampler sampler(layout.boxes, samples);
     LoadPictureRows(path, sampler, file);
     const std::vector<BoxDrawn> taken = sampler.TakeDrawn();
@@ -321,7 +321,7 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SampleMemory samples;
-    FileMemory file;
+    FileBytes file;
     DrawnSampler sampler(
         [](QSize) {
           return std::vector<DrawnBox>{{kClip, kClip, true}};
