@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvalo::DrawnSampler sampler(layout, memory);
     orvalo::DecodeJpegRows({data, size}, sampler, kLimits);
     const QRect shown = orvalo::DrawnPart(layout(sampler.Upright())[0], sampler.Upright());
-    const std::vector<orvalo::DrawnImage> drawn = sampler.TakeDrawn();
-    if (drawn.size() != 1 || drawn[0].image.size() != shown.size()) {
+    const std::vector<orvalo::BoxDrawn> drawn = sampler.TakeDrawn();
+    if (drawn.size() != 1 || drawn[0].image.image.size() != shown.size()) {
       std::abort();
     }
   } catch (const orvalo::Exception&) {

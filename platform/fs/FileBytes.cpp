@@ -15,8 +15,20 @@
 
 namespace orvalo {
 
-FileBytes::FileBytes(std::size_t capacity)
-    : data_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)) {
+FileBytes::FileBytes(std::size_t capacity) {
+  Reserve(capacity);
+}
+
+void FileBytes::Reserve(std::size_t capacity) {
+  if (data_ != nullptr && capacity <= capacity_) {
+    return;
+  }
+  // The old memory goes first, so that the two are never held at once.
+  data_.reset();
+  capacity_ = 0;
+  size_ = 0;
+  data_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  capacity_ = capacity;
   // A large file is read whole right after this.
   if (capacity >= kHugePagesFromBytes) {
     AdviseHugePages(data_.get(), capacity);
@@ -141,10 +153,15 @@ std::int64_t PictureFile::ReadAt(std::int64_t offset, std::uint8_t* into, std::i
 }
 
 FileBytes PictureFile::ReadAll() {
-  FileBytes bytes(static_cast<std::size_t>(size_));
-  // The file may have shrunk since it was opened; what is there now is what it holds.
-  bytes.SetSize(static_cast<std::size_t>(ReadAt(0, bytes.Data(), size_)));
+  FileBytes bytes;
+  ReadAll(bytes);
   return bytes;
+}
+
+void PictureFile::ReadAll(FileBytes& into) {
+  into.Reserve(static_cast<std::size_t>(size_));
+  // The file may have shrunk since it was opened; what is there now is what it holds.
+  into.SetSize(static_cast<std::size_t>(ReadAt(0, into.Data(), size_)));
 }
 
 FileBytes PictureFile::ReadHead(std::int64_t bytes) {

@@ -7,7 +7,8 @@
 
 namespace orvalo {
 
-// Bytes read from a picture file.
+// Bytes read from a picture file. The memory may be kept from one read to the
+// next, so that files of the same size or smaller need no new pages.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -15,10 +16,15 @@ class FileBytes {
 
   std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
   std::uint8_t* Data() { return data_.get(); }
+  std::size_t Capacity() const { return capacity_; }
+  // Makes room for `capacity` bytes: new memory only when what is held is smaller,
+  // the bytes held then being lost.
+  void Reserve(std::size_t capacity);
   void SetSize(std::size_t size) { size_ = size; }
 
  private:
   std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
 
@@ -75,6 +81,9 @@ class PictureFile {
   std::int64_t ReadAt(std::int64_t offset, std::uint8_t* into, std::int64_t bytes);
   // The whole file, as much as it holds now.
   FileBytes ReadAll();
+  // Reads the whole file, as much as it holds now, into `into`, which grows only
+  // when it is too small.
+  void ReadAll(FileBytes& into);
   // The first `bytes` bytes of the file, or as many as it holds.
   FileBytes ReadHead(std::int64_t bytes);
 

@@ -110,9 +110,7 @@ const QImage& TImage::Rendered(const QRect& clipPx, QPoint* topLeftPx) const {
         renderedAt_ = drawn->at;
       }
     } else if (!drawnOnly_ && !source.isNull() && Width > 0 && Height > 0) {
-      const QRect drawn = Stretch ? BoundsRect()
-                                  : QRect(Left, Top, std::min(Width, source.width()),
-                                          std::min(Height, source.height()));
+      const QRect drawn = DrawnRect({BoundsRect(), clipPx, Stretch}, source.size());
       const QRect shown = drawn & clipPx;
       if (shown == drawn && drawn.size() == source.size() &&
           source.format() == QImage::Format_RGB32) {

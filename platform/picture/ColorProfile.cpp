@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,16 @@ bool ReadColorants(cmsHPROFILE profile, double m[3][3]) {
     m[2][c] = xyz->Z;
   }
   return true;
+}
+
+// Whether the profile carries lookup tables to the connection space, which Little
+// CMS's relative colorimetric transform uses before its curves and matrix (all but
+// the float perceptual one; that one too goes the general way, which is then as
+// exact and only slower).
+bool HasLookupTables(cmsHPROFILE profile) {
+  const cmsTagSignature tags[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigDToB0Tag, cmsSigDToB1Tag};
+  return std::any_of(std::begin(tags), std::end(tags),
+                     [&](cmsTagSignature tag) { return cmsIsTag(profile, tag) != 0; });
 }
 
 bool Invert(const double m[3][3], double out[3][3]) {
@@ -115,7 +126,7 @@ std::unique_ptr<SrgbConversion::MatrixShaper> SrgbConversion::MakeMatrixShaper(v
                                                                                void* srgbProfile) {
   auto source = static_cast<cmsHPROFILE>(sourceProfile);
   auto srgb = static_cast<cmsHPROFILE>(srgbProfile);
-  if (!cmsIsMatrixShaper(source) || !cmsIsMatrixShaper(srgb)) {
+  if (!cmsIsMatrixShaper(source) || HasLookupTables(source) || !cmsIsMatrixShaper(srgb)) {
     return nullptr;
   }
   double from[3][3], to[3][3], toInverse[3][3];

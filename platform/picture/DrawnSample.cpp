@@ -22,13 +22,16 @@ std::vector<int> DrawnSourceIndices(int firstOffset, int count, int drawnExtent,
   return indices;
 }
 
+QRect DrawnRect(const DrawnBox& box, QSize upright) {
+  return box.stretch ? box.bounds
+                     : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright));
+}
+
 QRect DrawnPart(const DrawnBox& box, QSize upright) {
   if (upright.isEmpty() || box.bounds.width() <= 0 || box.bounds.height() <= 0) {
     return {};
   }
-  const QRect drawn =
-      box.stretch ? box.bounds : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright));
-  return drawn & box.clip;
+  return DrawnRect(box, upright) & box.clip;
 }
 
 namespace {
@@ -103,18 +106,17 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
   int lastColumn = -1;
   for (const DrawnBox& box : layout_(upright_)) {
     Target target;
+    target.drawn.box = box;
     const QRect shown = DrawnPart(box, upright_);
     if (!shown.isEmpty()) {
-      const QRect drawn = box.stretch
-                              ? box.bounds
-                              : QRect(box.bounds.topLeft(), box.bounds.size().boundedTo(upright_));
+      const QRect drawn = DrawnRect(box, upright_);
       const std::vector<int> columns = DrawnSourceIndices(
           shown.left() - drawn.left(), shown.width(), drawn.width(), upright_.width(), box.stretch);
       const std::vector<int> rows =
           DrawnSourceIndices(shown.top() - drawn.top(), shown.height(), drawn.height(),
                              upright_.height(), box.stretch);
-      target.drawn.image = memory_.NewImage(shown.size());
-      target.drawn.at = shown.topLeft();
+      target.drawn.image.image = memory_.NewImage(shown.size());
+      target.drawn.image.at = shown.topLeft();
       // Kept sides: line = sample row (upright row -> stored row), place = sample
       // column (upright column -> stored column). Swapped: line = sample column
       // (upright column -> stored row), place = sample row (upright row -> stored
@@ -177,7 +179,7 @@ void DrawnSampler::Row(int y, const std::uint8_t* pixels) {
 }
 
 void DrawnSampler::WriteLine(Target& target, int line, const std::uint8_t* pixels) {
-  QImage& image = target.drawn.image;
+  QImage& image = target.drawn.image.image;
   const std::ptrdiff_t first = columns_.first;
   const std::size_t places = target.placeColumn.size();
   if (!swapped_) {
@@ -198,7 +200,7 @@ void DrawnSampler::WriteLine(Target& target, int line, const std::uint8_t* pixel
 }
 
 void DrawnSampler::CopyLine(Target& target, int from, int to) {
-  QImage& image = target.drawn.image;
+  QImage& image = target.drawn.image.image;
   if (!swapped_) {
     std::memcpy(image.scanLine(to), image.constScanLine(from),
                 static_cast<std::size_t>(image.width()) * sizeof(QRgb));
@@ -211,7 +213,7 @@ void DrawnSampler::CopyLine(Target& target, int from, int to) {
 }
 
 void DrawnSampler::FillLine(Target& target, int line, QRgb color) {
-  QImage& image = target.drawn.image;
+  QImage& image = target.drawn.image.image;
   if (!swapped_) {
     std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(line)), image.width(), color);
   } else {
@@ -232,8 +234,8 @@ void DrawnSampler::End(std::uint8_t grey) {
   }
 }
 
-std::vector<DrawnImage> DrawnSampler::TakeDrawn() {
-  std::vector<DrawnImage> drawn;
+std::vector<BoxDrawn> DrawnSampler::TakeDrawn() {
+  std::vector<BoxDrawn> drawn;
   drawn.reserve(targets_.size());
   for (Target& target : targets_) {
     drawn.push_back(std::move(target.drawn));

@@ -31,6 +31,11 @@ struct DrawnBox {
   bool stretch = false;
 };
 
+// Where `box` draws a picture of upright size `upright`, before the clip: the
+// bounds when stretched, else the picture's own size from their top left, cut to
+// the bounds.
+QRect DrawnRect(const DrawnBox& box, QSize upright);
+
 // The part of a picture of upright size `upright` that `box` draws: empty when it
 // draws nothing.
 QRect DrawnPart(const DrawnBox& box, QSize upright);
@@ -40,6 +45,12 @@ QRect DrawnPart(const DrawnBox& box, QSize upright);
 struct DrawnImage {
   QImage image;
   QPoint at;
+};
+
+// What a box draws of a picture: its geometry and the pixels drawn with it.
+struct BoxDrawn {
+  DrawnBox box;
+  DrawnImage image;
 };
 
 // Memory for samples, kept from one load to the next: the pixels of a sample go
@@ -85,16 +96,16 @@ class DrawnSampler final : public PictureRows {
 
   // The upright size of the picture begun.
   QSize Upright() const { return upright_; }
-  // What each box of the layout draws, in the layout's order; complete once End has
-  // run.
-  std::vector<DrawnImage> TakeDrawn();
+  // Each box of the layout given for the picture begun, with what it draws, in the
+  // layout's order; complete once End has run.
+  std::vector<BoxDrawn> TakeDrawn();
 
  private:
   // One box's sample. Its lines are the sample's rows when the picture keeps its
   // sides, its columns when the turn swaps them; each line comes from one stored row,
   // each place along it from one stored column.
   struct Target {
-    DrawnImage drawn;
+    BoxDrawn drawn;
     std::vector<int> lineRow;       // the stored row of each line
     std::vector<int> placeColumn;   // the stored column of each place along a line
     std::vector<char> lineWritten;  // lines given so far

@@ -108,19 +108,8 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   out.Begin(QSize(width, height), Orientation::AsStored);
   auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
   for (int y = 0; y < height; ++y) {
-    if (!out.Wants(y)) {
-      continue;
-    }
-    const ColumnSpan span = out.Columns();
-    const std::uint8_t* from = pixels + std::int64_t{stride} * y;
-    std::uint8_t* rgb = row.get();
-    if (alpha) {
-      ComposeOver(from + std::size_t{4} * span.first, rgb, span.count, out.Background());
-    } else {
-      std::copy_n(from + std::size_t{3} * span.first, std::size_t{3} * span.count, rgb);
-    }
-    colour.ConvertRow(rgb, span.count);
-    out.Row(y, rgb);
+    // The decoded plane is libheif's, and only read.
+    DeliverRow(out, y, pixels + std::int64_t{stride} * y, alpha, colour, row.get());
   }
   out.End(128);
 }

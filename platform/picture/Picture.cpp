@@ -8,7 +8,6 @@
 #include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"
-#include "platform/picture/HugePages.h"
 #include "platform/picture/ImageRows.h"
 #include "platform/picture/JpegReader.h"
 #include "platform/picture/PictureFormat.h"
@@ -132,22 +131,7 @@ void TPicture::Clear() {
   generation_ = NewGeneration();
 }
 
-std::span<const std::uint8_t> FileMemory::ReadAll(PictureFile& file) {
-  const auto size = static_cast<std::size_t>(file.Size());
-  if (size > capacity_) {
-    data_.reset();
-    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    capacity_ = size;
-    if (size >= kHugePagesFromBytes) {
-      AdviseHugePages(data_.get(), size);
-    }
-  }
-  // The file may have shrunk since it was opened; what is there now is what it holds.
-  const std::int64_t read = file.ReadAt(0, data_.get(), file.Size());
-  return {data_.get(), static_cast<std::size_t>(read)};
-}
-
-GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileBytes& memory,
                             const DecodeLimits& limits) {
   PictureFile source(path);
   const PictureFormat format = FormatOf(source, path);
@@ -155,7 +139,8 @@ GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemo
     ReadBmpRows(source, rows, limits);
     return GraphicKind::Bitmap;
   }
-  const std::span<const std::uint8_t> file = memory.ReadAll(source);
+  source.ReadAll(memory);
+  const std::span<const std::uint8_t> file = memory.Bytes();
   if (format == PictureFormat::Jpeg) {
     // An empty file is an empty JPEG picture: there is no header to fail on.
     if (!file.empty()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/FileBytes.h"
 #include "platform/picture/DrawnSample.h"
 #include "platform/picture/PictureLimits.h"
 #include "platform/picture/PictureRows.h"
@@ -44,10 +45,7 @@ class TPicture {
   void LoadBitmap(std::span<const std::uint8_t> file);
 
   // What a box draws of a picture: its geometry and the pixels drawn with it.
-  struct Drawn {
-    DrawnBox box;
-    DrawnImage image;
-  };
+  using Drawn = BoxDrawn;
   // Holds a `kind` picture of `size` of which only what some boxes draw is at hand
   // (a load made for those boxes): Image() is null, Width and Height are `size`'s,
   // and Drawn() gives the pixels for a box of the geometry of one of them.
@@ -85,25 +83,12 @@ class TPicture {
   quint64 generation_ = 0;
 };
 
-class PictureFile;
-
-// Memory that picture files are read into whole, kept from one load to the next so
-// that files of the same size or smaller need no new pages.
-class FileMemory {
- public:
-  // The whole file, as much as it holds now; valid until the next read.
-  std::span<const std::uint8_t> ReadAll(PictureFile& file);
-
- private:
-  std::unique_ptr<std::uint8_t[]> data_;
-  std::size_t capacity_ = 0;
-};
-
 // Loads a file as TPicture::LoadFromFile chooses and reads it (by its content), its rows going to
 // `rows` (PictureRows.h) instead of a whole picture; fails as LoadFromFile does. An
-// empty JPEG file gives no rows at all (Begin is not called). A JPEG file is read
-// into `memory`. Gives the kind read.
-GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileMemory& memory,
+// empty JPEG file gives no rows at all (Begin is not called). A file other than a
+// bitmap is read whole into `memory`, which a caller keeps from one load to the next
+// so that files of the same size or smaller need no new pages. Gives the kind read.
+GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileBytes& memory,
                             const DecodeLimits& limits = {});
 
 // Loads a file for a preview: the readers, the choice of reader and the failures of

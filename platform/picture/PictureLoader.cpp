@@ -24,11 +24,7 @@ DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, Load
     result.kind = LoadPictureRows(path, sampler, memory.file, limits);
     result.upright = sampler.Upright();
     if (!result.upright.isEmpty()) {
-      const std::vector<DrawnBox> boxes = request.layout(result.upright);
-      std::vector<DrawnImage> drawn = sampler.TakeDrawn();
-      for (std::size_t i = 0; i < boxes.size() && i < drawn.size(); ++i) {
-        result.drawn.push_back({boxes[i], std::move(drawn[i])});
-      }
+      result.drawn = sampler.TakeDrawn();
     }
     result.loaded = true;
   } catch (const std::exception& error) {

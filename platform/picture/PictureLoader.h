@@ -21,7 +21,7 @@ struct LoadRequest {
 
 // The memory loads are made in, kept from one load to the next.
 struct LoadMemory {
-  FileMemory file;
+  FileBytes file;
   SampleMemory samples;
 };
 

@@ -122,24 +122,6 @@ bool ReadEnd(Session& s) {
   return true;
 }
 
-// Composes, converts and hands on one decoded row.
-void Deliver(PictureRows& out, int y, std::uint8_t* row, bool alpha, const SrgbConversion& colour,
-             std::uint8_t* rgb) {
-  if (!out.Wants(y)) {
-    return;
-  }
-  const ColumnSpan span = out.Columns();
-  std::uint8_t* first;
-  if (alpha) {
-    first = rgb;
-    ComposeOver(row + std::size_t{4} * span.first, rgb, span.count, out.Background());
-  } else {
-    first = row + std::size_t{3} * span.first;
-  }
-  colour.ConvertRow(first, span.count);
-  out.Row(y, first);
-}
-
 }  // namespace
 
 void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
@@ -184,7 +166,7 @@ void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeL
       FailPicture(kKind, s.error);
     }
     for (int y = 0; y < height; ++y) {
-      Deliver(out, y, rows[y], h.alpha, colour, rgb.get());
+      DeliverRow(out, y, rows[y], h.alpha, colour, rgb.get());
     }
   } else {
     auto row = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
@@ -195,7 +177,7 @@ void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeL
       if (!ReadRow(s, row.get())) {
         FailPicture(kKind, s.error);
       }
-      Deliver(out, y, row.get(), h.alpha, colour, rgb.get());
+      DeliverRow(out, y, row.get(), h.alpha, colour, rgb.get());
     }
   }
   if (!ReadEnd(s)) {

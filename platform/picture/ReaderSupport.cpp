@@ -1,6 +1,9 @@
 #include "platform/picture/ReaderSupport.h"
 
+#include <algorithm>
+
 #include "platform/app/Exception.h"
+#include "platform/picture/ColorProfile.h"
 
 namespace orvalo {
 
@@ -34,6 +37,44 @@ void ComposeOver(const std::uint8_t* rgba, std::uint8_t* rgb, int pixels, QRgb b
       rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + back[c] * (255 - a) + 127) / 255);
     }
   }
+}
+
+namespace {
+
+// DeliverRow, `writable` being `row` itself when the row may be written, else null.
+void Deliver(PictureRows& out, int y, const std::uint8_t* row, std::uint8_t* writable, bool alpha,
+             const SrgbConversion& colour, std::uint8_t* scratch) {
+  if (!out.Wants(y)) {
+    return;
+  }
+  const ColumnSpan span = out.Columns();
+  const std::size_t first = std::size_t{alpha ? 4u : 3u} * static_cast<std::size_t>(span.first);
+  const std::uint8_t* given = row + first;
+  if (alpha) {
+    ComposeOver(given, scratch, span.count, out.Background());
+    colour.ConvertRow(scratch, span.count);
+    given = scratch;
+  } else if (colour.Active()) {
+    std::uint8_t* converted = writable != nullptr ? writable + first : scratch;
+    if (converted != given) {
+      std::copy_n(given, std::size_t{3} * static_cast<std::size_t>(span.count), converted);
+    }
+    colour.ConvertRow(converted, span.count);
+    given = converted;
+  }
+  out.Row(y, given);
+}
+
+}  // namespace
+
+void DeliverRow(PictureRows& out, int y, std::uint8_t* row, bool alpha,
+                const SrgbConversion& colour, std::uint8_t* scratch) {
+  Deliver(out, y, row, row, alpha, colour, scratch);
+}
+
+void DeliverRow(PictureRows& out, int y, const std::uint8_t* row, bool alpha,
+                const SrgbConversion& colour, std::uint8_t* scratch) {
+  Deliver(out, y, row, nullptr, alpha, colour, scratch);
 }
 
 }  // namespace orvalo

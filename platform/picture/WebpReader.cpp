@@ -93,14 +93,11 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
     if (!out.Wants(y)) {
       continue;
     }
-    const ColumnSpan span = out.Columns();
     if (whole) {
-      std::uint8_t* decoded = pixels.get() + stride * y + std::size_t{3} * span.first;
-      colour.ConvertRow(decoded, span.count);
-      out.Row(y, decoded);
+      DeliverRow(out, y, pixels.get() + stride * y, false, colour, nullptr);
       continue;
     }
-    std::uint8_t* rgb = row.get() + std::size_t{3} * span.first;
+    const ColumnSpan span = out.Columns();
     // The canvas around the first frame shows the background.
     for (int x = span.first; x < span.first + span.count; ++x) {
       std::memcpy(row.get() + std::size_t{3} * x, back, 3);
@@ -119,8 +116,7 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
         }
       }
     }
-    colour.ConvertRow(rgb, span.count);
-    out.Row(y, rgb);
+    DeliverRow(out, y, row.get(), false, colour, nullptr);
   }
   out.End(128);
 }

@@ -3,10 +3,13 @@
 // the decoder writes them, or once turned).
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QColorSpace>
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,126 @@ TEST(ColorProfile, OnlyRgbProfilesOtherThanSrgbConvert) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.name != std::string("none") && c.profile.empty());
     EXPECT_EQ(SrgbConversion(c.profile).Active(), c.active);
+  }
+}
+
+// `profile` with a lookup pipeline to the connection space in `tag` besides its
+// curves and matrix: a gamma curve (16-bit tables only), then the colorant matrix
+// with its red and blue columns swapped, so that the two ways to convert differ.
+Bytes WithLookupTag(const Bytes& profile, cmsTagSignature tag) {
+  cmsHPROFILE opened =
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  EXPECT_NE(opened, nullptr);
+  if (opened == nullptr) {
+    return {};
+  }
+  const cmsTagSignature colorants[3] = {cmsSigBlueColorantTag, cmsSigGreenColorantTag,
+                                        cmsSigRedColorantTag};
+  // 16-bit lookup tables hold XYZ scaled to 0 .. 1 + 32767/32768, float ones as it is.
+  const bool floating = tag == cmsSigDToB0Tag || tag == cmsSigDToB1Tag;
+  const double scale = floating ? 1.0 : 1.0 / (1.0 + 32767.0 / 32768.0);
+  double matrix[9];
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(opened, colorants[c]));
+    EXPECT_NE(xyz, nullptr);
+    matrix[0 * 3 + c] = xyz->X * scale;
+    matrix[1 * 3 + c] = xyz->Y * scale;
+    matrix[2 * 3 + c] = xyz->Z * scale;
+  }
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* identity = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* gammas[3] = {gamma, gamma, gamma};
+  cmsToneCurve* identities[3] = {identity, identity, identity};
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+  // Float tables take the matrix alone: Little CMS writes no gamma curve in them.
+  if (!floating) {
+    EXPECT_TRUE(
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, gammas)));
+  }
+  EXPECT_TRUE(cmsPipelineInsertStage(pipeline, cmsAT_END,
+                                     cmsStageAllocMatrix(nullptr, 3, 3, matrix, nullptr)));
+  if (!floating) {
+    EXPECT_TRUE(cmsPipelineInsertStage(pipeline, cmsAT_END,
+                                       cmsStageAllocToneCurves(nullptr, 3, identities)));
+  }
+  EXPECT_TRUE(cmsWriteTag(opened, tag, pipeline));
+  cmsUInt32Number bytes = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(opened, nullptr, &bytes));
+  Bytes out(bytes);
+  EXPECT_TRUE(cmsSaveProfileToMem(opened, out.data(), &bytes));
+  cmsPipelineFree(pipeline);
+  cmsFreeToneCurve(gamma);
+  cmsFreeToneCurve(identity);
+  cmsCloseProfile(opened);
+  return out;
+}
+
+TEST(ColorProfile, AProfileWithLookupTablesConvertsAsLittleCmsDoes) {
+  const Bytes plain =
+      test::RgbProfile({{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, 2.2, "Wide");
+  // Every 8-bit level of each channel alone, greys, and a few mixtures.
+  std::vector<std::uint8_t> pixels;
+  for (int v = 0; v < 256; v += 5) {
+    const auto level = static_cast<std::uint8_t>(v);
+    const std::uint8_t rows[][3] = {{level, 0, 0},         {0, level, 0},    {0, 0, level},
+                                    {level, level, level}, {level, 40, 200}, {255, level, 90}};
+    for (const auto& pixel : rows) {
+      pixels.insert(pixels.end(), pixel, pixel + 3);
+    }
+  }
+  const int count = static_cast<int>(pixels.size() / 3);
+  struct Case {
+    const char* name;
+    cmsTagSignature tag;
+    // Whether Little CMS converts relative colorimetric through the table: it
+    // falls back from AToB1 to AToB0, but never to the float DToB0.
+    bool used;
+  };
+  const Case cases[] = {
+      {"AToB0", cmsSigAToB0Tag, true},
+      {"AToB1", cmsSigAToB1Tag, true},
+      {"DToB0", cmsSigDToB0Tag, false},
+      {"DToB1", cmsSigDToB1Tag, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes profile = WithLookupTag(plain, c.tag);
+    ASSERT_FALSE(profile.empty());
+    cmsHPROFILE source =
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(cmsIsMatrixShaper(source));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    ASSERT_NE(transform, nullptr);
+    std::vector<std::uint8_t> expected(pixels.size());
+    cmsDoTransform(transform, pixels.data(), expected.data(), static_cast<cmsUInt32Number>(count));
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    // Where the table is used it shows: the curves and matrix alone give other
+    // colours.
+    std::vector<std::uint8_t> byMatrix = pixels;
+    SrgbConversion(plain).ConvertRow(byMatrix.data(), count);
+    int fromMatrix = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      fromMatrix = std::max(fromMatrix, std::abs(byMatrix[i] - expected[i]));
+    }
+    if (c.used) {
+      ASSERT_GE(fromMatrix, 20);
+    } else {
+      ASSERT_LE(fromMatrix, 1);
+    }
+
+    std::vector<std::uint8_t> converted = pixels;
+    const SrgbConversion conversion(profile);
+    ASSERT_TRUE(conversion.Active());
+    conversion.ConvertRow(converted.data(), count);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_LE(std::abs(converted[i] - expected[i]), 1);
+    }
   }
 }
 

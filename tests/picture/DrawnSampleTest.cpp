@@ -95,27 +95,32 @@ void ExpectSamplesAsDrawn(const std::string& path) {
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE(layout.name);
     SampleMemory samples;
-    FileMemory file;
+    FileBytes file;
     DrawnSampler sampler(layout.boxes, samples);
     LoadPictureRows(path, sampler, file);
-    const std::vector<DrawnImage> drawn = sampler.TakeDrawn();
+    const std::vector<BoxDrawn> taken = sampler.TakeDrawn();
     const std::vector<DrawnBox> boxes = layout.boxes(sampler.Upright());
-    ASSERT_EQ(drawn.size(), boxes.size());
+    ASSERT_EQ(taken.size(), boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       SCOPED_TRACE(i);
+      // Each image comes with the box it was drawn for.
+      EXPECT_EQ(taken[i].box.bounds, boxes[i].bounds);
+      EXPECT_EQ(taken[i].box.clip, boxes[i].clip);
+      EXPECT_EQ(taken[i].box.stretch, boxes[i].stretch);
+      const DrawnImage& drawn = taken[i].image;
       QPoint at;
       const QImage expected = DrawnByABox(path, boxes[i], &at);
-      ASSERT_EQ(drawn[i].image.isNull(), expected.isNull());
+      ASSERT_EQ(drawn.image.isNull(), expected.isNull());
       if (expected.isNull()) {
         continue;
       }
-      EXPECT_EQ(drawn[i].at, at);
-      ASSERT_EQ(drawn[i].image.size(), expected.size());
-      ASSERT_EQ(drawn[i].image.format(), expected.format());
+      EXPECT_EQ(drawn.at, at);
+      ASSERT_EQ(drawn.image.size(), expected.size());
+      ASSERT_EQ(drawn.image.format(), expected.format());
       int differing = 0;
       for (int y = 0; y < expected.height(); ++y) {
         for (int x = 0; x < expected.width(); ++x) {
-          differing += drawn[i].image.pixel(x, y) != expected.pixel(x, y);
+          differing += drawn.image.pixel(x, y) != expected.pixel(x, y);
         }
       }
       EXPECT_EQ(differing, 0);
@@ -313,7 +318,7 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SampleMemory samples;
-    FileMemory file;
+    FileBytes file;
     DrawnSampler sampler(
         [](QSize) {
           return std::vector<DrawnBox>{{kClip, kClip, true}};
