@@ -29,6 +29,16 @@ void PresentAsDialog(QWidget* window) {
   }();
   (void)installed;
   window->setProperty(kDialogProperty, true);
+  // The toolkit keeps the first interface made for an object, and may have made
+  // one before this factory knew the window: Qt 6.8 asks for it as the title is
+  // set, assistive technology on or not, and any accessibility event about the
+  // window (a child added while it is on) does the same. That one is the
+  // toolkit's filler: it is dropped, and the next question about the window is
+  // answered by this factory.
+  QAccessibleInterface* current = QAccessible::queryAccessibleInterface(window);
+  if (current != nullptr && current->role() != QAccessible::Dialog) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+  }
 }
 
 }  // namespace orvalo

@@ -68,21 +68,23 @@ def label_targets(node):
 
 
 def by_role(root, role):
-    return [n for n in nodes(root) if n.getRoleName() == role]
+    # By the role itself: its name is no fixed text (libatspi 2.56 calls a push
+    # button "button").
+    return [n for n in nodes(root) if n.getRole() == role]
 
 
 def check_settings(width, height):
     faults = []
     dialog = window("Orvalo Screensaver Settings")
-    if dialog.getRoleName() != "dialog":
+    if dialog.getRole() != pyatspi.ROLE_DIALOG:
         faults.append("the settings window is a %r, not a dialog" % dialog.getRoleName())
 
-    lists = sorted(n.name for n in by_role(dialog, "list"))
+    lists = sorted(n.name for n in by_role(dialog, pyatspi.ROLE_LIST))
     want = sorted(["Listed below is your pictures.", "Listed below is your sound files."])
     if lists != want:
         faults.append("lists named %r, expected %r" % (lists, want))
 
-    bars = {n.name: n for n in by_role(dialog, "scroll bar")}
+    bars = {n.name: n for n in by_role(dialog, pyatspi.ROLE_SCROLL_BAR)}
     for name, position in (("Picture Width", width), ("Picture Height", height)):
         if name not in bars:
             faults.append("no scroll bar named %r among %r" % (name, sorted(bars)))
@@ -90,7 +92,7 @@ def check_settings(width, height):
             faults.append("%r tells %r, expected %r" % (name, value(bars[name]), position))
 
     # Each bar's caption and number label point at it.
-    labels = by_role(dialog, "label")
+    labels = by_role(dialog, pyatspi.ROLE_LABEL)
     for text, bar in (("Picture Width", "Picture Width"), (str(width), "Picture Width"),
                       ("Picture Height", "Picture Height"), (str(height), "Picture Height")):
         matching = [l for l in labels if l.name == text]
@@ -101,30 +103,34 @@ def check_settings(width, height):
         if bar not in targets:
             faults.append("label %r labels %r, not the bar %r" % (text, targets, bar))
 
-    panels = [n.name for n in by_role(dialog, "panel")]
+    panels = [n.name for n in by_role(dialog, pyatspi.ROLE_PANEL)]
     if "Customize Your Picture Size" not in panels:
         faults.append("the custom size's group is not named: panels %r" % panels)
 
-    for role in ("push button", "radio button", "scroll bar", "list"):
+    for role, kind in ((pyatspi.ROLE_PUSH_BUTTON, "push button"),
+                       (pyatspi.ROLE_RADIO_BUTTON, "radio button"),
+                       (pyatspi.ROLE_SCROLL_BAR, "scroll bar"), (pyatspi.ROLE_LIST, "list")):
         names = [n.name for n in by_role(dialog, role)]
+        if not names:
+            faults.append("no %s at all" % kind)
         twins = sorted({n for n in names if names.count(n) > 1 or not n})
         if twins:
-            faults.append("%ss named alike or not at all: %r" % (role, twins))
+            faults.append("%ss named alike or not at all: %r" % (kind, twins))
     return faults
 
 
 def check_more_software():
     faults = []
     more = window("More Software")
-    titles = [n.name for n in by_role(more, "label")]
-    downloads = [n.name for n in by_role(more, "push button") if n.name != "OK"]
+    titles = [n.name for n in by_role(more, pyatspi.ROLE_LABEL)]
+    downloads = [n.name for n in by_role(more, pyatspi.ROLE_PUSH_BUTTON) if n.name != "OK"]
     if len(downloads) != 7 or len(set(downloads)) != 7:
         faults.append("download buttons named %r" % downloads)
     for name in downloads:
         title = name[len("Download Here: "):]
         if not name.startswith("Download Here: ") or title not in titles:
             faults.append("download button %r is not named by a program's title" % name)
-    boxes = [n.name for n in by_role(more, "text")]
+    boxes = [n.name for n in by_role(more, pyatspi.ROLE_TEXT)]
     if len(boxes) != 7 or len(set(boxes)) != 7 or not all(boxes):
         faults.append("description boxes named %r" % boxes)
     return faults

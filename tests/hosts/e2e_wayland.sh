@@ -1,6 +1,6 @@
 # Under a real Wayland compositor (sway, headless, on Qt's Wayland plugin with no
-# X server anywhere) with two outputs: `orvalo /S` covers the whole first output
-# with the picture and the second in black, and a key sent through the
+# X server anywhere) with two outputs: `orvalo /S` covers the whole primary output
+# with the picture and the other in black, and a key sent through the
 # compositor ends it with status 0; `orvalo /C` opens the
 # settings dialog. sway refuses to run as root, so under root everything runs
 # as nobody, with a copy of the program in its home.
@@ -59,12 +59,22 @@ done
 ln -s "$runtime/$socket" "$runtime/wayland-orvalo"
 
 shot() { in_session grim -o "$1" - >"$E2E_TMP/shot.png"; }
-# Waits up to $1 seconds for output $3 (default HEADLESS-1, 1024 x 768; HEADLESS-2
-# is 800 x 600) to show only colour $2 at its corners and middle.
+# Wayland knows no primary output: Qt takes the first output the compositor
+# announces, and sway lists its outputs in that order, which is not the order of
+# their names (sway 1.10 announces HEADLESS-2 first). Prints "NAME WIDTH HEIGHT"
+# for each output, the primary first.
+outputs() {
+  in_session swaymsg -t get_outputs | python3 -c '
+import json, sys
+for output in json.load(sys.stdin):
+    print(output["name"], output["rect"]["width"], output["rect"]["height"])'
+}
+# Waits up to $1 seconds for output $3, of $4 x $5 pixels, to show only colour
+# $2 at its corners and middle.
 wait_for_output() {
-  local deadline=$(($(now_ms) + $1 * 1000)) point all output=${3:-HEADLESS-1} points
-  points=("0 0" "1023 0" "0 767" "1023 767" "512 384")
-  [ "$output" = HEADLESS-1 ] || points=("0 0" "799 0" "0 599" "799 599" "400 300")
+  local deadline=$(($(now_ms) + $1 * 1000)) point all output=$3 points
+  local right=$(($4 - 1)) bottom=$(($5 - 1))
+  points=("0 0" "$right 0" "0 $bottom" "$right $bottom" "$(($4 / 2)) $(($5 / 2))")
   while [ "$(now_ms)" -lt $deadline ]; do
     shot "$output"
     all=1
@@ -91,10 +101,14 @@ ORVALO_LOG=$E2E_TMP/orvalo-show.log
 show=$!
 E2E_PIDS+=("$show")
 wait_for_sway_window tessivar
+mapfile -t listed < <(outputs)
+[ ${#listed[@]} = 2 ] || e2e_fail "sway lists the outputs ${listed[*]}, not two"
 # The first picture comes one second after the start; the cover on the other
 # output is black from the first frame on.
-wait_for_output 5 0000FF
-wait_for_output 5 000000 HEADLESS-2
+# shellcheck disable=SC2086  # name, width and height
+wait_for_output 5 0000FF ${listed[0]}
+# shellcheck disable=SC2086
+wait_for_output 5 000000 ${listed[1]}
 # Each run of wtype makes a virtual keyboard, and its key counts only once the
 # program has taken that keyboard up; on a busy machine that can come too late,
 # so the key is sent again until the show ends.
