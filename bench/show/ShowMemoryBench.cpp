@@ -13,10 +13,14 @@
 //    files' peak plus their coefficients: 2 bytes each, 1.5 a pixel with the
 //    colours at half resolution each way, as these files store them. A process
 //    that only decodes one such picture whole is measured beside it for the record.
+//    Every mode's peak is also held against feh's, run in the same way on an X
+//    server of the same size: full screen, the same five files twice, one after
+//    the other (skipped, and said so, where feh is not installed).
 //
 //   bench_show_memory [ticks]
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "bench/show/ShowBenchSupport.h"
+#include "bench/support/XServer.h"
 #include "platform/app/Application.h"
 #include "platform/picture/Picture.h"
 
@@ -160,6 +165,29 @@ std::string RunChild(const std::vector<std::string>& args) {
   return out;
 }
 
+// The peak resident memory in KiB of feh showing `jpegs` full screen, each twice
+// in turn, on a private X server of 1920 x 1080; 0 where feh cannot be run.
+double FehPeakKb(const std::vector<std::string>& jpegs) {
+  if (std::system("command -v feh >/dev/null 2>&1") != 0) {
+    return 0;
+  }
+  const bench::XServer server(1920, 1080);
+  std::vector<std::string> args = {
+      "feh", "--fullscreen", "--hide-pointer", "--on-last-slide", "quit", "--slideshow-delay",
+      "0.1"};
+  for (int round = 0; round < 2; ++round) {
+    args.insert(args.end(), jpegs.begin(), jpegs.end());
+  }
+  const pid_t pid = bench::Spawn(args);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    (void)std::fprintf(stderr, "feh failed\n");
+    std::exit(2);
+  }
+  return static_cast<double>(usage.ru_maxrss);
+}
+
 bool ReportRatio(const char* name, double subject, double reference, const char* unit,
                  double limit) {
   const double ratio = reference > 0 ? subject / reference : 0;
@@ -236,8 +264,10 @@ int main(int argc, char** argv) {
     std::printf("%-58s %9.1f MiB\n", "peak RSS of an empty show", emptyKb / 1024);
     constexpr double kFrameKb = 1920.0 * 1080 * 4 / 1024;
     double stretchKb = 0;
+    double modeKb[6] = {};
     for (int mode = 1; mode <= 5; ++mode) {
       const double kb = peakKb(std::to_string(mode), jpegs);
+      modeKb[mode] = kb;
       if (mode == 1) {
         stretchKb = kb;
       }
@@ -253,6 +283,15 @@ int main(int argc, char** argv) {
     ok = ReportRatio("StretchFull, progressive 24 MP: peak / (baseline + coefficients)",
                      progressiveKb / 1024, (stretchKb + kCoefficientKb) / 1024, "MiB", 1.0) &&
          ok;
+    // Last: the X server it starts is this process's display from then on.
+    const double fehKb = FehPeakKb(jpegs);
+    if (fehKb == 0) {
+      std::printf("feh is not installed: no comparison with it\n");
+    }
+    for (int mode = 1; mode <= 5 && fehKb > 0; ++mode) {
+      const std::string name = std::string(kModeNames[mode]) + " 1920x1080, 24 MP: peak / feh's";
+      ok = ReportRatio(name.c_str(), modeKb[mode] / 1024, fehKb / 1024, "MiB", 1.0) && ok;
+    }
   }
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
