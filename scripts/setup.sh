@@ -26,7 +26,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick xdotool sox libsox-fmt-base libsox-fmt-mp3 opus-tools
-  libjpeg-turbo-progs feh
+  libjpeg-turbo-progs feh stress-ng
   clang clang-format clang-tidy debootstrap
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
