@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "platform/app/ModalFocus.h"
 #include "platform/dialogs/FileDialogSize.h"
@@ -17,18 +18,33 @@ namespace orvalo {
 
 namespace {
 
-// The file the dialog would open if it were accepted now, when that is one existing
-// file: the selected one, else the one the typed name names.
-QString FileToOpen(const QFileDialog& dialog) {
-  const QStringList files = dialog.selectedFiles();
-  return files.size() == 1 && QFileInfo(files.first()).isFile() ? files.first() : QString();
+// The file the preview shows: of the existing files the dialog would open if it
+// were accepted now (those selected, else those the typed names name), the one the
+// user last moved to (`current`), else the last of them.
+QString FileToPreview(const QFileDialog& dialog, const QString& current) {
+  QStringList files;
+  for (const QString& file : dialog.selectedFiles()) {
+    if (QFileInfo(file).isFile()) {
+      files.append(QFileInfo(file).absoluteFilePath());
+    }
+  }
+  const QString moved = current.isEmpty() ? QString() : QFileInfo(current).absoluteFilePath();
+  return files.contains(moved) ? moved : files.value(files.size() - 1);
 }
 
-// Keeps the preview on the file that would be opened: after a change of the current
-// file, the typed name, the filter or the folder.
-void FollowWithPreview(QFileDialog& dialog, PicturePreview* preview) {
+// Adds a preview to the dialog's grid and keeps it on the file that would be opened:
+// after a change of the current file, the typed name, the filter or the folder.
+void AddPreview(QFileDialog& dialog, QGridLayout& grid) {
+  auto current = std::make_shared<QString>();
+  auto* preview =
+      new PicturePreview([&dialog, current] { return FileToPreview(dialog, *current); }, &dialog);
+  grid.addWidget(preview, 0, grid.columnCount(), grid.rowCount(), 1);
   const auto refresh = [preview] { preview->Refresh(); };
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, refresh);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                   [current, refresh](const QString& path) {
+                     *current = path;
+                     refresh();
+                   });
   QObject::connect(&dialog, &QFileDialog::filterSelected, preview, refresh);
   QObject::connect(&dialog, &QFileDialog::directoryEntered, preview, refresh);
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
@@ -129,9 +145,7 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   dialog.selectNameFilter(request.selectedNameFilter);
   if (kind_ == OpenDialogKind::PicturePreview) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-      auto* preview = new PicturePreview([&dialog] { return FileToOpen(dialog); }, &dialog);
-      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-      FollowWithPreview(dialog, preview);
+      AddPreview(dialog, *grid);
     }
   }
   QString folder;

@@ -362,6 +362,8 @@ TEST_F(FileDialogTest, ThePreviewFollowsTheFileThatWouldBeOpened) {
     type(QStringLiteral("photo.jpeg"));
     type(QStringLiteral("missing.jpg"));
     type(QStringLiteral("notes.txt"));
+    // Several names: the last of those that exist.
+    type(QStringLiteral("\"photo.jpeg\" \"IMG_0001.JPG\" \"missing.jpg\""));
     type(QStringLiteral("real.bmp"));
     files->selectNameFilter(files->nameFilters().value(1));
     steps.push_back({"bitmaps listed, real.bmp typed", SettledPreview(files)});
@@ -378,6 +380,7 @@ TEST_F(FileDialogTest, ThePreviewFollowsTheFileThatWouldBeOpened) {
       {"typed photo.jpeg", "(20x10)"},
       {"typed missing.jpg", "(None)"},
       {"typed notes.txt", "(None)"},
+      {R"(typed "photo.jpeg" "IMG_0001.JPG" "missing.jpg")", "(40x30)"},
       {"typed real.bmp", "(8x6)"},
       {"bitmaps listed, real.bmp typed", "(8x6)"},
       {"typed IMG_0001.JPG", "(40x30)"},
@@ -437,6 +440,37 @@ void SelectInList(QFileDialog* files, const QStringList& names) {
     }
     EXPECT_TRUE(found) << name.toStdString();
     modifiers = Qt::ControlModifier;
+  }
+}
+
+TEST_F(FileDialogTest, WithSeveralFilesSelectedThePreviewShowsTheOneClickedLast) {
+  QImage small(20, 10, QImage::Format_RGB32);
+  small.fill(Qt::green);
+  ASSERT_TRUE(small.save(QString::fromStdString(dir_.File("photo.jpeg")), "JPEG"));
+  const struct {
+    QStringList clicked;
+    QString preview;
+  } cases[] = {
+      {{"IMG_0001.JPG", "photo.jpeg"}, "(20x10)"},
+      {{"photo.jpeg", "IMG_0001.JPG"}, "(40x30)"},
+      {{"IMG_0001.JPG", "photo.jpeg", "a.jpg"}, "(None)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clicked.join(QLatin1Char(' ')).toStdString());
+    TOpenPictureDialog dialog;
+    dialog.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg");
+    dialog.InitialDir = Folder();
+    QString preview;
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      SelectInList(files, c.clicked);
+      EXPECT_EQ(files->selectedFiles().size(), c.clicked.size());
+      preview = SettledPreview(files);
+      files->reject();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(preview, c.preview);
   }
 }
 
