@@ -52,17 +52,12 @@ done
 # The targets fuzz side by side, one process each, so the run takes $seconds in
 # all. The corpus grows across runs; the seeds are read alongside it.
 echo "== fuzzing ${targets[*]} for $seconds s"
-# libheif 1.15 (Debian 12) allocates blocks of hundreds of MB for a crafted item
-# location of a file of a few hundred bytes before it refuses it, about 2.3 GB in
-# all: a fault of the library's own, not of our glue, which its target is
-# allowed the memory for.
-rss_limit_mb() { [ "$1" = heif ] && echo 6144 || echo 2048; }
 pids=()
 for target in "${targets[@]}"; do
   corpus=$build_dir/fuzz-corpus/$target
   mkdir -p "$corpus"
   run "$build_dir/fuzz-artifacts/$target.log" "$build_dir/fuzz/fuzz_$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$(rss_limit_mb "$target")" -max_len=65536 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$build_dir/fuzz-artifacts/$target-" \
     "$corpus" "$seeds/$target" &
   pids+=($!)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/picture/ColorProfile.h"
+#include "platform/picture/HeifGrid.h"
 #include "platform/picture/ReaderSupport.h"
 
 namespace orvalo {
@@ -63,6 +64,11 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   Initialise();
   if (file.size() < 12) {
     FailPicture(kKind, "cut short");
+  }
+  // libheif makes room for a grid's whole picture, as large as the grid's header
+  // says, before it decodes a tile: a grid past the cap is refused first.
+  for (const HeifGridSize& grid : HeifGridSizes(file)) {
+    CheckPictureSize(kKind, grid.width, grid.height, limits);
   }
   const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
   if (!context) {

@@ -1,0 +1,182 @@
+// The grid sizes read from a HEIF file's boxes, on files built box by box: where
+// the grid's data lies (in idat or in the file), both widths of its size fields,
+// items of other kinds, and every cut of the file. A grid that claims more than the
+// pixel cap is refused before libheif makes room for it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/app/Exception.h"
+#include "platform/picture/HeifGrid.h"
+#include "platform/picture/HeifReader.h"
+#include "platform/picture/PictureRows.h"
+
+namespace orvalo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put(Bytes& out, std::uint64_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+Bytes Box(const char* type, const Bytes& payload) {
+  Bytes out;
+  Put(out, 8 + payload.size(), 4);
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+Bytes FullBox(const char* type, int version, const Bytes& payload) {
+  Bytes body;
+  Put(body, static_cast<std::uint64_t>(version) << 24, 4);
+  body.insert(body.end(), payload.begin(), payload.end());
+  return Box(type, body);
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// A grid's data: one tile, and the output size in 16 or 32 bits.
+Bytes GridData(std::uint32_t width, std::uint32_t height, bool wide) {
+  Bytes out = {0, static_cast<std::uint8_t>(wide ? 1 : 0), 0, 0};
+  Put(out, width, wide ? 4 : 2);
+  Put(out, height, wide ? 4 : 2);
+  return out;
+}
+
+struct Item {
+  std::uint16_t id;
+  const char* type;
+};
+
+// A HEIF file whose item 1 has type `primaryType` and whose data, `data`, lies in
+// idat (`inIdat`) or in the mdat box at the file's end; item 2, a tile, is listed
+// too.
+Bytes HeifFile(const char* primaryType, const Bytes& data, bool inIdat) {
+  const Item items[] = {{1, primaryType}, {2, "hvc1"}};
+  Bytes entries;
+  Put(entries, 2, 2);
+  for (const Item& item : items) {
+    Bytes infe;
+    Put(infe, item.id, 2);
+    Put(infe, 0, 2);
+    infe.insert(infe.end(), item.type, item.type + 4);
+    infe.push_back(0);
+    const Bytes box = FullBox("infe", 2, infe);
+    entries.insert(entries.end(), box.begin(), box.end());
+  }
+  const Bytes ftyp = Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1'});
+  const Bytes hdlr =
+      FullBox("hdlr", 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes pitm = FullBox("pitm", 0, {0, 1});
+  const Bytes iinf = FullBox("iinf", 0, entries);
+  const Bytes idat = Box("idat", inIdat ? data : Bytes());
+  // The iloc box's size before its offsets are known: version 1, 4-byte offsets
+  // and lengths, no base offset; item 1 in idat (method 1) or in the file.
+  const auto iloc = [&](std::uint64_t fileOffset) {
+    Bytes body = {0x44, 0x00};
+    Put(body, 2, 2);
+    Put(body, 1, 2);
+    Put(body, inIdat ? 1 : 0, 2);
+    Put(body, 0, 2);
+    Put(body, 1, 2);
+    Put(body, inIdat ? 0 : fileOffset, 4);
+    Put(body, data.size(), 4);
+    Put(body, 2, 2);
+    Put(body, 0, 2);
+    Put(body, 0, 2);
+    Put(body, 1, 2);
+    Put(body, 0, 4);
+    Put(body, 0, 4);
+    return FullBox("iloc", 1, body);
+  };
+  const auto build = [&](std::uint64_t fileOffset) {
+    const Bytes meta = FullBox("meta", 0, Join({hdlr, pitm, iinf, iloc(fileOffset), idat}));
+    return Join({ftyp, meta, Box("mdat", inIdat ? Bytes() : data)});
+  };
+  const std::size_t mdatAt = build(0).size() - data.size() * (inIdat ? 0 : 1) - 8;
+  return build(mdatAt + 8);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> SizesOf(const Bytes& file) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  for (const HeifGridSize& size : HeifGridSizes(file)) {
+    out.emplace_back(size.width, size.height);
+  }
+  return out;
+}
+
+TEST(HeifGridSizes, AreReadWhereverTheGridsDataLies) {
+  using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  const struct {
+    const char* name;
+    Bytes file;
+    Pairs expected;
+  } cases[] = {
+      {"in idat, 16-bit fields", HeifFile("grid", GridData(26742, 25392, false), true),
+       Pairs{{26742, 25392}}},
+      {"in the file, 32-bit fields", HeifFile("grid", GridData(70000, 3, true), false),
+       Pairs{{70000, 3}}},
+      {"no grid", HeifFile("hvc1", GridData(26742, 25392, false), true), Pairs{}},
+      {"the grid's data cut short", HeifFile("grid", Bytes{0, 0, 0, 0, 0x68}, true), Pairs{}},
+      {"not a HEIF file", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Pairs{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SizesOf(c.file), c.expected);
+  }
+}
+
+TEST(HeifGridSizes, EveryCutOfAFileIsReadWithinIt) {
+  // Under the sanitizers a read past a cut shows; here it is that each cut gives
+  // either the grid or nothing.
+  const Bytes file = HeifFile("grid", GridData(300, 200, true), false);
+  for (std::size_t keep = 0; keep < file.size(); ++keep) {
+    const auto sizes = SizesOf(Bytes(file.begin(), file.begin() + keep));
+    EXPECT_TRUE(sizes.empty() || sizes == SizesOf(file)) << "cut to " << keep;
+  }
+}
+
+class NoRows final : public PictureRows {
+ public:
+  QRgb Background() const override { return 0xFF000000; }
+  void Begin(QSize, Orientation) override { begun = true; }
+  bool Wants(int) const override { return true; }
+  ColumnSpan Columns() const override { return {0, 1}; }
+  void Row(int, const std::uint8_t*) override {}
+  void End(std::uint8_t) override {}
+  bool begun = false;
+};
+
+TEST(HeifGridSizes, AGridPastThePixelCapIsRefusedBeforeLibheifReadsIt) {
+  // 26742 x 25392 pixels in the eight bytes of a grid: libheif would make room for
+  // about 680 MB of it before it looked at a tile.
+  for (const bool inIdat : {true, false}) {
+    SCOPED_TRACE(inIdat ? "in idat" : "in the file");
+    const Bytes file = HeifFile("grid", GridData(26742, 25392, false), inIdat);
+    NoRows rows;
+    try {
+      ReadHeif(file, rows, DecodeLimits{});
+      ADD_FAILURE() << "the file was read";
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr("too many pixels"));
+    }
+    EXPECT_FALSE(rows.begun);
+  }
+}
+
+}  // namespace
+}  // namespace orvalo
