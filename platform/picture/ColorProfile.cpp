@@ -175,6 +175,65 @@ std::unique_ptr<SrgbConversion::MatrixShaper> SrgbConversion::MakeMatrixShaper(v
   return shaper;
 }
 
+std::vector<std::uint8_t> RgbIccProfile(const Chromaticities& space, TransferCurve curve) {
+  // Each point within the chromaticity diagram's square, y above 0: Little CMS
+  // divides by it.
+  const double points[][2] = {{space.redX, space.redY},
+                              {space.greenX, space.greenY},
+                              {space.blueX, space.blueY},
+                              {space.whiteX, space.whiteY}};
+  for (const auto& [x, y] : points) {
+    if (!(x >= 0 && x <= 1 && y > 0.001 && y <= 1)) {
+      return {};
+    }
+  }
+  const cmsCIExyY white = {space.whiteX, space.whiteY, 1};
+  const cmsCIExyYTRIPLE primaries = {
+      {space.redX, space.redY, 1}, {space.greenX, space.greenY, 1}, {space.blueX, space.blueY, 1}};
+  // Y = (aX + b)^g from X = d up, Y = cX below (Little CMS's type 4).
+  const auto piecewise = [](double g, double a, double b, double c, double d) {
+    const cmsFloat64Number parameters[5] = {g, a, b, c, d};
+    return cmsBuildParametricToneCurve(nullptr, 4, parameters);
+  };
+  cmsToneCurve* tone = nullptr;
+  switch (curve) {
+    case TransferCurve::Srgb:
+      tone = piecewise(2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045);
+      break;
+    case TransferCurve::Bt709:
+      tone = piecewise(1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081);
+      break;
+    case TransferCurve::Gamma22:
+      tone = cmsBuildGamma(nullptr, 2.2);
+      break;
+    case TransferCurve::Gamma28:
+      tone = cmsBuildGamma(nullptr, 2.8);
+      break;
+    case TransferCurve::Linear:
+      tone = cmsBuildGamma(nullptr, 1.0);
+      break;
+  }
+  if (tone == nullptr) {
+    return {};
+  }
+  cmsToneCurve* curves[3] = {tone, tone, tone};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(tone);
+  if (profile == nullptr) {
+    return {};
+  }
+  std::vector<std::uint8_t> bytes;
+  cmsUInt32Number size = 0;
+  if (cmsSaveProfileToMem(profile, nullptr, &size) != 0 && size > 0) {
+    bytes.resize(size);
+    if (cmsSaveProfileToMem(profile, bytes.data(), &size) == 0) {
+      bytes.clear();
+    }
+  }
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
 SrgbConversion::SrgbConversion(std::span<const std::uint8_t> iccProfile) {
   if (iccProfile.empty()) {
     return;

@@ -42,6 +42,19 @@ class SrgbConversion {
   std::unique_ptr<MatrixShaper> shaper_;
 };
 
+// How coded values map to light, for the transfer characteristics that a colour
+// description of code points (ITU-T H.273, as in HEIF's nclx) may name.
+enum class TransferCurve { Srgb, Bt709, Gamma22, Gamma28, Linear };
+
+// An RGB space given by the chromaticities (x, y) of its primaries and white.
+struct Chromaticities {
+  double redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY;
+};
+
+// The ICC profile of that space with that curve, for SrgbConversion; empty when
+// Little CMS cannot make one of them (primaries that span no space).
+std::vector<std::uint8_t> RgbIccProfile(const Chromaticities& space, TransferCurve curve);
+
 // Converts a 24-bit image's rows (QImage::Format_RGB888) while a decoder is still
 // writing them from the top, so that the conversion costs little more time than
 // the decode: each run of rows, once written, on a thread of its own.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/picture/ColorProfile.h"
@@ -43,10 +44,60 @@ void Initialise() {
   (void)initialised;
 }
 
-// The raw ICC profile of the picture; empty for none, or for colours described by
-// code points only.
+// The transfer curves of H.273 that a picture shown as sRGB can be converted
+// from; none for the rest (PQ and HLG, whose pictures are HDR and would need their
+// light levels mapped, not their colours: they are left as stored).
+std::optional<TransferCurve> CurveOf(heif_transfer_characteristics transfer) {
+  switch (transfer) {
+    case heif_transfer_characteristic_IEC_61966_2_1:
+    case heif_transfer_characteristic_unspecified:
+      return TransferCurve::Srgb;
+    case heif_transfer_characteristic_ITU_R_BT_709_5:
+    case heif_transfer_characteristic_ITU_R_BT_601_6:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit:
+      return TransferCurve::Bt709;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+      return TransferCurve::Gamma22;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+      return TransferCurve::Gamma28;
+    case heif_transfer_characteristic_linear:
+      return TransferCurve::Linear;
+    default:
+      return std::nullopt;
+  }
+}
+
+// An ICC profile for colours described by code points (nclx) whose primaries are
+// not sRGB's: a phone's Display P3 or a wide-gamut camera's BT.2020. sRGB's and
+// BT.709's primaries (the same), or none given, need no conversion.
+std::vector<std::uint8_t> CodePointProfile(const heif_image_handle* handle) {
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok ||
+      nclx == nullptr) {
+    return {};
+  }
+  const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> owned(
+      nclx, heif_nclx_color_profile_free);
+  const std::optional<TransferCurve> curve = CurveOf(nclx->transfer_characteristics);
+  if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
+      nclx->color_primaries == heif_color_primaries_unspecified || !curve) {
+    return {};
+  }
+  return RgbIccProfile(
+      {nclx->color_primary_red_x, nclx->color_primary_red_y, nclx->color_primary_green_x,
+       nclx->color_primary_green_y, nclx->color_primary_blue_x, nclx->color_primary_blue_y,
+       nclx->color_primary_white_x, nclx->color_primary_white_y},
+      *curve);
+}
+
+// The ICC profile the picture's colours are converted from: its own raw one, or
+// one made from its code points; empty for none.
 std::vector<std::uint8_t> IccProfile(const heif_image_handle* handle) {
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_nclx) {
+    return CodePointProfile(handle);
+  }
   if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) {
     return {};
   }

@@ -8,6 +8,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,37 @@ TEST(ColorProfile, OnlyRgbProfilesOtherThanSrgbConvert) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.name != std::string("none") && c.profile.empty());
     EXPECT_EQ(SrgbConversion(c.profile).Active(), c.active);
+  }
+}
+
+TEST(ColorProfile, ProfilesAreMadeOnlyFromPointsWithinTheDiagram) {
+  const Chromaticities p3 = {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290};
+  Chromaticities noWhite = p3;
+  noWhite.whiteY = 0;
+  Chromaticities outside = p3;
+  outside.redX = 1.5;
+  Chromaticities notANumber = p3;
+  notANumber.greenY = std::nan("");
+  const struct {
+    const char* name;
+    Chromaticities space;
+    bool made;
+  } cases[] = {
+      {"Display P3", p3, true},
+      {"a white of y 0", noWhite, false},
+      {"a red outside the diagram", outside, false},
+      {"a green that is no number", notANumber, false},
+      {"all zero", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const TransferCurve curve :
+         {TransferCurve::Srgb, TransferCurve::Bt709, TransferCurve::Gamma22, TransferCurve::Gamma28,
+          TransferCurve::Linear}) {
+      const Bytes profile = RgbIccProfile(c.space, curve);
+      EXPECT_EQ(!profile.empty(), c.made);
+      EXPECT_EQ(SrgbConversion(profile).Active(), c.made);
+    }
   }
 }
 

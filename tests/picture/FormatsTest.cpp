@@ -385,9 +385,17 @@ heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userda
   return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
+// The colour code points a HEIC file's nclx box gives.
+struct CodePoints {
+  heif_color_primaries primaries = heif_color_primaries_ITU_R_BT_709_5;
+  heif_transfer_characteristics transfer = heif_transfer_characteristic_IEC_61966_2_1;
+};
+
 // `image` as a HEIC file whose transforms (irot, imir) turn it as the Exif
-// `orientation` would, written by libheif's encoder.
-Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation) {
+// `orientation` would, its colours described by `points`, written by libheif's
+// encoder.
+Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation,
+                       const CodePoints& points = {}) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
@@ -406,12 +414,22 @@ Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation) {
     heif_encoder_set_lossy_quality(encoder, 90);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = orientation;
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    heif_nclx_color_profile_set_color_primaries(nclx, points.primaries);
+    heif_nclx_color_profile_set_transfer_characteristics(nclx, points.transfer);
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+    nclx->full_range_flag = 1;
+    heif_image_set_nclx_color_profile(picture, nclx);
+    options->output_nclx_profile = nclx;
+    // Otherwise no nclx box is written at all.
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
     if (heif_context_encode_image(context, picture, encoder, options, nullptr).code ==
         heif_error_Ok) {
       heif_writer writer{1, AppendHeif};
       heif_context_write(context, &writer, &out);
     }
     heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
     heif_image_release(picture);
     heif_encoder_release(encoder);
   }
@@ -421,10 +439,11 @@ Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation) {
 
 // The same, written to `path` by a child process: the encoder keeps memory it
 // never frees, which the leak checker would count against the test.
-bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientation orientation) {
+bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientation orientation,
+                     const CodePoints& points = {}) {
   const pid_t child = fork();
   if (child == 0) {
-    const Bytes heic = EncodeTurnedHeic(image, orientation);
+    const Bytes heic = EncodeTurnedHeic(image, orientation, points);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(heic.data()),
               static_cast<std::streamsize>(heic.size()));
@@ -549,6 +568,61 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
     RunTool("heif-enc -L " + Quote(dir_.File("plain.png")) + " -o " +
             Quote(dir_.File("plain.heic")));
     EXPECT_GE(LargestDifference(heicImage, Load(dir_.File("plain.heic"))), 20) << "HEIC";
+  }
+}
+
+TEST_F(PictureFormats, HeifCodePointsConvertAsTificcDoes) {
+  const QImage source = SaturatedImage();
+  const std::string plain = dir_.File("plain.heic");
+  ASSERT_TRUE(WriteTurnedHeic(plain, source, heif_orientation_normal));
+  // The pixels as stored: the code points below change none of them.
+  const QImage stored = Load(plain);
+  stored.save(QString::fromStdString(dir_.File("stored.ppm")));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+  const cmsCIExyYTRIPLE p3 = kProfiles[0].primaries;
+  const cmsCIExyYTRIPLE bt2020 = {{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}};
+  const struct {
+    const char* name;
+    CodePoints points;
+    // The profile tificc converts the stored pixels from; empty: left as stored.
+    Bytes reference;
+  } cases[] = {
+      {"Display P3, sRGB's curve",
+       {heif_color_primaries_SMPTE_EG_432_1, heif_transfer_characteristic_IEC_61966_2_1},
+       test::RgbProfile(p3, srgbCurve, "P3 sRGB curve")},
+      {"Display P3, gamma 2.2",
+       {heif_color_primaries_SMPTE_EG_432_1, heif_transfer_characteristic_ITU_R_BT_470_6_System_M},
+       test::RgbProfile(p3, 2.2, "P3 gamma 2.2")},
+      {"BT.2020, gamma 2.2",
+       {heif_color_primaries_ITU_R_BT_2020_2_and_2100_0,
+        heif_transfer_characteristic_ITU_R_BT_470_6_System_M},
+       test::RgbProfile(bt2020, 2.2, "BT.2020 gamma 2.2")},
+      {"sRGB", {}, {}},
+      {"BT.2020 with PQ: HDR, left as stored",
+       {heif_color_primaries_ITU_R_BT_2020_2_and_2100_0,
+        heif_transfer_characteristic_ITU_R_BT_2100_0_PQ},
+       {}},
+  };
+  cmsCloseProfile(srgb);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string heic = dir_.File("points.heic");
+    ASSERT_TRUE(WriteTurnedHeic(heic, source, heif_orientation_normal, c.points));
+    const QImage loaded = Load(heic);
+    if (c.reference.empty()) {
+      EXPECT_EQ(LargestDifference(loaded, stored), 0);
+      continue;
+    }
+    WriteBytes(dir_.File("profile.icc"), c.reference);
+    RunTool("convert " + Quote(dir_.File("stored.ppm")) + " -profile " +
+            Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
+    RunTool("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " +
+            Quote(dir_.File("tificc.tif")));
+    RunTool("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
+    const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
+    EXPECT_LE(LargestDifference(loaded, reference), 1);
+    EXPECT_GE(LargestDifference(stored, reference), 20) << "the conversion shows";
   }
 }
 

@@ -421,10 +421,18 @@ int IccChunksOf(const Bytes& profile, std::size_t chunkBytes) {
 }
 
 Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  Bytes out = RgbProfile(primaries, curve, description);
+  cmsFreeToneCurve(curve);
+  return out;
+}
+
+Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, const cmsToneCurve* curve,
+                 const char* description) {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsToneCurve* curves[3] = {const_cast<cmsToneCurve*>(curve), const_cast<cmsToneCurve*>(curve),
+                             const_cast<cmsToneCurve*>(curve)};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsMLU* text = cmsMLUalloc(nullptr, 1);
   cmsMLUsetASCII(text, "en", "US", description);
@@ -435,7 +443,6 @@ Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* des
   Bytes out(bytes);
   cmsSaveProfileToMem(profile, out.data(), &bytes);
   cmsCloseProfile(profile);
-  cmsFreeToneCurve(curve);
   return out;
 }
 

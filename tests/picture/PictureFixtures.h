@@ -147,6 +147,9 @@ int IccChunksOf(const Bytes& profile, std::size_t chunkBytes);
 // An RGB profile of the given primaries and D65 white, with one gamma curve for all
 // three channels, as Little CMS writes it.
 Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description);
+// The same with `curve` for each channel.
+Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, const cmsToneCurve* curve,
+                 const char* description);
 
 // `png` with a chunk of `type` (four letters) holding `data` right after its
 // header chunk, its CRC worked out.
