@@ -1,6 +1,7 @@
 #include "platform/picture/PngReader.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -47,6 +48,36 @@ void ReadBytes(png_structp png, png_bytep into, png_size_t bytes) {
   s->at += bytes;
 }
 
+// The data of the first eXIf chunk after the image data, its CRC checked; empty
+// without one. PNG allows it there, and libpng reads it only once every row has
+// been read, too late to turn the rows as they come.
+std::span<const std::uint8_t> ExifAfterImage(std::span<const std::uint8_t> file) {
+  const auto number = [&](std::size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
+           std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
+  };
+  bool afterImage = false;
+  // After the signature, each chunk: length, type, data, CRC of type and data.
+  for (std::size_t at = 8; file.size() >= at + 12;) {
+    const std::uint32_t length = number(at);
+    if (length > file.size() - at - 12) {
+      break;
+    }
+    const auto* type = reinterpret_cast<const char*>(&file[at + 4]);
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      afterImage = true;
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    } else if (afterImage && std::memcmp(type, "eXIf", 4) == 0) {
+      const uLong crc = crc32(0, &file[at + 4], 4 + length);
+      return crc == number(at + 8 + length) ? file.subspan(at + 8, length)
+                                            : std::span<const std::uint8_t>();
+    }
+    at += std::size_t{12} + length;
+  }
+  return {};
+}
+
 struct Header {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -78,6 +109,8 @@ bool ReadHeader(Session& s, Header& h) {
   png_bytep exif = nullptr;
   if (png_get_eXIf_1(s.png, s.info, &exifBytes, &exif) != 0 && exif != nullptr) {
     h.orientation = ReadTiffOrientation({exif, exifBytes});
+  } else if (const std::span<const std::uint8_t> late = ExifAfterImage(s.file); !late.empty()) {
+    h.orientation = ReadTiffOrientation(late);
   }
 
   const int type = png_get_color_type(s.png, s.info);

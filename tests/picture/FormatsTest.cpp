@@ -366,9 +366,18 @@ TEST_F(PictureFormats, ExifInPngAndWebpTurnsThePicture) {
       const Bytes tiff(exif.begin() + 6, exif.end());
       const QImage expected = source.transformed(o.turn);
 
-      WriteBytes(dir_.File("turned.png"),
-                 test::WithPngChunk(ReadBytes(dir_.File("plain.png")), "eXIf", tiff));
-      EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), expected), 0) << "PNG";
+      // Before the image data, and after it, where libpng reads it only at the end.
+      for (const bool atEnd : {false, true}) {
+        WriteBytes(dir_.File("turned.png"),
+                   test::WithPngChunk(ReadBytes(dir_.File("plain.png")), "eXIf", tiff, atEnd));
+        EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), expected), 0)
+            << (atEnd ? "PNG, eXIf last" : "PNG");
+      }
+      // A late chunk whose CRC does not hold is passed over.
+      Bytes damaged = test::WithPngChunk(ReadBytes(dir_.File("plain.png")), "eXIf", tiff, true);
+      damaged[damaged.size() - 13] ^= 0xFF;
+      WriteBytes(dir_.File("turned.png"), damaged);
+      EXPECT_EQ(LargestDifference(Load(dir_.File("turned.png")), source), 0) << "PNG, bad CRC";
 
       WriteBytes(dir_.File("exif.bin"), tiff);
       RunTool("webpmux -set exif " + Quote(dir_.File("exif.bin")) + " " +

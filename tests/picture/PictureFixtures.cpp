@@ -461,9 +461,10 @@ std::uint32_t Crc32(const Bytes& bytes, std::size_t first, std::size_t end) {
 
 }  // namespace
 
-Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data) {
-  // The signature, then the header chunk: length, type, 13 bytes, CRC.
-  constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data, bool atEnd) {
+  // The signature, then the header chunk: length, type, 13 bytes, CRC; the end
+  // chunk (length, type, CRC) is the file's last 12 bytes.
+  const std::size_t at = atEnd ? png.size() - 12 : 8 + 8 + 13 + 4;
   Bytes chunk;
   for (int shift = 24; shift >= 0; shift -= 8) {
     chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift & 0xFF));
@@ -474,9 +475,9 @@ Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     chunk.push_back(static_cast<std::uint8_t>(crc >> shift & 0xFF));
   }
-  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at));
   out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at), png.end());
   return out;
 }
 

@@ -152,7 +152,8 @@ Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, const cmsToneCurve* curve,
                  const char* description);
 
 // `png` with a chunk of `type` (four letters) holding `data` right after its
-// header chunk, its CRC worked out.
-Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data);
+// header chunk (or, with `atEnd`, right before its end chunk, after the image
+// data), its CRC worked out.
+Bytes WithPngChunk(const Bytes& png, const char* type, const Bytes& data, bool atEnd = false);
 
 }  // namespace orvalo::test
