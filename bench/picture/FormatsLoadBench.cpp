@@ -6,7 +6,9 @@
 //                writes the decoded planes as they are).
 //   PNG 24 MP:   at most 1.15 x libpng's own read of the file into one buffer.
 //   WebP 12 MP:  at most 1.15 x dwebp decoding the file (to PPM on /dev/null).
-//   JPEG 24 MP with a Display P3 profile: at most 1.15 x the file without it.
+//   JPEG 24 MP with a Display P3 profile: at most 1.15 x the file without it,
+//                both into the staging picture, and both as the show loads a
+//                picture, into what a box stretched over a 1920 x 1080 screen draws.
 //
 // The reference tools run as processes; the subject is timed from opening the file
 // to the finished picture, the tools from their start to their exit.
@@ -21,6 +23,8 @@
 #include <string>
 
 #include "bench/support/Bench.h"
+#include "platform/fs/FileBytes.h"
+#include "platform/picture/DrawnSample.h"
 #include "platform/picture/Picture.h"
 #include "tests/picture/PictureFixtures.h"
 #include "tests/support/TempDir.h"
@@ -85,6 +89,21 @@ int main(int argc, char** argv) {
       sink = sink + staging.Width();
     };
   };
+  // As the show loads a picture for StretchFull: into one box's sample.
+  orvalo::SampleMemory samples;
+  orvalo::FileBytes fileMemory;
+  const auto show = [&](const std::string& path) {
+    return [&samples, &fileMemory, path] {
+      orvalo::DrawnSampler sampler(
+          [](QSize) {
+            const QRect screen(0, 0, 1920, 1080);
+            return std::vector<orvalo::DrawnBox>{{screen, screen, true}};
+          },
+          samples);
+      orvalo::LoadPictureRows(path, sampler, fileMemory);
+      sink = sink + sampler.TakeDrawn().size();
+    };
+  };
   const auto tool = [](const std::string& command) {
     return [command] { sink = sink + (Shell(command) ? 1 : 0); };
   };
@@ -115,5 +134,7 @@ int main(int argc, char** argv) {
                1.15);
   ok &= Report("JPEG 24 MP with a Display P3 profile vs without",
                Compare(load(file("24mp-p3.jpg")), load(file("24mp.jpg")), kRounds), 1.15);
+  ok &= Report("The same, as the show loads it for a 1920x1080 stretch",
+               Compare(show(file("24mp-p3.jpg")), show(file("24mp.jpg")), kRounds), 1.15);
   return ok ? 0 : 1;
 }
