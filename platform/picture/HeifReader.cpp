@@ -73,12 +73,14 @@ std::optional<TransferCurve> CurveOf(heif_transfer_characteristics transfer) {
 // BT.709's primaries (the same), or none given, need no conversion.
 std::vector<std::uint8_t> CodePointProfile(const heif_image_handle* handle) {
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok ||
-      nclx == nullptr) {
-    return {};
-  }
+  const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+  // libheif may hand over the profile it made and still fail (code points it does
+  // not know): it is ours to free either way.
   const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> owned(
       nclx, heif_nclx_color_profile_free);
+  if (error.code != heif_error_Ok || nclx == nullptr) {
+    return {};
+  }
   const std::optional<TransferCurve> curve = CurveOf(nclx->transfer_characteristics);
   if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5 ||
       nclx->color_primaries == heif_color_primaries_unspecified || !curve) {

@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QTransform>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -633,6 +634,18 @@ TEST_F(PictureFormats, HeifCodePointsConvertAsTificcDoes) {
     EXPECT_LE(LargestDifference(loaded, reference), 1);
     EXPECT_GE(LargestDifference(stored, reference), 20) << "the conversion shows";
   }
+
+  // Primaries libheif does not know (3 is reserved): left as stored. libheif still
+  // hands over the description it made, which must not be lost (the leak checker
+  // of the sanitizer build sees it).
+  Bytes unknown = ReadBytes(plain);
+  const std::string nclx = "nclx";
+  const auto at = std::search(unknown.begin(), unknown.end(), nclx.begin(), nclx.end());
+  ASSERT_NE(at, unknown.end());
+  at[4] = 0;
+  at[5] = 3;
+  WriteBytes(dir_.File("unknown.heic"), unknown);
+  EXPECT_EQ(LargestDifference(Load(dir_.File("unknown.heic")), stored), 0) << "reserved primaries";
 }
 
 TEST_F(PictureFormats, TheDialogsPreviewConvertsAsTheShowDoes) {
