@@ -93,32 +93,34 @@ struct SrgbConversion::MatrixShaper {
   // sRGB's 8-bit value for each linear level 0 .. kLinearOne.
   std::uint8_t encode[kLinearOne + 1];
 
-  void Convert(std::uint8_t* rgb, int pixels) const {
+  // Converts the pixel at `rgb` in place.
+  void ConvertOne(std::uint8_t* rgb) const {
 #if defined(__SSE2__)
-    const __m128i none = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(static_cast<short>(kLinearOne));
-    for (int i = 0; i < pixels; ++i, rgb += 3) {
-      __m128i sum = _mm_add_epi32(
-          _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(parts[0][rgb[0]])),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(parts[1][rgb[1]]))),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(parts[2][rgb[2]])));
-      // The sums lie well within 16 bits before they are clamped to 0 .. kLinearOne.
-      sum = _mm_packs_epi32(sum, sum);
-      sum = _mm_min_epi16(_mm_max_epi16(sum, none), full);
-      rgb[0] = encode[_mm_extract_epi16(sum, 0)];
-      rgb[1] = encode[_mm_extract_epi16(sum, 1)];
-      rgb[2] = encode[_mm_extract_epi16(sum, 2)];
-    }
+    __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(parts[0][rgb[0]])),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(parts[1][rgb[1]]))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(parts[2][rgb[2]])));
+    // The sums lie well within 16 bits before they are clamped to 0 .. kLinearOne.
+    sum = _mm_packs_epi32(sum, sum);
+    sum = _mm_min_epi16(_mm_max_epi16(sum, _mm_setzero_si128()),
+                        _mm_set1_epi16(static_cast<short>(kLinearOne)));
+    rgb[0] = encode[_mm_extract_epi16(sum, 0)];
+    rgb[1] = encode[_mm_extract_epi16(sum, 1)];
+    rgb[2] = encode[_mm_extract_epi16(sum, 2)];
 #else
-    for (int i = 0; i < pixels; ++i, rgb += 3) {
-      const std::int32_t* r = parts[0][rgb[0]];
-      const std::int32_t* g = parts[1][rgb[1]];
-      const std::int32_t* b = parts[2][rgb[2]];
-      for (int c = 0; c < 3; ++c) {
-        rgb[c] = encode[std::clamp(r[c] + g[c] + b[c], 0, kLinearOne)];
-      }
+    const std::int32_t* r = parts[0][rgb[0]];
+    const std::int32_t* g = parts[1][rgb[1]];
+    const std::int32_t* b = parts[2][rgb[2]];
+    for (int c = 0; c < 3; ++c) {
+      rgb[c] = encode[std::clamp(r[c] + g[c] + b[c], 0, kLinearOne)];
     }
 #endif
+  }
+
+  void Convert(std::uint8_t* rgb, int pixels) const {
+    for (int i = 0; i < pixels; ++i, rgb += 3) {
+      ConvertOne(rgb);
+    }
   }
 };
 
@@ -273,6 +275,25 @@ void SrgbConversion::ConvertRow(std::uint8_t* rgb, int pixels) const {
   } else if (transform_ != nullptr && pixels > 0) {
     cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), rgb, rgb,
                    static_cast<cmsUInt32Number>(pixels));
+  }
+}
+
+void SrgbConversion::ConvertColumns(std::uint8_t* rgb, int firstColumn,
+                                    std::span<const int> columns) const {
+  if (shaper_) {
+    for (const int column : columns) {
+      shaper_->ConvertOne(rgb + std::ptrdiff_t{3} * (column - firstColumn));
+    }
+    return;
+  }
+  // The general transform, a run of neighbouring columns at a time.
+  for (std::size_t i = 0; i < columns.size();) {
+    std::size_t end = i + 1;
+    while (end < columns.size() && columns[end] == columns[end - 1] + 1) {
+      ++end;
+    }
+    ConvertRow(rgb + std::ptrdiff_t{3} * (columns[i] - firstColumn), static_cast<int>(end - i));
+    i = end;
   }
 }
 

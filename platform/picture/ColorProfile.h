@@ -25,6 +25,9 @@ class SrgbConversion {
   bool Active() const { return transform_ != nullptr || shaper_ != nullptr; }
   // Converts `pixels` pixels in place. Safe to call from several threads at once.
   void ConvertRow(std::uint8_t* rgb, int pixels) const;
+  // Converts in place the pixels in `columns` (in increasing order) of a row whose
+  // column `firstColumn` is at `rgb`, leaving the others as they are.
+  void ConvertColumns(std::uint8_t* rgb, int firstColumn, std::span<const int> columns) const;
   // Converts a 24-bit image (QImage::Format_RGB888) in place, large ones on a few
   // threads side by side.
   void ConvertImage(QImage& image) const;

@@ -150,6 +150,16 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
   std::sort(wanted_.begin(), wanted_.end());
   wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
   columns_ = lastColumn < 0 ? ColumnSpan{} : ColumnSpan{firstColumn, lastColumn - firstColumn + 1};
+  columnsRead_.clear();
+  for (const Target& target : targets_) {
+    columnsRead_.insert(columnsRead_.end(), target.placeColumn.begin(), target.placeColumn.end());
+  }
+  std::sort(columnsRead_.begin(), columnsRead_.end());
+  columnsRead_.erase(std::unique(columnsRead_.begin(), columnsRead_.end()), columnsRead_.end());
+  // Every column of the span is read: none to pass over.
+  if (static_cast<int>(columnsRead_.size()) >= columns_.count) {
+    columnsRead_.clear();
+  }
 }
 
 bool DrawnSampler::Wants(int y) const {

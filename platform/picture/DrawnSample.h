@@ -91,6 +91,7 @@ class DrawnSampler final : public PictureRows {
   void Begin(QSize stored, Orientation orientation) override;
   bool Wants(int y) const override;
   ColumnSpan Columns() const override { return columns_; }
+  std::span<const int> ColumnsRead() const override { return columnsRead_; }
   void Row(int y, const std::uint8_t* pixels) override;
   void End(std::uint8_t grey) override;
 
@@ -124,6 +125,8 @@ class DrawnSampler final : public PictureRows {
   bool swapped_ = false;
   QSize upright_;
   ColumnSpan columns_;
+  // The stored columns any box reads, when fewer than columns_ holds.
+  std::vector<int> columnsRead_;
   std::vector<Target> targets_;
   // Every stored row some box uses, ascending.
   std::vector<int> wanted_;

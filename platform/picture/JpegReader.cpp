@@ -488,18 +488,28 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
     if (read == 0) {
       return false;
     }
+    // Only the columns read are converted: a picture sampled down to the screen
+    // uses a fraction of each row.
+    const std::span<const int> columnsRead = rows.ColumnsRead();
+    const auto convert = [&](std::uint8_t* pixels) {
+      if (columnsRead.empty()) {
+        colour.ConvertRow(pixels, static_cast<int>(count));
+      } else {
+        colour.ConvertColumns(pixels, rows.Columns().first, columnsRead);
+      }
+    };
     for (JDIMENSION i = 0; i < read; ++i) {
-      const JSAMPLE* row = pointers[i];
+      JSAMPLE* row = pointers[i];
+      std::uint8_t* given = row + 3 * offset;
       if (s.cmyk) {
         CmykToRgb(row + 4 * offset, rgb, count, s.inverted);
-      } else if (colour.Active()) {
-        std::memcpy(rgb, row + 3 * offset, std::size_t{3} * count);
-      } else {
-        rows.Row(first + static_cast<int>(i), row + 3 * offset);
-        continue;
+        given = rgb;
       }
-      colour.ConvertRow(rgb, static_cast<int>(count));
-      rows.Row(first + static_cast<int>(i), rgb);
+      // The batch is this reader's own: its rows are converted where they lie.
+      if (colour.Active()) {
+        convert(given);
+      }
+      rows.Row(first + static_cast<int>(i), given);
     }
   }
   return true;

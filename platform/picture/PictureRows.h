@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <QSize>
 #include <cstdint>
+#include <span>
 
 #include "platform/picture/Exif.h"
 
@@ -42,6 +43,11 @@ class PictureRows {
   // decode just these; Row's pixels start at Columns().first either way. Valid
   // once Begin has returned.
   virtual ColumnSpan Columns() const = 0;
+
+  // The stored columns of Columns() that are read from the rows, in increasing
+  // order; empty when every one of them may be. A reader that converts its rows'
+  // colours may convert only these. Valid once Begin has returned.
+  virtual std::span<const int> ColumnsRead() const { return {}; }
 
   // Stored row `y`: `pixels` points at column Columns().first and holds at least
   // Columns().count pixels. Valid only during the call.

@@ -50,16 +50,28 @@ void Deliver(PictureRows& out, int y, const std::uint8_t* row, std::uint8_t* wri
   const ColumnSpan span = out.Columns();
   const std::size_t first = std::size_t{alpha ? 4u : 3u} * static_cast<std::size_t>(span.first);
   const std::uint8_t* given = row + first;
+  // Only the columns read are converted: a picture sampled down to the screen
+  // uses a fraction of each row.
+  const std::span<const int> read = out.ColumnsRead();
+  const auto convert = [&](std::uint8_t* pixels) {
+    if (read.empty()) {
+      colour.ConvertRow(pixels, span.count);
+    } else {
+      colour.ConvertColumns(pixels, span.first, read);
+    }
+  };
   if (alpha) {
     ComposeOver(given, scratch, span.count, out.Background());
-    colour.ConvertRow(scratch, span.count);
+    if (colour.Active()) {
+      convert(scratch);
+    }
     given = scratch;
   } else if (colour.Active()) {
     std::uint8_t* converted = writable != nullptr ? writable + first : scratch;
     if (converted != given) {
       std::copy_n(given, std::size_t{3} * static_cast<std::size_t>(span.count), converted);
     }
-    colour.ConvertRow(converted, span.count);
+    convert(converted);
     given = converted;
   }
   out.Row(y, given);
