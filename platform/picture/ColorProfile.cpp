@@ -333,10 +333,11 @@ void SrgbConversion::ConvertImage(QImage& image) const {
 }
 
 namespace {
-// Rows of a run that TrailingConversion converts on one thread: a few megabytes of
-// a camera picture, so that a run starts while the decoder goes on and there are
-// not many threads.
-constexpr int kRunRows = 512;
+// Rows of a run that TrailingConversion converts on one thread: a megabyte or two
+// of a camera picture. Runs start while the decoder goes on, and the last, which
+// the decoding thread converts itself once the decode is done, stays short; a
+// 24-megapixel picture still takes no more than a few dozen threads in turn.
+constexpr int kRunRows = 128;
 }  // namespace
 
 TrailingConversion::TrailingConversion(const SrgbConversion& conversion, QImage& image)
