@@ -242,6 +242,18 @@ class PictureFormats : public testing::Test {
                                                           : ReadNetpbm(ref, kBackground);
   }
 
+  // The pixels of the PPM file `ppm` as tificc converts them to sRGB from `profile`,
+  // given to them in a TIFF file.
+  QImage TificcFrom(const std::string& ppm, const Bytes& profile) {
+    WriteBytes(dir_.File("profile.icc"), profile);
+    RunTool("convert " + Quote(ppm) + " -profile " + Quote(dir_.File("profile.icc")) + " " +
+            Quote(dir_.File("profiled.tif")));
+    RunTool("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " +
+            Quote(dir_.File("tificc.tif")));
+    RunTool("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
+    return ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
+  }
+
   test::TempDir dir_;
 };
 
@@ -546,15 +558,9 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
         reinterpret_cast<const char*>(profile.data()), static_cast<qsizetype>(profile.size()))));
     const std::string png = dir_.File("profiled.png");
     ASSERT_TRUE(tagged.save(QString::fromStdString(png)));
-    WriteBytes(dir_.File("profile.icc"), profile);
     // The same pixels as a TIFF file with the same profile, converted by tificc.
     source.save(QString::fromStdString(dir_.File("source.ppm")));
-    RunTool("convert " + Quote(dir_.File("source.ppm")) + " -profile " +
-            Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
-    RunTool("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " +
-            Quote(dir_.File("tificc.tif")));
-    RunTool("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
-    const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
+    const QImage reference = TificcFrom(dir_.File("source.ppm"), profile);
     EXPECT_LE(LargestDifference(Load(png), reference), 1) << "PNG";
     EXPECT_GE(LargestDifference(source, reference), 20);
 
@@ -624,13 +630,7 @@ TEST_F(PictureFormats, HeifCodePointsConvertAsTificcDoes) {
       EXPECT_EQ(LargestDifference(loaded, stored), 0);
       continue;
     }
-    WriteBytes(dir_.File("profile.icc"), c.reference);
-    RunTool("convert " + Quote(dir_.File("stored.ppm")) + " -profile " +
-            Quote(dir_.File("profile.icc")) + " " + Quote(dir_.File("profiled.tif")));
-    RunTool("tificc -t1 " + Quote(dir_.File("profiled.tif")) + " " +
-            Quote(dir_.File("tificc.tif")));
-    RunTool("convert " + Quote(dir_.File("tificc.tif")) + " " + Quote(dir_.File("tificc.ppm")));
-    const QImage reference = ReadNetpbm(dir_.File("tificc.ppm"), kBackground);
+    const QImage reference = TificcFrom(dir_.File("stored.ppm"), c.reference);
     EXPECT_LE(LargestDifference(loaded, reference), 1);
     EXPECT_GE(LargestDifference(stored, reference), 20) << "the conversion shows";
   }
