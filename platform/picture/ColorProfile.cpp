@@ -278,8 +278,12 @@ void SrgbConversion::ConvertRow(std::uint8_t* rgb, int pixels) const {
   }
 }
 
-void SrgbConversion::ConvertColumns(std::uint8_t* rgb, int firstColumn,
+void SrgbConversion::ConvertColumns(std::uint8_t* rgb, int firstColumn, int count,
                                     std::span<const int> columns) const {
+  if (columns.empty()) {
+    ConvertRow(rgb, count);
+    return;
+  }
   if (shaper_) {
     for (const int column : columns) {
       shaper_->ConvertOne(rgb + std::ptrdiff_t{3} * (column - firstColumn));

@@ -25,9 +25,11 @@ class SrgbConversion {
   bool Active() const { return transform_ != nullptr || shaper_ != nullptr; }
   // Converts `pixels` pixels in place. Safe to call from several threads at once.
   void ConvertRow(std::uint8_t* rgb, int pixels) const;
-  // Converts in place the pixels in `columns` (in increasing order) of a row whose
-  // column `firstColumn` is at `rgb`, leaving the others as they are.
-  void ConvertColumns(std::uint8_t* rgb, int firstColumn, std::span<const int> columns) const;
+  // Converts in place the pixels of a row of `count` columns from `firstColumn`,
+  // at `rgb`: those in `columns` (in increasing order) alone, leaving the others as
+  // they are, or all of them when `columns` is empty (PictureRows::ColumnsRead).
+  void ConvertColumns(std::uint8_t* rgb, int firstColumn, int count,
+                      std::span<const int> columns) const;
   // Converts a 24-bit image (QImage::Format_RGB888) in place, large ones on a few
   // threads side by side.
   void ConvertImage(QImage& image) const;

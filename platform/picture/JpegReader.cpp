@@ -488,16 +488,6 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
     if (read == 0) {
       return false;
     }
-    // Only the columns read are converted: a picture sampled down to the screen
-    // uses a fraction of each row.
-    const std::span<const int> columnsRead = rows.ColumnsRead();
-    const auto convert = [&](std::uint8_t* pixels) {
-      if (columnsRead.empty()) {
-        colour.ConvertRow(pixels, static_cast<int>(count));
-      } else {
-        colour.ConvertColumns(pixels, rows.Columns().first, columnsRead);
-      }
-    };
     for (JDIMENSION i = 0; i < read; ++i) {
       JSAMPLE* row = pointers[i];
       std::uint8_t* given = row + 3 * offset;
@@ -505,9 +495,11 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
         CmykToRgb(row + 4 * offset, rgb, count, s.inverted);
         given = rgb;
       }
-      // The batch is this reader's own: its rows are converted where they lie.
+      // The batch is this reader's own: its rows are converted where they lie, and
+      // only in the columns read (a picture sampled down uses a fraction of each).
       if (colour.Active()) {
-        convert(given);
+        colour.ConvertColumns(given, rows.Columns().first, static_cast<int>(count),
+                              rows.ColumnsRead());
       }
       rows.Row(first + static_cast<int>(i), given);
     }

@@ -52,13 +52,8 @@ void Deliver(PictureRows& out, int y, const std::uint8_t* row, std::uint8_t* wri
   const std::uint8_t* given = row + first;
   // Only the columns read are converted: a picture sampled down to the screen
   // uses a fraction of each row.
-  const std::span<const int> read = out.ColumnsRead();
   const auto convert = [&](std::uint8_t* pixels) {
-    if (read.empty()) {
-      colour.ConvertRow(pixels, span.count);
-    } else {
-      colour.ConvertColumns(pixels, span.first, read);
-    }
+    colour.ConvertColumns(pixels, span.first, span.count, out.ColumnsRead());
   };
   if (alpha) {
     ComposeOver(given, scratch, span.count, out.Background());
