@@ -235,6 +235,7 @@ void KeepDrawnOnly(SaverImages& images, const Screen& screen) {
   for (TImage* box : {&images.Image1, &images.image2, &images.Image3, &images.Image4}) {
     box->KeepDrawnOnly(clip);
   }
+  images.stacking.DropCovered(clip);
 }
 
 void DisplayStep(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {

@@ -155,6 +155,25 @@ void TImageStack::BringToFront(const TImage& box) {
   }
 }
 
+void TImageStack::DropCovered(const QRect& clipPx) {
+  const auto covering = std::find_if(boxes_.rbegin(), boxes_.rend(), [&](const TImage* box) {
+    if (!box->Visible()) {
+      return false;
+    }
+    QPoint at;
+    const QImage& drawn = box->Rendered(clipPx, &at);
+    return !drawn.isNull() && !drawn.hasAlphaChannel() && QRect(at, drawn.size()).contains(clipPx);
+  });
+  if (covering == boxes_.rend()) {
+    return;
+  }
+  for (auto below = std::next(covering); below != boxes_.rend(); ++below) {
+    if ((*below)->Visible() && (*below)->Picture().Kind() != GraphicKind::None) {
+      (*below)->Clear();
+    }
+  }
+}
+
 void TImageStack::Paint(QPainter& painter, const QRect& clipPx, qreal devicePixelRatio) const {
   painter.save();
   // One painter unit becomes one device pixel, so a picture drawn at its own size

@@ -101,6 +101,10 @@ class TImageStack {
   // Puts `box`, which must have been added, above all others.
   void BringToFront(const TImage& box);
 
+  // Every shown box that lies wholly beneath a shown box drawing all of `clipPx`
+  // opaquely (device pixels) lets go of its picture: nothing of it could show.
+  void DropCovered(const QRect& clipPx);
+
   // Paints every visible box, bottom first, within the window area `clipPx` (device
   // pixels), onto a painter of the window whose device has `devicePixelRatio`.
   void Paint(QPainter& painter, const QRect& clipPx, qreal devicePixelRatio) const;

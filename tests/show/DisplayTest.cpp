@@ -313,6 +313,11 @@ TEST_F(DisplayStepTest, AfterEachStepTheShownBoxesKeepNoMoreThanTheyDrawOnTheScr
       }
       EXPECT_LE(images_->nextBackdrop.Width(), 1024);
       EXPECT_LE(images_->nextBackdrop.Height(), 768);
+      if (mode == DisplayMode::PicInPic &&
+          images_->Image1.BoundsRect().contains(QRect(0, 0, 1024, 768))) {
+        // The backdrop behind a picture that covers the screen shows nothing.
+        EXPECT_EQ(images_->image2.Picture().Kind(), GraphicKind::None);
+      }
     }
   }
 }

@@ -229,6 +229,61 @@ TEST(ImageStackTest, LaterBoxesLieAboveEarlierOnesUntilOneIsBroughtToTheFront) {
   EXPECT_EQ(PaintOnCanvas(stack, {30, 30}).pixelColor(10, 10), QColor(Qt::white));
 }
 
+TEST(ImageStackTest, OnlyBoxesWhollyBeneathOneThatCoversTheAreaLetGoOfTheirPictures) {
+  // Three boxes on a 30 x 30 area; the top one placed as each case says.
+  struct Case {
+    const char* name;
+    QRect top;  // empty: the top box holds no picture
+    bool topShown;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"covers it exactly", {0, 0, 30, 30}, true, true},
+      {"reaches past it", {-5, -7, 41, 40}, true, true},
+      {"one pixel short", {0, 0, 30, 29}, true, false},
+      {"hidden", {0, 0, 30, 30}, false, false},
+      {"empty", {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImage bottom;
+    TImage middle;
+    TImage top;
+    TImage staged;  // never shown, as the staging and fallback boxes
+    TImageStack stack;
+    for (TImage* box : {&staged, &bottom, &middle, &top}) {
+      stack.Add(*box);
+    }
+    staged.Assign(PictureOf(SolidImage(4, 4, Qt::green)));
+    bottom.Assign(PictureOf(SolidImage(30, 30, Qt::red)));
+    bottom.Width = bottom.Height = 30;
+    bottom.Show();
+    middle.Assign(PictureOf(SolidImage(10, 10, Qt::blue)));
+    middle.Width = middle.Height = 10;
+    middle.Show();
+    if (!c.top.isEmpty()) {
+      top.Assign(PictureOf(SolidImage(c.top.width(), c.top.height(), Qt::yellow)));
+    }
+    top.Left = c.top.left();
+    top.Top = c.top.top();
+    top.Width = c.top.width();
+    top.Height = c.top.height();
+    if (c.topShown) {
+      top.Show();
+    }
+    const QImage before = PaintOnCanvas(stack, {30, 30});
+
+    stack.DropCovered(QRect(0, 0, 30, 30));
+    for (const TImage* box : {&bottom, &middle}) {
+      EXPECT_EQ(box->Picture().Kind() == GraphicKind::None, c.dropped);
+    }
+    EXPECT_EQ(staged.Picture().Kind(), GraphicKind::Bitmap);
+    EXPECT_EQ(top.Picture().Kind() != GraphicKind::None, !c.top.isEmpty());
+    // Nothing that shows changes.
+    EXPECT_EQ(PaintOnCanvas(stack, {30, 30}), before);
+  }
+}
+
 TEST(ImageStackTest, OnAScaledDisplayOwnSizeIsOnePicturePixelPerDevicePixel) {
   for (const qreal ratio : {1.0, 2.0, 1.5}) {
     SCOPED_TRACE(ratio);
