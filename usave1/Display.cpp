@@ -49,19 +49,6 @@ void ShowCentred(const SaverState& state, SaverImages& images, const DisplayHook
   box.Show();
 }
 
-// The backdrop that `picture` makes on a screen of `screen`: what image2 draws of
-// it, stretched over the screen.
-TPicture BackdropOf(const TPicture& picture, const ScreenSize& screen) {
-  TImage backdrop;
-  backdrop.Stretch = true;
-  backdrop.Width = screen.widthPx;
-  backdrop.Height = screen.heightPx;
-  backdrop.Assign(picture);
-  backdrop.Show();
-  backdrop.KeepDrawnOnly(QRect(0, 0, screen.widthPx, screen.heightPx));
-  return backdrop.Picture();
-}
-
 void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
   images.Image1.Hide();
   // The previous tick's picture becomes the backdrop; on the first tick Image1
@@ -203,6 +190,30 @@ void PlaceTile(SaverImages& images, int tileStep, const Screen& screen) {
   box.Stretch = true;
 }
 
+DrawnBox BackdropBox(ScreenSize screen) {
+  const QRect clip(0, 0, screen.widthPx, screen.heightPx);
+  return {clip, clip, true};
+}
+
+TPicture BackdropOf(const TPicture& picture, ScreenSize screen) {
+  TImage backdrop;
+  backdrop.Stretch = true;
+  backdrop.Width = screen.widthPx;
+  backdrop.Height = screen.heightPx;
+  backdrop.Assign(picture);
+  backdrop.Show();
+  backdrop.KeepDrawnOnly(QRect(0, 0, screen.widthPx, screen.heightPx));
+  return backdrop.Picture();
+}
+
+bool NextCoversBackdrop(const NextPlacement& next, ScreenSize screen, QSize upright) {
+  // The picture is drawn opaque: what shows through its transparent parts is
+  // composed into it as it loads.
+  return next.mode == DisplayMode::PicInPic &&
+         QRect(CentredTopLeft(screen, upright), upright)
+             .contains(QRect(0, 0, screen.widthPx, screen.heightPx));
+}
+
 NextPlacement NextPlacementOf(const SaverState& state) {
   return {state.PicDisplay, state.CustWidth, state.CustHeight, state.TileStep};
 }
@@ -222,7 +233,7 @@ std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize scree
     case DisplayMode::CustomSize:
       return {centred(QSize(next.custWidth, next.custHeight))};
     case DisplayMode::PicInPic:
-      return {centred(upright), {clip, clip, true}};
+      return {centred(upright), BackdropBox(screen)};
     case DisplayMode::Tiled:
       return {{TileRect(next.tileStep, screen), clip, true}};
   }

@@ -73,6 +73,18 @@ NextPlacement NextPlacementOf(const SaverState& state);
 // to the screen, as KeepDrawnOnly cuts it.
 std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize screen, QSize upright);
 
+// The box PicInPic's backdrop is drawn in: the screen, stretched.
+DrawnBox BackdropBox(ScreenSize screen);
+
+// The backdrop that `picture` makes on a screen of `screen`: what image2 draws of
+// it, stretched over the screen.
+TPicture BackdropOf(const TPicture& picture, ScreenSize screen);
+
+// True when the next display step covers the whole screen with the new picture,
+// of upright size `upright`, drawn in front of the backdrop: PicInPic with a
+// picture at least the screen's size, which leaves nothing of the backdrop to show.
+bool NextCoversBackdrop(const NextPlacement& next, ScreenSize screen, QSize upright);
+
 // The colour the window shows around and through the next picture's transparent
 // parts: the one the display step sets for it (the centred modes), else the
 // window's colour now, `current`.

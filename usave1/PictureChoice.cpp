@@ -29,7 +29,7 @@ bool ChoosePicPos(SaverState& state, RandomDraw& random) {
   return true;
 }
 
-void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
+bool StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk) {
   // Every extension but .bmp takes the JPEG path, where the reader is still chosen
   // by the extension. There an empty file loads as an empty JPEG picture; one with
@@ -40,11 +40,12 @@ void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Im
     const char* reason = loaded.loaded ? "The file holds no picture" : loaded.failure.c_str();
     qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);
     Image5.Assign(imagjunk.Picture());
-    return;
+    return false;
   }
   TPicture picture;
   picture.AssignDrawn(loaded.kind, loaded.upright, loaded.drawn);
   Image5.Assign(picture);
+  return true;
 }
 
 }  // namespace orvalo

@@ -27,8 +27,8 @@ bool ChoosePicPos(SaverState& state, RandomDraw& random);
 // or that loaded without pixels (an empty JPEG file), is never reported on the
 // screen: the staging box then holds a copy of the fallback box's picture, and
 // nothing of what it held before, and the log has one line naming the file.
-// Afterwards the staging box always holds a graphic.
-void StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
+// Afterwards the staging box always holds a graphic. True when it is the file's.
+bool StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk);
 
 }  // namespace orvalo

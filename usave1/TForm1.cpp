@@ -309,14 +309,45 @@ void TForm1::LoadForDisplay(const std::string& path) {
     return NextDrawnBoxes(next, screen, upright);
   };
   request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
+  if (backdropFrom_ && images_.nextBackdrop.Kind() != GraphicKind::None) {
+    // The next backdrop is held only to show behind this picture: the load lets go
+    // of it when the picture covers the screen, and gives it back otherwise.
+    request.beneath = HeldBeneath{images_.nextBackdrop,
+                                  [next = NextPlacementOf(SaverState_), screen](QSize upright) {
+                                    return NextCoversBackdrop(next, screen, upright);
+                                  }};
+    images_.nextBackdrop.Clear();
+  }
   loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {
     ShowLoadedPicture(loaded, path, screen);
   });
 }
 
+void TForm1::RemakeBackdrop(DrawnPicture failed, const std::string& path, ScreenSize sampledFor) {
+  loading_ = true;
+  failed.beneathLetGo = false;
+  LoadRequest request;
+  request.layout = [box = BackdropBox(sampledFor)](QSize) { return std::vector<DrawnBox>{box}; };
+  request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
+  const std::string from = *backdropFrom_;
+  loader_->Load(from, std::move(request),
+                [this, failed = std::move(failed), path, sampledFor](const DrawnPicture& remade) {
+                  // A file that has changed or gone since leaves the backdrop empty.
+                  if (remade.loaded && !remade.drawn.empty()) {
+                    TPicture picture;
+                    picture.AssignDrawn(remade.kind, remade.upright, remade.drawn);
+                    images_.nextBackdrop = BackdropOf(picture, sampledFor);
+                  }
+                  ShowLoadedPicture(failed, path, sampledFor);
+                });
+}
+
 void TForm1::ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
                                ScreenSize sampledFor) {
   loading_ = false;
+  if (loaded.beneath.Kind() != GraphicKind::None) {
+    images_.nextBackdrop = loaded.beneath;
+  }
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   if (loaded.loaded &&
       (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
@@ -324,10 +355,17 @@ void TForm1::ShowLoadedPicture(const DrawnPicture& loaded, const std::string& pa
     LoadForDisplay(path);
     return;
   }
-  const DisplayHooks hooks{*services_.screen,
-                           [&] { StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
-                           [this](const QColor& color) { SetColor(color); }};
+  if (loaded.beneathLetGo && !loaded.loaded && backdropFrom_) {
+    RemakeBackdrop(loaded, path, sampledFor);
+    return;
+  }
+  bool staged = false;
+  const DisplayHooks hooks{
+      *services_.screen,
+      [&] { staged = StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
+      [this](const QColor& color) { SetColor(color); }};
   DisplayStep(SaverState_, images_, hooks);
+  backdropFrom_ = staged ? std::optional(path) : std::nullopt;
   images_.Image5.Clear();
   update();
   if (tickWaiting_) {

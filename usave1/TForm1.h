@@ -121,6 +121,9 @@ class TForm1 final : public QWidget {
   // are drawn once it has returned. `sampledFor`: the screen the load sampled for.
   void ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
                          ScreenSize sampledFor);
+  // The load of `path` failed after letting go of the next backdrop: it is made
+  // again from its file, and the failed picture then shown in front of it.
+  void RemakeBackdrop(DrawnPicture failed, const std::string& path, ScreenSize sampledFor);
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -145,6 +148,9 @@ class TForm1 final : public QWidget {
   bool firstFrameDone_ = false;
   bool infoShown_ = false;
   bool loading_ = false;
+  // The file of the picture that images_.nextBackdrop was made from; none when it
+  // holds the fallback picture's or nothing.
+  std::optional<std::string> backdropFrom_;
   bool tickWaiting_ = false;
   // A tick's picture choice waits for the scan to find the next picture.
   bool waitingForScan_ = false;

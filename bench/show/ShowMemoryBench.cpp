@@ -7,9 +7,10 @@
 //    24-megapixel JPEG pictures on a 1920 x 1080 screen: every mode against an
 //    empty show plus the screen frames it holds and the largest file's bytes.
 //    That is three frames (the one shown, the one being made, the window's
-//    backing store being the empty show's), and five in PicInPic, which between
-//    ticks holds the backdrop shown, the picture shown and the next backdrop, and
-//    makes two. With five progressive files, StretchFull against the baseline
+//    backing store being the empty show's, and one spare), in PicInPic too: there a
+//    picture that covers the screen hides its backdrop, which is then let go of,
+//    and the next backdrop is let go of as soon as the next picture's size shows
+//    that it covers it too. With five progressive files, StretchFull against the baseline
 //    files' peak plus their coefficients: 2 bytes each, 1.5 a pixel with the
 //    colours at half resolution each way, as these files store them. A process
 //    that only decodes one such picture whole is measured beside it for the record.
@@ -271,11 +272,9 @@ int main(int argc, char** argv) {
       if (mode == 1) {
         stretchKb = kb;
       }
-      const int frames = mode == 3 ? 5 : 3;
-      const double limitKb = emptyKb + frames * kFrameKb + static_cast<double>(largestFile) / 1024;
-      const std::string name = std::string(kModeNames[mode]) +
-                               " 1920x1080, 24 MP: peak / (empty + " + std::to_string(frames) +
-                               " frames + file)";
+      const double limitKb = emptyKb + 3 * kFrameKb + static_cast<double>(largestFile) / 1024;
+      const std::string name =
+          std::string(kModeNames[mode]) + " 1920x1080, 24 MP: peak / (empty + 3 frames + file)";
       ok = ReportRatio(name.c_str(), kb / 1024, limitKb / 1024, "MiB", 1.0) && ok;
     }
     constexpr double kCoefficientKb = 2.0 * 1.5 * kBigWidthPx * kBigHeightPx / 1024;

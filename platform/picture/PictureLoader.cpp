@@ -14,11 +14,21 @@
 
 namespace orvalo {
 
-DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
+DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
   DrawnPicture result;
+  bool letGo = false;
+  // The sampler asks for the boxes once it knows the size, before it takes any
+  // memory for their samples.
+  const auto layout = [&](QSize upright) {
+    if (request.beneath && request.beneath->coveredBy(upright)) {
+      request.beneath.reset();
+      letGo = true;
+    }
+    return request.layout(upright);
+  };
   try {
-    DrawnSampler sampler(request.layout, memory.samples, request.background);
+    DrawnSampler sampler(layout, memory.samples, request.background);
     DecodeLimits limits;
     limits.cancel = cancel;
     result.kind = LoadPictureRows(path, sampler, memory.file, limits);
@@ -31,6 +41,10 @@ DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, Load
     result = DrawnPicture();
     result.failure = error.what();
   }
+  if (request.beneath) {
+    result.beneath = std::move(request.beneath->picture);
+  }
+  result.beneathLetGo = letGo;
   return result;
 }
 
@@ -96,7 +110,8 @@ void LoadUntilAbandoned(Shared& shared) {
     if (shared.probe.started) {
       shared.probe.started();
     }
-    DrawnPicture loaded = LoadDrawn(job.path, job.request, shared.memory, &shared.cancel);
+    DrawnPicture loaded =
+        LoadDrawn(job.path, std::move(job.request), shared.memory, &shared.cancel);
     if (shared.probe.finished) {
       shared.probe.finished(loaded);
     }

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,82 @@ TEST_F(TurnedFramesTest, EveryModeShowsWhatTheBoxesDrawOfTheWholeDecode) {
       }
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// PicInPic lets go of the next backdrop while a picture that covers the screen
+// loads, and of the backdrop such a picture hides: whatever follows, the screen
+// shows the previous picture stretched behind the new one, exactly as when every
+// picture is decoded whole. A picture that fails once its size is known shows
+// the fallback picture in front of that backdrop all the same.
+TEST(PicInPicBackdropTest, EveryTickShowsThePreviousPictureBehindTheNewOne) {
+  test::SaverTestEnvironment env;
+  test::FakeSaverWorld world;
+  const std::string folder = env.Folder().Path();
+  const auto bmp = [&](const char* name, int w, int h, int seed) {
+    WriteImageFile(folder + "/" + name, Pattern(w, h, seed), "BMP");
+    return folder + "/" + name;
+  };
+  const std::string large1 = bmp("large1.bmp", 201, 151, 1);
+  const std::string large2 = bmp("large2.bmp", kScreenW, kScreenH, 2);
+  const std::string small1 = bmp("small1.bmp", 57, 33, 3);
+  const std::string small2 = bmp("small2.bmp", 170, 90, 4);
+  const QByteArray png = test::EncodedAs(Pattern(300, 200, 5), "PNG");
+  const std::string cut = folder + "/cut.png";
+  WriteFile(cut, std::string(png.constData(), static_cast<std::size_t>(png.size() / 2)));
+  const std::string junk = folder + "/junk.bmp";
+  WriteFile(junk, "no picture");
+  const std::vector<std::string> paths = {large1, large2, small1, cut, small2, cut,
+                                          large1, junk,   large2, cut, large1, small2};
+  WriteFile(env.SettingsFile(),
+            test::SettingsText("Sound=0\nSeq=1\nTime=1\nPicdis=3\n", test::FirstSlots(paths), {}));
+  world.screen->Set(kScreenW, kScreenH);
+  world.loaderKind = test::LoaderKind::Threaded;
+  auto form = std::make_unique<TForm1>(world.Services());
+  form->FormCreate();
+  form->resize(kScreenW, kScreenH);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+  SaverImages reference;
+  SaverState state;
+  state.PicDisplay = DisplayMode::PicInPic;
+  const QRect screen(0, 0, kScreenW, kScreenH);
+  for (std::size_t tick = 0; tick < paths.size(); ++tick) {
+    SCOPED_TRACE(testing::Message() << "tick " << tick + 1 << ", " << paths[tick]);
+    form->Timer1Timer();
+    QElapsedTimer waited;
+    waited.start();
+    while (form->Loading() && waited.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_FALSE(form->Loading());
+
+    const DisplayHooks hooks{*world.screen,
+                             [&] {
+                               try {
+                                 reference.Image5.LoadFromFile(paths[tick]);
+                               } catch (const std::exception&) {
+                                 reference.Image5.Assign(reference.imagjunk.Picture());
+                               }
+                             },
+                             [](const QColor&) {}};
+    DisplayStep(state, reference, hooks);
+    reference.Image5.Clear();
+    QImage expected(kScreenW, kScreenH, QImage::Format_RGB32);
+    expected.fill(form->palette().color(QPalette::Window));
+    {
+      QPainter painter(&expected);
+      reference.stacking.Paint(painter, screen, 1.0);
+    }
+    const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        differing += shot.pixel(x, y) != expected.pixel(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -66,7 +66,7 @@ class RecordingPlayer final : public MediaPlayer {
 class InlineLoader final : public PictureLoader {
  public:
   void Load(const std::string& path, LoadRequest request, Done done) override {
-    done(LoadDrawn(path, request, memory_));
+    done(LoadDrawn(path, std::move(request), memory_));
   }
 
  private:
@@ -85,12 +85,18 @@ class HeldLoader final : public PictureLoader {
   bool Pending() const { return static_cast<bool>(done_); }
   // Ends the load that runs (there must be one) as the real loader would.
   void Finish() {
-    const LoadRequest request = std::move(request_);
-    Take()(LoadDrawn(paths.back(), request, memory_));
+    LoadRequest request = std::move(request_);
+    request_ = {};
+    Take()(LoadDrawn(paths.back(), std::move(request), memory_));
   }
+  // Fails before the picture's size is known, as a file that cannot be opened does.
   void Fail() {
     DrawnPicture failed;
     failed.failure = "the worker failed";
+    if (request_.beneath) {
+      failed.beneath = request_.beneath->picture;
+    }
+    request_ = {};
     Take()(failed);
   }
 
