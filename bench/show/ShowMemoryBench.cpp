@@ -6,13 +6,14 @@
 //  - the peak resident memory (VmHWM) over 10 ticks with five different
 //    24-megapixel JPEG pictures on a 1920 x 1080 screen: every mode against an
 //    empty show plus the screen frames it holds and the largest file's bytes.
-//    That is three frames (the one shown, the one being made, the window's
-//    backing store being the empty show's, and one spare), in PicInPic too: there a
-//    picture that covers the screen hides its backdrop, which is then let go of,
-//    and the next backdrop is let go of as soon as the next picture's size shows
-//    that it covers it too. With five progressive files, StretchFull against the baseline
-//    files' peak plus their coefficients: 2 bytes each, 1.5 a pixel with the
-//    colours at half resolution each way, as these files store them. A process
+//    That is three frames (the window's backing store is in the empty show's):
+//    the one shown and the one being made, and in PicInPic the next backdrop as
+//    well, since a picture that covers the screen hides the backdrop behind it,
+//    which is then let go of, and the next backdrop goes as soon as the next
+//    picture's size shows that it covers that too. With five progressive files,
+//    StretchFull against the baseline files' peak plus their coefficients: 2 bytes
+//    each, 1.5 a pixel with the colours at half resolution each way, as these
+//    files store them. A process
 //    that only decodes one such picture whole is measured beside it for the record.
 //    Every mode's peak is also held against feh's, run in the same way on an X
 //    server of the same size: full screen, the same five files twice, one after
