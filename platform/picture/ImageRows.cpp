@@ -11,15 +11,14 @@ namespace {
 constexpr std::uint8_t kSkippedGrey = 128;
 }
 
-ImageRows::ImageRows(QRgb background, QImage reuse)
-    : background_(background), reuse_(std::move(reuse)) {}
+ImageRows::ImageRows(QRgb background) : background_(background) {}
 
 ImageRows::~ImageRows() = default;
 
 void ImageRows::Begin(QSize stored, Orientation orientation) {
   stored_ = stored;
   const QSize upright = UprightSize(stored, orientation);
-  image_ = NewPictureImage(upright.width(), upright.height(), std::move(reuse_));
+  image_ = NewPictureImage(upright.width(), upright.height());
   if (image_.isNull()) {
     throw Exception("Not enough memory for a picture of " + std::to_string(upright.width()) +
                     " x " + std::to_string(upright.height()) + " pixels");

@@ -16,9 +16,8 @@ namespace orvalo {
 // (128), as do those End fills.
 class ImageRows final : public PictureRows {
  public:
-  // Transparent pixels are composed over `background`; the image is made in
-  // `reuse` when NewPictureImage (PictureImage.h) can reuse it.
-  explicit ImageRows(QRgb background, QImage reuse = {});
+  // Transparent pixels are composed over `background`.
+  explicit ImageRows(QRgb background);
   ~ImageRows() override;
 
   QRgb Background() const override { return background_; }
@@ -34,7 +33,6 @@ class ImageRows final : public PictureRows {
 
  private:
   QRgb background_;
-  QImage reuse_;
   QImage image_;
   QSize stored_;
   std::unique_ptr<std::uint8_t[]> band_;

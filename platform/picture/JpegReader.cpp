@@ -292,15 +292,14 @@ namespace {
 // The outcome of reading a started session's rows.
 enum class Rows { Complete, Damaged, Cancelled, NoMemory };
 
-// Reads the rows of a started session into `image`, a new upright image (made in
-// `reuse` where NewPictureImage can reuse it). Rows the decoder could not reach are
-// grey, as it gives missing data. The colours are converted with `colour`: while
-// the decoder goes on for rows that are not turned, after the last row otherwise.
-Rows ReadPicture(Session& s, QImage& image, QImage reuse, const SrgbConversion& colour) {
+// Reads the rows of a started session into `image`, a new upright image. Rows the decoder could not
+// reach are grey, as it gives missing data. The colours are converted with `colour`: while the
+// decoder goes on for rows that are not turned, after the last row otherwise.
+Rows ReadPicture(Session& s, QImage& image, const SrgbConversion& colour) {
   const auto width = static_cast<int>(s.cinfo.output_width);
   const auto height = static_cast<int>(s.cinfo.output_height);
   const QSize upright = UprightSize(QSize(width, height), s.orientation);
-  image = NewPictureImage(upright.width(), upright.height(), std::move(reuse));
+  image = NewPictureImage(upright.width(), upright.height());
   if (image.isNull()) {
     return Rows::NoMemory;
   }
@@ -377,7 +376,7 @@ bool DecodeThumbnail(std::span<const std::uint8_t> thumbnail, Orientation orient
     cancelled = s.cancelled;
     return false;
   }
-  const Rows rows = ReadPicture(s, image, QImage(), colour);
+  const Rows rows = ReadPicture(s, image, colour);
   cancelled = rows == Rows::Cancelled;
   // A thumbnail the decoder had to patch up (data cut short or corrupt) is not shown.
   return rows == Rows::Complete && s.err.num_warnings == 0;
@@ -390,13 +389,12 @@ enum class Source {
   ThumbnailOnly,       // an Exif thumbnail that covers coverPx, else nothing
 };
 
-// Decodes at the scale ChooseScale picks for `coverPx`, upright, into `reuse` where
-// NewPictureImage can reuse it, from `source`. The main picture's header gives the
-// full size whichever is decoded. ThumbnailOnly gives no image, and throws nothing,
-// when the header cannot be read whole without a warning or there is no thumbnail
+// Decodes at the scale ChooseScale picks for `coverPx`, upright, from `source`. The
+// main picture's header gives the full size whichever is decoded. ThumbnailOnly gives no image, and
+// throws nothing, when the header cannot be read whole without a warning or there is no thumbnail
 // that covers coverPx.
 JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limits, int coverPx,
-                   Source source, QImage reuse) {
+                   Source source) {
   if (file.empty()) {
     if (source == Source::ThumbnailOnly) {
       return {};
@@ -435,7 +433,7 @@ JpegPreview Decode(std::span<const std::uint8_t> file, const DecodeLimits& limit
   }
   FailUnlessStarted(s, phase);
 
-  switch (ReadPicture(s, result.image, std::move(reuse), colour)) {
+  switch (ReadPicture(s, result.image, colour)) {
     case Rows::Complete:
     case Rows::Damaged:
       break;
@@ -576,14 +574,13 @@ void DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows,
   rows.End(128);
 }
 
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits, QImage reuse) {
-  return Decode(file, limits, 0, Source::Picture, std::move(reuse)).image;
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+  return Decode(file, limits, 0, Source::Picture).image;
 }
 
 JpegPreview DecodeJpegPreview(std::span<const std::uint8_t> file, int coverPx,
                               const DecodeLimits& limits) {
-  return Decode(file, limits, coverPx, coverPx > 0 ? Source::ThumbnailOrPicture : Source::Picture,
-                QImage());
+  return Decode(file, limits, coverPx, coverPx > 0 ? Source::ThumbnailOrPicture : Source::Picture);
 }
 
 std::optional<JpegPreview> DecodeJpegThumbnail(std::span<const std::uint8_t> head, int coverPx,
@@ -591,7 +588,7 @@ std::optional<JpegPreview> DecodeJpegThumbnail(std::span<const std::uint8_t> hea
   if (coverPx <= 0) {
     return std::nullopt;
   }
-  JpegPreview preview = Decode(head, limits, coverPx, Source::ThumbnailOnly, QImage());
+  JpegPreview preview = Decode(head, limits, coverPx, Source::ThumbnailOnly);
   if (preview.image.isNull()) {
     return std::nullopt;
   }

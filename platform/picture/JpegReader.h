@@ -22,10 +22,7 @@ namespace orvalo {
 // limits.maxPixels or a progressive file of more than limits.maxScans scans throws
 // orvalo::Exception. Damage after the header does not: the picture comes out as far
 // as the decoder got, the rest grey. The library prints nothing.
-//
-// The picture is decoded into `reuse` when NewPictureImage (PictureImage.h) can reuse it.
-QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {},
-                  QImage reuse = {});
+QImage DecodeJpeg(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
 
 // Decodes a JPEG file as DecodeJpeg does, with the same colours and pixels, into
 // `rows` (PictureRows.h): the stored rows and the file's turn, for `rows` to place.

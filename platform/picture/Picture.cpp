@@ -43,12 +43,10 @@ PictureFormat FormatOf(PictureFile& source, const std::string& path) {
 
 }  // namespace
 
-void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeLimits& limits,
-                            QRgb background) {
+void TPicture::LoadFromFile(const std::string& path, const DecodeLimits& limits, QRgb background) {
   PictureFile source(path);
   const PictureFormat format = FormatOf(source, path);
   if (format == PictureFormat::Bmp) {
-    reuse = QImage();
     QImage image = ReadBmp(source, limits);
     kind_ = GraphicKind::Bitmap;
     image_ = std::move(image);
@@ -59,15 +57,14 @@ void TPicture::LoadFromFile(const std::string& path, QImage reuse, const DecodeL
   const FileBytes file = source.ReadAll();
   if (format == PictureFormat::Jpeg) {
     // An empty file is an empty JPEG picture: there is no header to fail on.
-    QImage image =
-        file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits, std::move(reuse));
+    QImage image = file.Bytes().empty() ? QImage() : DecodeJpeg(file.Bytes(), limits);
     kind_ = GraphicKind::Jpeg;
     image_ = std::move(image);
     drawn_.reset();
     generation_ = NewGeneration();
     return;
   }
-  ImageRows rows(background, std::move(reuse));
+  ImageRows rows(background);
   ReadPictureRows(format, file.Bytes(), rows, limits);
   kind_ = GraphicKind::Bitmap;
   image_ = rows.Take();
@@ -156,7 +153,7 @@ QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize,
   PictureFile source(path);
   if (FormatOf(source, path) != PictureFormat::Jpeg) {
     TPicture picture;
-    picture.LoadFromFile(path, QImage(), DecodeLimits(), background);
+    picture.LoadFromFile(path, DecodeLimits(), background);
     *fullSize = picture.Image().size();
     return picture.Image();
   }

@@ -34,11 +34,9 @@ class TPicture {
   // empty JPEG file gives an empty JPEG picture; a JPEG file damaged after its header
   // gives the picture as far as it decodes. A file of no known kind, a missing,
   // unreadable or special file (a folder, a pipe) or a bad one throws
-  // orvalo::Exception and leaves the picture as it was. A JPEG picture is decoded
-  // into `reuse` when it can be (DecodeJpeg), and so is one read row by row
-  // (ImageRows.h); a bitmap lets it go first. Pictures of the other kinds than JPEG
-  // are held as bitmaps.
-  void LoadFromFile(const std::string& path, QImage reuse = {}, const DecodeLimits& limits = {},
+  // orvalo::Exception and leaves the picture as it was. Pictures of the other
+  // kinds than JPEG are held as bitmaps.
+  void LoadFromFile(const std::string& path, const DecodeLimits& limits = {},
                     QRgb background = kDefaultPictureBackground);
 
   // Loads the bitmap file held in `file` (as a .bmp file would load).

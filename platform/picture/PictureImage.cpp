@@ -4,13 +4,7 @@
 
 namespace orvalo {
 
-QImage NewPictureImage(int width, int height, QImage reuse) {
-  if (reuse.width() == width && reuse.height() == height &&
-      reuse.format() == QImage::Format_RGB888 && reuse.isDetached()) {
-    // Pages already touched: writing them again costs the kernel nothing.
-    return reuse;
-  }
-  reuse = QImage();
+QImage NewPictureImage(int width, int height) {
   QImage image(width, height, QImage::Format_RGB888);
   // Its rows are written one after another right after this.
   if (!image.isNull() && static_cast<std::size_t>(image.sizeInBytes()) >= kHugePagesFromBytes) {

@@ -149,7 +149,7 @@ int LargestDifference(const QImage& a, const QImage& b) {
 
 QImage Load(const std::string& path, QRgb background = kBackground) {
   TPicture picture;
-  picture.LoadFromFile(path, QImage(), DecodeLimits(), background);
+  picture.LoadFromFile(path, DecodeLimits(), background);
   EXPECT_EQ(picture.Image().format(), QImage::Format_RGB888);
   return picture.Image();
 }
@@ -348,9 +348,9 @@ TEST_F(PictureFormats, APictureAboveThePixelCapFails) {
     TPicture picture;
     DecodeLimits limits;
     limits.maxPixels = 61 * 37 - 1;
-    EXPECT_THROW(picture.LoadFromFile(path, QImage(), limits), Exception);
+    EXPECT_THROW(picture.LoadFromFile(path, limits), Exception);
     limits.maxPixels = 61 * 37;
-    EXPECT_NO_THROW(picture.LoadFromFile(path, QImage(), limits));
+    EXPECT_NO_THROW(picture.LoadFromFile(path, limits));
   }
 }
 

@@ -1,5 +1,5 @@
-// Pictures loading beside the show: the worker thread's loader, the reuse of the
-// last picture's pixels, and the saver window's ticks while a load is held open.
+// Pictures loading beside the show: the worker thread's loader, what a load lets
+// go of, and the saver window's ticks while a load is held open.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -107,44 +107,6 @@ TEST(ThreadPictureLoaderTest, AnAbandonedLoadNeverReportsBack) {
   ASSERT_TRUE(WaitUntil([&] { return second; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(reported);
-}
-
-TEST(PictureReuseTest, ReusesTheGivenPixelsOnlyForAJpegOfTheSameSizeThatNothingElseShares) {
-  TempDir dir;
-  WriteImageFile(dir.File("a.jpg"), SolidImage(64, 48, Qt::red), "JPG");
-  WriteImageFile(dir.File("a.bmp"), SolidImage(64, 48, Qt::red), "BMP");
-  struct Case {
-    const char* name;
-    std::string file;
-    QSize reuseSize;
-    bool shared;
-    bool reused;
-  };
-  const Case cases[] = {
-      {"same size", "a.jpg", {64, 48}, false, true},
-      {"another size", "a.jpg", {48, 64}, false, false},
-      {"still shown elsewhere", "a.jpg", {64, 48}, true, false},
-      {"a bitmap", "a.bmp", {64, 48}, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Pixels the test owns, so that no later allocation can come to the same address.
-    std::vector<uchar> pixels(static_cast<std::size_t>(c.reuseSize.width()) * 3 *
-                              static_cast<std::size_t>(c.reuseSize.height()));
-    QImage reuse(pixels.data(), c.reuseSize.width(), c.reuseSize.height(), 3 * c.reuseSize.width(),
-                 QImage::Format_RGB888);
-    reuse.fill(Qt::blue);
-    QImage elsewhere = c.shared ? reuse : QImage();
-    TPicture picture;
-    picture.LoadFromFile(dir.File(c.file), std::move(reuse));
-    const QImage& image = picture.Image();
-    EXPECT_EQ(image.constBits() == pixels.data(), c.reused);
-    EXPECT_TRUE(test::Near(image.pixelColor(10, 10), Qt::red, 8));
-    if (c.shared) {
-      // What another box still shows is never written.
-      EXPECT_EQ(elsewhere.pixelColor(10, 10), QColor(Qt::blue));
-    }
-  }
 }
 
 TEST(HeldBeneathTest, ALoadLetsGoOfThePictureBeneathOnlyOnceItsSizeShowsItCoversIt) {
