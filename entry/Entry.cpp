@@ -8,6 +8,7 @@
 #include "Usave5/Tfrmdisc.h"
 #include "platform/app/Application.h"
 #include "platform/app/AsciiText.h"
+#include "platform/app/Fonts.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
 #include "platform/app/SessionBus.h"
@@ -78,6 +79,9 @@ int RunProgram(int argc, char** argv) {
       }
       application.Terminate();
     });
+    // The label's font, set right after the first frame, needs the font
+    // configuration's start-up, which would otherwise hold up a key pressed then.
+    PrepareFontsBeside();
     application.CreateForm(Form1);
     // The saver's window has no frame to show an icon in: it can wait.
     Form1->OnFirstFrame = [] { QApplication::setWindowIcon(ApplicationIcon()); };

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace orvalo {
 
@@ -38,6 +40,15 @@ QString Resolve(const QString& family) {
 }
 
 }  // namespace
+
+void PrepareFontsBeside() {
+  // The font database may be used from any thread; the first use fills it.
+  try {
+    std::thread([] { static_cast<void>(QFontDatabase::families()); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the first font looked up fills it as before.
+  }
+}
 
 QFont DesignFont(const QString& family, int pixelHeight, bool bold) {
   static std::map<QString, QString> resolved;

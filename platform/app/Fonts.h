@@ -14,4 +14,11 @@ namespace orvalo {
 // system's fixed-width face. `pixelHeight` is the character height in pixels.
 QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
 
+// Runs the font configuration's start-up (the look-up of the system's fonts, which
+// the first font looked up needs) on a thread of its own, so that the first font
+// looked up afterwards finds it done instead of holding up the GUI thread, and the
+// input with it, for its whole length. The thread is never joined: for a process
+// that ends with _exit. Needs the application object.
+void PrepareFontsBeside();
+
 }  // namespace orvalo
