@@ -137,19 +137,16 @@ TEST(HeldBeneathTest, ALoadLetsGoOfThePictureBeneathOnlyOnceItsSizeShowsItCovers
     SCOPED_TRACE(c.name);
     LoadMemory memory;
     const QSize screen(200, 100);
+    const DrawnBox backdrop{QRect(QPoint(0, 0), screen), QRect(QPoint(0, 0), screen), true};
     LoadRequest request;
-    request.layout = [screen](QSize) {
-      const QRect all(QPoint(0, 0), screen);
-      return std::vector<DrawnBox>{{all, all, true}};
-    };
+    request.layout = [backdrop](QSize) { return std::vector<DrawnBox>{backdrop}; };
     HeldBeneath beneath;
     {
       DrawnPicture under = LoadDrawn(dir.File("under.bmp"), request, memory);
       ASSERT_EQ(under.drawn.size(), 1u);
       beneath.picture.AssignDrawn(under.kind, under.upright, std::move(under.drawn));
     }
-    const uchar* underPixels =
-        beneath.picture.FindDrawn({{0, 0, 200, 100}, {0, 0, 200, 100}, true})->image.constBits();
+    const uchar* underPixels = beneath.picture.FindDrawn(backdrop)->image.constBits();
     beneath.coveredBy = [screen](QSize upright) {
       return upright.width() >= screen.width() && upright.height() >= screen.height();
     };
@@ -168,7 +165,7 @@ TEST(HeldBeneathTest, ALoadLetsGoOfThePictureBeneathOnlyOnceItsSizeShowsItCovers
       }
     } else {
       // Given back whole and untouched.
-      const DrawnImage* kept = loaded.beneath.FindDrawn({{0, 0, 200, 100}, {0, 0, 200, 100}, true});
+      const DrawnImage* kept = loaded.beneath.FindDrawn(backdrop);
       ASSERT_NE(kept, nullptr);
       EXPECT_EQ(kept->image.constBits(), underPixels);
       EXPECT_EQ(kept->image.pixelColor(199, 99), QColor(Qt::blue));

@@ -62,6 +62,48 @@ QImage Gradient(int widthPx, int heightPx) {
   return image;
 }
 
+// The saver window on the world's screen of kScreenW x kScreenH, created from the
+// settings written and shown.
+std::unique_ptr<TForm1> ShownSaver(test::FakeSaverWorld& world) {
+  world.screen->Set(kScreenW, kScreenH);
+  auto form = std::make_unique<TForm1>(world.Services());
+  form->FormCreate();
+  form->resize(kScreenW, kScreenH);
+  form->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  return form;
+}
+
+// One tick, once its picture has loaded and is shown.
+void TickUntilShown(TForm1& form) {
+  form.Timer1Timer();
+  QElapsedTimer waited;
+  waited.start();
+  while (form.Loading() && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  EXPECT_FALSE(form.Loading());
+}
+
+// The number of the window's pixels that differ from what the boxes of `reference`
+// draw over the window's colour.
+int PixelsDifferingFrom(TForm1& form, const SaverImages& reference) {
+  QImage expected(kScreenW, kScreenH, QImage::Format_RGB32);
+  expected.fill(form.palette().color(QPalette::Window));
+  {
+    QPainter painter(&expected);
+    reference.stacking.Paint(painter, QRect(0, 0, kScreenW, kScreenH), 1.0);
+  }
+  const QImage shot = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int differing = 0;
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 0; x < kScreenW; ++x) {
+      differing += shot.pixel(x, y) != expected.pixel(x, y);
+    }
+  }
+  return differing;
+}
+
 std::string FramesFolder() {
   return std::string(ORVALO_TEST_SOURCE_DIR) + "/frames";
 }
@@ -85,22 +127,11 @@ class ModeFramesTest : public testing::Test {
   QImage Frames(const std::string& options) {
     WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + options,
                                                       test::FirstSlots(paths_), {}));
-    world_.screen->Set(kScreenW, kScreenH);
     world_.loaderKind = test::LoaderKind::Threaded;
-    auto form = std::make_unique<TForm1>(world_.Services());
-    form->FormCreate();
-    form->resize(kScreenW, kScreenH);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const std::unique_ptr<TForm1> form = ShownSaver(world_);
     QImage frames(kScreenW, kScreenH * kTicks, QImage::Format_RGB32);
     for (int tick = 0; tick < kTicks; ++tick) {
-      form->Timer1Timer();
-      QElapsedTimer waited;
-      waited.start();
-      while (form->Loading() && waited.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-      }
-      EXPECT_FALSE(form->Loading());
+      TickUntilShown(*form);
       const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
       EXPECT_EQ(shot.size(), QSize(kScreenW, kScreenH));
       for (int y = 0; y < kScreenH; ++y) {
@@ -193,17 +224,11 @@ TEST_F(TurnedFramesTest, EveryModeShowsWhatTheBoxesDrawOfTheWholeDecode) {
       {"Tiled", DisplayMode::Tiled, "Picdis=4\nColor=3\n"},
       {"CustomSize", DisplayMode::CustomSize, "Picdis=5\nColor=1\nWidth=171\nHeight=31\n"},
   };
-  const QRect screen(0, 0, kScreenW, kScreenH);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(env_.SettingsFile(), test::SettingsText("Sound=0\nSeq=1\nTime=1\n" + c.options,
                                                       test::FirstSlots(paths_), {}));
-    world_.screen->Set(kScreenW, kScreenH);
-    auto form = std::make_unique<TForm1>(world_.Services());
-    form->FormCreate();
-    form->resize(kScreenW, kScreenH);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const std::unique_ptr<TForm1> form = ShownSaver(world_);
 
     // The same steps over the whole pictures.
     SaverImages reference;
@@ -214,26 +239,12 @@ TEST_F(TurnedFramesTest, EveryModeShowsWhatTheBoxesDrawOfTheWholeDecode) {
     state.CustHeight = 31;
     for (const std::string& path : paths_) {
       SCOPED_TRACE(path);
-      form->Timer1Timer();
+      TickUntilShown(*form);
       const DisplayHooks hooks{*world_.screen, [&] { reference.Image5.LoadFromFile(path); },
                                [](const QColor&) {}};
       DisplayStep(state, reference, hooks);
       reference.Image5.Clear();
-
-      const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-      QImage expected(kScreenW, kScreenH, QImage::Format_RGB32);
-      expected.fill(form->palette().color(QPalette::Window));
-      {
-        QPainter painter(&expected);
-        reference.stacking.Paint(painter, screen, 1.0);
-      }
-      int differing = 0;
-      for (int y = 0; y < kScreenH; ++y) {
-        for (int x = 0; x < kScreenW; ++x) {
-          differing += shot.pixel(x, y) != expected.pixel(x, y);
-        }
-      }
-      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(PixelsDifferingFrom(*form, reference), 0);
     }
   }
 }
@@ -264,26 +275,15 @@ TEST(PicInPicBackdropTest, EveryTickShowsThePreviousPictureBehindTheNewOne) {
                                           large1, junk,   large2, cut, large1, small2};
   WriteFile(env.SettingsFile(),
             test::SettingsText("Sound=0\nSeq=1\nTime=1\nPicdis=3\n", test::FirstSlots(paths), {}));
-  world.screen->Set(kScreenW, kScreenH);
   world.loaderKind = test::LoaderKind::Threaded;
-  auto form = std::make_unique<TForm1>(world.Services());
-  form->FormCreate();
-  form->resize(kScreenW, kScreenH);
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const std::unique_ptr<TForm1> form = ShownSaver(world);
 
   SaverImages reference;
   SaverState state;
   state.PicDisplay = DisplayMode::PicInPic;
-  const QRect screen(0, 0, kScreenW, kScreenH);
   for (std::size_t tick = 0; tick < paths.size(); ++tick) {
     SCOPED_TRACE(testing::Message() << "tick " << tick + 1 << ", " << paths[tick]);
-    form->Timer1Timer();
-    QElapsedTimer waited;
-    waited.start();
-    while (form->Loading() && waited.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    TickUntilShown(*form);
     ASSERT_FALSE(form->Loading());
 
     const DisplayHooks hooks{*world.screen,
@@ -297,20 +297,7 @@ TEST(PicInPicBackdropTest, EveryTickShowsThePreviousPictureBehindTheNewOne) {
                              [](const QColor&) {}};
     DisplayStep(state, reference, hooks);
     reference.Image5.Clear();
-    QImage expected(kScreenW, kScreenH, QImage::Format_RGB32);
-    expected.fill(form->palette().color(QPalette::Window));
-    {
-      QPainter painter(&expected);
-      reference.stacking.Paint(painter, screen, 1.0);
-    }
-    const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int differing = 0;
-    for (int y = 0; y < kScreenH; ++y) {
-      for (int x = 0; x < kScreenW; ++x) {
-        differing += shot.pixel(x, y) != expected.pixel(x, y);
-      }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDifferingFrom(*form, reference), 0);
   }
 }
 
