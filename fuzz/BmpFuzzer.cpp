@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
 

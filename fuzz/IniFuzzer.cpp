@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/IniText.h"
 

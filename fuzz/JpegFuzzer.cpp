@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/DrawnSample.h"
 #include "platform/picture/JpegReader.h"
 

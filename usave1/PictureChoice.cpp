@@ -1,7 +1,7 @@
 #include "usave1/PictureChoice.h"
 
-#include "platform/app/AsciiText.h"
 #include "platform/app/Log.h"
+#include "platform/fs/AsciiText.h"
 
 namespace orvalo {
 

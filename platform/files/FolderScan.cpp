@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/app/AsciiText.h"
+#include "platform/fs/AsciiText.h"
 #include "platform/picture/PictureFormat.h"
 
 namespace orvalo {

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/app/Exception.h"
-#include "platform/picture/HugePages.h"
-#include "platform/picture/PictureLimits.h"
+#include "platform/fs/Exception.h"
+#include "platform/fs/HugePages.h"
 
 namespace orvalo {
 

@@ -64,6 +64,10 @@ class RegularFile {
   int errno_ = 0;
 };
 
+// The largest picture file read; a bitmap of 2^27 pixels (the largest picture the
+// readers decode) with 32 bits per pixel fits.
+inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{640} << 20;
+
 // A picture file open for reading. Opening a missing, unreadable or special file
 // (a folder, a pipe, a device) or one above kMaxPictureFileBytes throws
 // orvalo::Exception; nothing waits for anything but the file's own reads.

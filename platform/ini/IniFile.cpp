@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/app/Exception.h"
 #include "platform/app/Log.h"
 #include "platform/app/Paths.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/Exception.h"
 #include "platform/ini/IniText.h"
 
 namespace orvalo {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/app/AsciiText.h"
+#include "platform/fs/AsciiText.h"
 
 namespace orvalo {
 

@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/app/Exception.h"
 #include "platform/app/Log.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/media/TMediaPlayer.h"
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 
 namespace orvalo {

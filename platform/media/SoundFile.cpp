@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/app/AsciiText.h"
+#include "platform/fs/AsciiText.h"
 #include "platform/media/MediaPlayer.h"
 
 namespace orvalo {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/SoundFile.h"

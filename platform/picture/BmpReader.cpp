@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/picture/DrawnSample.h"
 #include "platform/picture/PictureImage.h"

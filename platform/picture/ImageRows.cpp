@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/PictureImage.h"
 
 namespace orvalo {

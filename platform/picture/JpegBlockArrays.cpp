@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/picture/HugePages.h"
+#include "platform/fs/HugePages.h"
 
 // clang-format off
 #include <jerror.h>

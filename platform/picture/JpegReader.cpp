@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/ColorProfile.h"
 #include "platform/picture/Exif.h"
 #include "platform/picture/JpegBlockArrays.h"

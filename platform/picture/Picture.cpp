@@ -3,8 +3,8 @@
 #include <atomic>
 #include <optional>
 
-#include "platform/app/AsciiText.h"
-#include "platform/app/Exception.h"
+#include "platform/fs/AsciiText.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/FallbackPicture.h"

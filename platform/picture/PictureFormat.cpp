@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/GifReader.h"
 #include "platform/picture/HeifReader.h"
 #include "platform/picture/PngReader.h"

@@ -1,6 +1,6 @@
 #include "platform/picture/PictureImage.h"
 
-#include "platform/picture/HugePages.h"
+#include "platform/fs/HugePages.h"
 
 namespace orvalo {
 

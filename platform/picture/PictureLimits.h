@@ -13,9 +13,6 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
 // have about ten, and each scan costs a pass over the whole picture.
 inline constexpr int kMaxJpegScans = 100;
 
-// The largest picture file read; a bitmap at the pixel cap with 32 bits per pixel fits.
-inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{640} << 20;
-
 // Bounds on what one decode may cost. The defaults are the program's; the fuzz
 // targets choose smaller ones to keep each run short.
 struct DecodeLimits {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 
 namespace orvalo {
 

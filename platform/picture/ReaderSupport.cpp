@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/ColorProfile.h"
 
 namespace orvalo {

@@ -15,8 +15,8 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/ErrorBox.h"
-#include "platform/app/Exception.h"
 #include "platform/app/Handlers.h"
+#include "platform/fs/Exception.h"
 #include "tests/support/Sanitizers.h"
 
 namespace orvalo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/AsciiText.h"
+#include "platform/fs/AsciiText.h"
 
 namespace orvalo {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <sstream>
 
-#include "platform/app/Exception.h"
 #include "platform/dialogs/OpenDialog.h"
+#include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/TempDir.h"
 #include "usave2/DialogOptions.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/imagebox/ImageBox.h"
 #include "platform/picture/DrawnSample.h"
 #include "platform/picture/Picture.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/Picture.h"
 #include "tests/picture/PictureFixtures.h"
 #include "tests/support/TempDir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/HeifGrid.h"
 #include "platform/picture/HeifReader.h"
 #include "platform/picture/PictureRows.h"

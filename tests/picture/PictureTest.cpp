@@ -9,7 +9,7 @@
 #include <future>
 #include <string>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/picture/FallbackPicture.h"
 #include "platform/picture/Picture.h"
 #include "tests/picture/PictureFixtures.h"

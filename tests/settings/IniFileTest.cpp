@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 
 namespace orvalo::test {
 

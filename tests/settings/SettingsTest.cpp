@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"

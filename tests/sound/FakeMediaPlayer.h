@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/media/MediaPlayer.h"
 
 namespace orvalo::test {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/media/LoadingMediaPlayer.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/TempDir.h"

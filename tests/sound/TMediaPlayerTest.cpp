@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/media/TMediaPlayer.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/LogCapture.h"

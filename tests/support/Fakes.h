@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
 #include "tests/support/ClockReseededDraw.h"

@@ -1,4 +1,4 @@
-#include "platform/picture/HugePages.h"
+#include "platform/fs/HugePages.h"
 
 #include <sys/mman.h>
 
