@@ -17,7 +17,6 @@ class BitButton final : public QPushButton {
   explicit BitButton(const QString& text, QWidget* parent = nullptr);
 
   void SetMarginPx(int marginPx);
-  int MarginPx() const { return marginPx_; }
 
   // Where the picture and the caption are drawn, in the button's coordinates.
   QRect GlyphRect() const;

@@ -1,13 +1,8 @@
 #include "usave1/PictureChoice.h"
 
 #include "platform/app/Log.h"
-#include "platform/fs/AsciiText.h"
 
 namespace orvalo {
-
-bool IsBmpFile(std::string_view path) {
-  return UpperCaseAscii(FileExtension(path, PathSeparators::SlashBackslashColon)) == "BMP";
-}
 
 bool ChoosePicPos(SaverState& state, RandomDraw& random) {
   if (state.InOrder) {
@@ -31,11 +26,11 @@ bool ChoosePicPos(SaverState& state, RandomDraw& random) {
 
 bool StageLoaded(const DrawnPicture& loaded, const std::string& path, TImage& Image5,
                  const TImage& imagjunk) {
-  // Every extension but .bmp takes the JPEG path, where the reader is still chosen
-  // by the extension. There an empty file loads as an empty JPEG picture; one with
+  // The file's content chose the reader (its extension only when it tells nothing,
+  // as an empty file). An empty JPEG file loads as an empty JPEG picture; one with
   // no pixels to draw is shown as a bad picture.
   const bool failed =
-      !loaded.loaded || (loaded.kind != GraphicKind::Bitmap && loaded.upright.isEmpty());
+      !loaded.loaded || (loaded.kind != GraphicKind::Other && loaded.upright.isEmpty());
   if (failed) {
     const char* reason = loaded.loaded ? "The file holds no picture" : loaded.failure.c_str();
     qCWarning(lcPicture, "Picture %s shown as the fallback: %s", path.c_str(), reason);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/imagebox/ImageBox.h"
 #include "platform/picture/PictureLoader.h"
@@ -9,11 +8,6 @@
 #include "usave1/SaverState.h"
 
 namespace orvalo {
-
-// True exactly when the path's extension, upper-cased (ASCII letters only), is
-// ".BMP". The extension runs from the last "." to the end, provided no "/", "\"
-// or ":" follows that "."; otherwise it is empty.
-bool IsBmpFile(std::string_view path);
 
 // Chooses PicPos: in list order the entry after LastPicPos (1 after the last one,
 // and LastPicPos follows); at random a draw over PicCount, which may repeat the

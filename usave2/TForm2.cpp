@@ -473,14 +473,8 @@ void TForm2::cmdwavdClick() {
 void TForm2::AddPictureSlot(const QString& path) {
   AddSlots(PictureSide(), std::span(&path, 1));
 }
-void TForm2::AddSoundSlot(const QString& path) {
-  AddSlots(SoundSide(), std::span(&path, 1));
-}
 void TForm2::RemovePictureSlot() {
   RemoveSlot(PictureSide());
-}
-void TForm2::RemoveSoundSlot() {
-  RemoveSlot(SoundSide());
 }
 
 void TForm2::AddClick(const ListSide& side) {

@@ -60,9 +60,7 @@ class TForm2 final : public QWidget {
   void cmdwavdClick();
 
   void AddPictureSlot(const QString& path);
-  void AddSoundSlot(const QString& path);
   void RemovePictureSlot();
-  void RemoveSoundSlot();
 
   // The options as the buttons and size labels hold them now.
   DialogOptions ShownOptions() const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -30,7 +31,11 @@ constexpr int kLastResortMs = 1500;
 constexpr long kStoreStepPollNs = 5'000'000;
 // Never destroyed: the watchdog may still wait on it while the process exits.
 sem_t watchdogWake;
-bool watchdogStarted = false;  // GUI thread only
+// Set once on the GUI thread, after the semaphore is ready and before the
+// handlers are installed; the handler reads it on whichever thread takes the
+// signal. Lock-free, so that the handler may read it.
+std::atomic<bool> watchdogStarted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 // Whether orvalo.app warnings are on, read once on the GUI thread: the watchdog
 // writes its line itself, since the GUI thread may hold whatever Qt's logging takes.
 bool watchdogLogs = false;
@@ -70,7 +75,7 @@ void* Watchdog(void* /*unused*/) {
 // Started once, with every signal blocked, so that the handlers run on the other
 // threads.
 void StartWatchdog() {
-  if (watchdogStarted || sem_init(&watchdogWake, 0, 0) != 0) {
+  if (watchdogStarted.load(std::memory_order_relaxed) || sem_init(&watchdogWake, 0, 0) != 0) {
     return;
   }
   watchdogLogs = lcApp().isWarningEnabled();
@@ -81,7 +86,7 @@ void StartWatchdog() {
   pthread_t thread{};
   if (pthread_create(&thread, nullptr, &Watchdog, nullptr) == 0) {
     pthread_detach(thread);
-    watchdogStarted = true;
+    watchdogStarted.store(true, std::memory_order_release);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -91,7 +96,7 @@ extern "C" void OnTerminationSignal(int /*signal*/) {
   const char byte = 1;
   // A full pipe already holds a wake-up: nothing is lost by a failed write.
   [[maybe_unused]] const ssize_t written = write(pipeFds[1], &byte, 1);
-  if (watchdogStarted) {
+  if (watchdogStarted.load(std::memory_order_acquire)) {
     sem_post(&watchdogWake);
   }
   errno = saved;

@@ -48,7 +48,7 @@ void TPicture::LoadFromFile(const std::string& path, const DecodeLimits& limits,
   const PictureFormat format = FormatOf(source, path);
   if (format == PictureFormat::Bmp) {
     QImage image = ReadBmp(source, limits);
-    kind_ = GraphicKind::Bitmap;
+    kind_ = GraphicKind::Other;
     image_ = std::move(image);
     drawn_.reset();
     generation_ = NewGeneration();
@@ -66,7 +66,7 @@ void TPicture::LoadFromFile(const std::string& path, const DecodeLimits& limits,
   }
   ImageRows rows(background);
   ReadPictureRows(format, file.Bytes(), rows, limits);
-  kind_ = GraphicKind::Bitmap;
+  kind_ = GraphicKind::Other;
   image_ = rows.Take();
   drawn_.reset();
   generation_ = NewGeneration();
@@ -74,7 +74,7 @@ void TPicture::LoadFromFile(const std::string& path, const DecodeLimits& limits,
 
 void TPicture::LoadBitmap(std::span<const std::uint8_t> file) {
   QImage image = DecodeBmp(file);
-  kind_ = GraphicKind::Bitmap;
+  kind_ = GraphicKind::Other;
   image_ = std::move(image);
   drawn_.reset();
   generation_ = NewGeneration();
@@ -134,7 +134,7 @@ GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileByte
   const PictureFormat format = FormatOf(source, path);
   if (format == PictureFormat::Bmp) {
     ReadBmpRows(source, rows, limits);
-    return GraphicKind::Bitmap;
+    return GraphicKind::Other;
   }
   source.ReadAll(memory);
   const std::span<const std::uint8_t> file = memory.Bytes();
@@ -146,7 +146,7 @@ GraphicKind LoadPictureRows(const std::string& path, PictureRows& rows, FileByte
     return GraphicKind::Jpeg;
   }
   ReadPictureRows(format, file, rows, limits);
-  return GraphicKind::Bitmap;
+  return GraphicKind::Other;
 }
 
 QImage LoadPreviewPicture(const std::string& path, int coverPx, QSize* fullSize, QRgb background) {

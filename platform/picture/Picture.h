@@ -18,8 +18,9 @@ namespace orvalo {
 // as the fallback picture's own background.
 inline constexpr QRgb kDefaultPictureBackground = 0xFFFFFFFF;
 
-// What a picture object holds.
-enum class GraphicKind { None, Bitmap, Jpeg };
+// What a picture object holds: nothing, a JPEG picture (which may be empty: an
+// empty file), or a picture of any other format read (BMP, PNG, GIF, WebP, HEIF).
+enum class GraphicKind { None, Other, Jpeg };
 
 // A picture object: at most one decoded graphic. Assign stores an independent
 // copy (the pixels are shared until either side is loaded or replaced).
@@ -34,8 +35,7 @@ class TPicture {
   // empty JPEG file gives an empty JPEG picture; a JPEG file damaged after its header
   // gives the picture as far as it decodes. A file of no known kind, a missing,
   // unreadable or special file (a folder, a pipe) or a bad one throws
-  // orvalo::Exception and leaves the picture as it was. Pictures of the other
-  // kinds than JPEG are held as bitmaps.
+  // orvalo::Exception and leaves the picture as it was.
   void LoadFromFile(const std::string& path, const DecodeLimits& limits = {},
                     QRgb background = kDefaultPictureBackground);
 

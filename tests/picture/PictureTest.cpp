@@ -109,7 +109,7 @@ TEST(Picture, ReaderIsChosenByContentThenByExtension) {
         break;
       case Outcome::Bitmap:
         picture.LoadFromFile(path);
-        EXPECT_EQ(picture.Kind(), GraphicKind::Bitmap);
+        EXPECT_EQ(picture.Kind(), GraphicKind::Other);
         ASSERT_EQ(picture.Image().size(), QSize(3, 2));
         EXPECT_EQ(PixelAt(picture.Image(), 2, 1), 0x336699u);
         break;
@@ -172,7 +172,7 @@ TEST(Picture, FailedLoadLeavesThePictureAsItWas) {
   for (const char* name : failing) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(LoadFailsWithoutWaiting(picture, dir.File(name)));
-    EXPECT_EQ(picture.Kind(), GraphicKind::Bitmap);
+    EXPECT_EQ(picture.Kind(), GraphicKind::Other);
     EXPECT_EQ(picture.Image(), before);
     EXPECT_EQ(picture.Generation(), generation);
   }
@@ -193,7 +193,7 @@ TEST(Picture, AssignGivesAnIndependentCopy) {
   source.LoadFromFile(dir.File("one.bmp"));
   TPicture copy;
   copy.Assign(source);
-  EXPECT_EQ(copy.Kind(), GraphicKind::Bitmap);
+  EXPECT_EQ(copy.Kind(), GraphicKind::Other);
   EXPECT_EQ(copy.Generation(), source.Generation());
 
   // Loading, emptying or restaging the source leaves the copy as it was.
@@ -201,7 +201,7 @@ TEST(Picture, AssignGivesAnIndependentCopy) {
   EXPECT_NE(source.Generation(), copy.Generation());
   source.Clear();
   source.AssignEmptyJpeg();
-  EXPECT_EQ(copy.Kind(), GraphicKind::Bitmap);
+  EXPECT_EQ(copy.Kind(), GraphicKind::Other);
   ASSERT_EQ(copy.Image().size(), QSize(3, 2));
   EXPECT_EQ(PixelAt(copy.Image(), 0, 0), 0xAA0000u);
 
@@ -250,7 +250,7 @@ TEST(FallbackPicture, IsTheBuiltInBitmap) {
   EXPECT_EQ(u32(30), 0u) << "uncompressed";
 
   const TPicture& fallback = FallbackPicture();
-  EXPECT_EQ(fallback.Kind(), GraphicKind::Bitmap);
+  EXPECT_EQ(fallback.Kind(), GraphicKind::Other);
   ASSERT_EQ(fallback.Width(), 72);
   ASSERT_EQ(fallback.Height(), 65);
   EXPECT_EQ(&FallbackPicture(), &fallback);

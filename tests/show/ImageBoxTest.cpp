@@ -277,7 +277,7 @@ TEST(ImageStackTest, OnlyBoxesWhollyBeneathOneThatCoversTheAreaLetGoOfTheirPictu
     for (const TImage* box : {&bottom, &middle}) {
       EXPECT_EQ(box->Picture().Kind() == GraphicKind::None, c.dropped);
     }
-    EXPECT_EQ(staged.Picture().Kind(), GraphicKind::Bitmap);
+    EXPECT_EQ(staged.Picture().Kind(), GraphicKind::Other);
     EXPECT_EQ(top.Picture().Kind() != GraphicKind::None, !c.top.isEmpty());
     // Nothing that shows changes.
     EXPECT_EQ(PaintOnCanvas(stack, {30, 30}), before);

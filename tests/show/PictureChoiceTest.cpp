@@ -25,36 +25,6 @@ using test::TempDir;
 using test::WriteFile;
 using test::WriteImageFile;
 
-TEST(IsBmpFileTest, ExtensionIsTheTextAfterTheLastDotWithNoSeparatorBehindIt) {
-  struct Case {
-    const char* path;
-    bool bmp;
-  };
-  const Case cases[] = {
-      {"/home/u/pictures/a.bmp", true},
-      {"A.BmP", true},
-      {"C:\\Pictures\\SUNSET.BMP", true},
-      {"photo.bmp.jpg", false},
-      {"photo.jpg.bmp", true},
-      {"dir.v2/file", false},
-      {"c:\\x.v\\file", false},
-      {"a.bmp:x", false},
-      {"a.bmp ", false},
-      {".bmp", true},
-      {"bmp", false},
-      {"a.bm", false},
-      {"a.bmpx", false},
-      {"", false},
-      // Only the ASCII letters are upper-cased: a dotless i is not an I, and the
-      // long s is not an s.
-      {"a.\xc4\xb1mp", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(IsBmpFile(c.path), c.bmp);
-  }
-}
-
 SaverState StateWith(int picCount, bool inOrder) {
   SaverState state;
   state.InOrder = inOrder;
@@ -252,18 +222,18 @@ TEST_F(LoadedPictureTest, GoodFilesLoadByTheirExtension) {
     int tolerance;
   };
   const std::vector<Case> cases = {
-      {Bmp("a.bmp", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
-      {Bmp("b.BmP", Qt::blue), GraphicKind::Bitmap, Qt::blue, 0},
+      {Bmp("a.bmp", Qt::red), GraphicKind::Other, Qt::red, 0},
+      {Bmp("b.BmP", Qt::blue), GraphicKind::Other, Qt::blue, 0},
       {Jpeg("c.jpg", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
       {Jpeg("d.JPEG", Qt::yellow), GraphicKind::Jpeg, Qt::yellow, 8},
       // A further extension behind ".bmp" takes the JPEG path and is read as JPEG.
       {Jpeg("photo.bmp.jpg", Qt::white), GraphicKind::Jpeg, Qt::white, 8},
       // The content decides, whatever the name says.
       {Jpeg("jpeg-inside.bmp", Qt::green), GraphicKind::Jpeg, Qt::green, 8},
-      {Bmp("bitmap-inside.jpg", Qt::red), GraphicKind::Bitmap, Qt::red, 0},
+      {Bmp("bitmap-inside.jpg", Qt::red), GraphicKind::Other, Qt::red, 0},
       // The newer formats are held as bitmaps.
-      {Written("e.png", Qt::cyan, "PNG"), GraphicKind::Bitmap, Qt::cyan, 0},
-      {Written("png-inside.jpg", Qt::magenta, "PNG"), GraphicKind::Bitmap, Qt::magenta, 0},
+      {Written("e.png", Qt::cyan, "PNG"), GraphicKind::Other, Qt::cyan, 0},
+      {Written("png-inside.jpg", Qt::magenta, "PNG"), GraphicKind::Other, Qt::magenta, 0},
   };
   std::vector<std::string> paths;
   for (const Case& c : cases) {
@@ -380,7 +350,7 @@ TEST_F(LoadedPictureTest, AFileDeletedAfterItLoadedOnceShowsTheFallbackOnItsNext
   const std::string path = Bmp("soon-gone.bmp", Qt::red);
   Start({path});
   Tick();
-  ASSERT_EQ(Shown().Picture().Kind(), GraphicKind::Bitmap);
+  ASSERT_EQ(Shown().Picture().Kind(), GraphicKind::Other);
   std::filesystem::remove(path);
   Tick();
   EXPECT_TRUE(ShowsFallback());
