@@ -25,6 +25,10 @@ constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
 
+// A bitmap of the largest size read, at 32 bits per pixel and with the largest
+// header (124 bytes), is not too large a file to read.
+static_assert(kMaxPictureFileBytes >= kMaxPicturePixels * 4 + kFileHeaderBytes + 124);
+
 [[noreturn]] void Fail(const char* why) {
   throw Exception(std::string("Bitmap image is not valid (") + why + ")");
 }
@@ -97,45 +101,32 @@ std::int64_t HeadBytes(std::span<const std::uint8_t> start, std::int64_t fileByt
   return std::min(fileBytes, std::max(pixelOffset, headersEnd));
 }
 
-// Reads the headers from `head`, the first HeadBytes() bytes of a file of
-// `fileBytes` bytes, and checks everything they state against the file's size.
-Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
-  const std::uint8_t* const d = head.data();
-  // Every read below lies within the head; this states it once more, defensively.
-  auto need = [&head](std::int64_t end) {
-    if (end > static_cast<std::int64_t>(head.size())) {
-      Fail("headers cut short");
-    }
-  };
-  if (fileBytes < kStartBytes) {
-    Fail("file too short");
+// Every read of the headers lies within `head`; this states it once more,
+// defensively.
+void NeedHead(std::span<const std::uint8_t> head, std::int64_t end) {
+  if (end > static_cast<std::int64_t>(head.size())) {
+    Fail("headers cut short");
   }
-  need(kStartBytes);
-  if (d[0] != 'B' || d[1] != 'M') {
-    Fail("no BM signature");
-  }
+}
 
-  Header h;
-  h.pixelOffset = U32(d + 10);
-  const std::int64_t headerBytes = U32(d + 14);
-  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) {
-    Fail("unknown header");
-  }
-  if (kFileHeaderBytes + headerBytes > fileBytes) {
-    Fail("header past the end of the file");
-  }
-  need(kFileHeaderBytes + headerBytes);
-
-  const std::uint8_t* const info = d + kFileHeaderBytes;
+// What the size header says beyond the Header's own fields.
+struct SizeFields {
   int planes = 0;
-  std::int64_t paletteEntryBytes = 4;
-  std::int64_t colorsUsed = 0;
+  std::int64_t paletteEntryBytes = 4;  // 3 in the old core header
+  std::int64_t colorsUsed = 0;         // 0: as many as the bits per pixel allow
+};
+
+// Reads the size, the bits per pixel and the compression from `info`, the
+// header of `headerBytes` bytes after the file header: the old core header or
+// an info header (of 40 bytes or more).
+SizeFields ReadSizeHeader(const std::uint8_t* info, std::int64_t headerBytes, Header& h) {
+  SizeFields fields;
   if (headerBytes == kCoreHeaderBytes) {
     h.width = U16(info + 4);
     h.height = U16(info + 6);
-    planes = U16(info + 8);
+    fields.planes = U16(info + 8);
     h.bitsPerPixel = U16(info + 10);
-    paletteEntryBytes = 3;
+    fields.paletteEntryBytes = 3;
   } else {
     h.width = static_cast<std::int32_t>(U32(info + 4));
     const auto height = static_cast<std::int32_t>(U32(info + 8));
@@ -144,20 +135,23 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
     }
     h.topDown = height < 0;
     h.height = height < 0 ? -std::int64_t{height} : height;
-    planes = U16(info + 12);
+    fields.planes = U16(info + 12);
     h.bitsPerPixel = U16(info + 14);
     h.compression = U32(info + 16);
-    colorsUsed = U32(info + 32);
+    fields.colorsUsed = U32(info + 32);
   }
   if (h.width <= 0 || h.height <= 0) {
     Fail("bad size");
   }
-  if (planes != 1) {
+  if (fields.planes != 1) {
     Fail("not one plane");
   }
+  return fields;
+}
 
-  const int bits = h.bitsPerPixel;
-  switch (h.compression) {
+// Fails unless the reader decodes pixels of `bits` bits stored with `compression`.
+void CheckCompression(std::uint32_t compression, int bits) {
+  switch (compression) {
     case kCompressionNone:
       if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         Fail("unsupported bits per pixel");
@@ -181,49 +175,94 @@ Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
     default:
       Fail("unsupported compression");
   }
+}
 
+// The colour channels of 16- and 32-bit pixels: the usual masks (5-5-5 and
+// 8-8-8), or with bit fields those the file gives, inside a header of 52 bytes
+// or more, else right after the header. Gives where the headers end, past masks
+// that follow the header.
+std::int64_t ReadChannels(std::span<const std::uint8_t> head, std::int64_t fileBytes,
+                          std::int64_t headerBytes, Header& h) {
   std::int64_t headersEnd = kFileHeaderBytes + headerBytes;
-  if (bits == 16 || bits == 32) {
-    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (bits == 32) {
-      masks[0] = 0xFF0000;
-      masks[1] = 0x00FF00;
-      masks[2] = 0x0000FF;
-    }
-    if (h.compression == kCompressionBitFields) {
-      const std::uint8_t* m = info + kInfoHeaderBytes;
-      if (headerBytes < kMasksInHeaderBytes) {
-        // The masks follow the header.
-        if (headersEnd + 12 > fileBytes) {
-          Fail("colour masks past the end of the file");
-        }
-        need(headersEnd + 12);
-        m = d + headersEnd;
-        headersEnd += 12;
+  const int bits = h.bitsPerPixel;
+  if (bits != 16 && bits != 32) {
+    return headersEnd;
+  }
+  std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (bits == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0x00FF00;
+    masks[2] = 0x0000FF;
+  }
+  if (h.compression == kCompressionBitFields) {
+    const std::uint8_t* m = head.data() + kFileHeaderBytes + kInfoHeaderBytes;
+    if (headerBytes < kMasksInHeaderBytes) {
+      if (headersEnd + 12 > fileBytes) {
+        Fail("colour masks past the end of the file");
       }
-      for (int i = 0; i < 3; ++i) {
-        masks[i] = U32(m + 4 * i);
-      }
+      NeedHead(head, headersEnd + 12);
+      m = head.data() + headersEnd;
+      headersEnd += 12;
     }
     for (int i = 0; i < 3; ++i) {
-      h.channels[i] = ChannelOf(masks[i], bits);
+      masks[i] = U32(m + 4 * i);
     }
   }
+  for (int i = 0; i < 3; ++i) {
+    h.channels[i] = ChannelOf(masks[i], bits);
+  }
+  return headersEnd;
+}
 
+// The palette of pixels of 8 bits or fewer: the entries declared (all that the
+// bits allow when the file says 0 or more than that), as far as they fit between
+// the headers' end and the pixel data.
+void ReadPalette(std::span<const std::uint8_t> head, std::int64_t headersEnd,
+                 const SizeFields& fields, Header& h) {
+  const int bits = h.bitsPerPixel;
+  NeedHead(head, h.pixelOffset);
+  const std::int64_t colorsUsed = fields.colorsUsed;
+  const std::int64_t declared =
+      (colorsUsed == 0 || colorsUsed > (1 << bits)) ? (1 << bits) : colorsUsed;
+  const std::int64_t fits = (h.pixelOffset - headersEnd) / fields.paletteEntryBytes;
+  const std::int64_t count = std::min(declared, fits);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint8_t* e = head.data() + headersEnd + i * fields.paletteEntryBytes;
+    h.palette[i] = {e[2], e[1], e[0]};
+  }
+}
+
+// Reads the headers from `head`, the first HeadBytes() bytes of a file of
+// `fileBytes` bytes, and checks everything they state against the file's size.
+Header ReadHeader(std::span<const std::uint8_t> head, std::int64_t fileBytes) {
+  const std::uint8_t* const d = head.data();
+  if (fileBytes < kStartBytes) {
+    Fail("file too short");
+  }
+  NeedHead(head, kStartBytes);
+  if (d[0] != 'B' || d[1] != 'M') {
+    Fail("no BM signature");
+  }
+
+  Header h;
+  h.pixelOffset = U32(d + 10);
+  const std::int64_t headerBytes = U32(d + 14);
+  if (headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) {
+    Fail("unknown header");
+  }
+  if (kFileHeaderBytes + headerBytes > fileBytes) {
+    Fail("header past the end of the file");
+  }
+  NeedHead(head, kFileHeaderBytes + headerBytes);
+
+  const SizeFields fields = ReadSizeHeader(d + kFileHeaderBytes, headerBytes, h);
+  CheckCompression(h.compression, h.bitsPerPixel);
+  const std::int64_t headersEnd = ReadChannels(head, fileBytes, headerBytes, h);
   if (h.pixelOffset < headersEnd || h.pixelOffset > fileBytes) {
     Fail("bad pixel data offset");
   }
-
-  if (bits <= 8) {
-    need(h.pixelOffset);
-    const std::int64_t declared =
-        (colorsUsed == 0 || colorsUsed > (1 << bits)) ? (1 << bits) : colorsUsed;
-    const std::int64_t fits = (h.pixelOffset - headersEnd) / paletteEntryBytes;
-    const std::int64_t count = std::min(declared, fits);
-    for (std::int64_t i = 0; i < count; ++i) {
-      const std::uint8_t* e = d + headersEnd + i * paletteEntryBytes;
-      h.palette[i] = {e[2], e[1], e[0]};
-    }
+  if (h.bitsPerPixel <= 8) {
+    ReadPalette(head, headersEnd, fields, h);
   }
   return h;
 }
