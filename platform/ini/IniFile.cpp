@@ -54,13 +54,115 @@ std::string& ReadBuffer() {
   return text;
 }
 
-// The one log line of a failed write.
-void LogWriteFailure(const std::string& fileName, const char* reason, int error) {
+// A failed write: its one log line, with `reason` and, where a system call
+// failed, its errno; then the error the caller shows.
+[[noreturn]] void FailWrite(const std::string& fileName, const char* reason, int error) {
   if (error != 0) {
     qCWarning(lcSettings, "Unable to write to %s: %s: %s", fileName.c_str(), reason,
               std::strerror(error));
   } else {
     qCWarning(lcSettings, "Unable to write to %s: %s", fileName.c_str(), reason);
+  }
+  throw Exception("Unable to write to " + fileName);
+}
+
+// Where a write goes: the settings file with its links followed, and its folder,
+// made when it is missing.
+struct WriteTarget {
+  std::string file;
+  std::string folder;
+  bool folderWritable = false;
+  // Why the folder takes no new file, when it does not.
+  int folderError = 0;
+};
+
+WriteTarget FindWriteTarget(const std::string& fileName) {
+  WriteTarget target;
+  target.file = ResolveLinks(fileName);
+  if (target.file.empty()) {
+    FailWrite(fileName, "cannot follow its symbolic link", errno);
+  }
+  target.folder = FolderOf(target.file);
+  struct stat folderInfo {};
+  if (stat(target.folder.c_str(), &folderInfo) != 0 &&
+      (!EnsureDirectory(target.folder) || stat(target.folder.c_str(), &folderInfo) != 0)) {
+    FailWrite(fileName, "cannot create its folder", errno);
+  }
+  if (!S_ISDIR(folderInfo.st_mode)) {
+    FailWrite(fileName, "its folder is not a folder", ENOTDIR);
+  }
+  target.folderWritable = MayWrite(target.folder, folderInfo);
+  target.folderError = errno;
+  return target;
+}
+
+// The file as it is once the lock is held (another writer may have replaced or
+// removed it meanwhile): whether it exists, with its `info`, and its text in
+// `raw`. Fails when it cannot be rewritten: none, and a folder that takes no new
+// file; no regular file; read-only; unreadable or too large.
+bool ReadLockedFile(const std::string& fileName, const WriteTarget& target, struct stat& info,
+                    std::string& raw) {
+  const bool exists = stat(target.file.c_str(), &info) == 0;
+  if (!exists && !target.folderWritable) {
+    FailWrite(fileName, "its folder takes no new file", target.folderError);
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    FailWrite(fileName, "it is not a regular file", 0);
+  }
+  if (exists && !MayWrite(target.file, info)) {
+    FailWrite(fileName, "it is read-only", errno);
+  }
+  if (exists && !ReadWholeFile(target.file, raw, kMaxFileBytes)) {
+    if (errno == EFBIG) {
+      FailWrite(fileName, "it is too large for a settings file", 0);
+    }
+    FailWrite(fileName, "cannot read it", errno);
+  }
+  return exists;
+}
+
+// `text` with every write applied. Fails on a CR in a value of a file whose lines
+// end at CR, and on a text past the cap, which no read would take any more: every
+// value would read as its default from then on.
+std::string AppliedText(const std::string& fileName, std::string text,
+                        std::span<const IniWrite> writes) {
+  for (const IniWrite& write : writes) {
+    if (!CanStoreIniWrite(text, write)) {
+      FailWrite(fileName, "a CR in a value, in a file whose lines end at CR", 0);
+    }
+    ApplyIniWrite(text, write);
+  }
+  if (text.size() > kMaxFileBytes) {
+    const std::string reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) +
+                               " MiB, too large for a settings file";
+    FailWrite(fileName, reason.c_str(), 0);
+  }
+  return text;
+}
+
+// Puts `text` in the place of the file's `raw` text (`existing` is its info, or
+// null when there is none): a new file replaces it whole where the folder takes
+// one, else the file is rewritten in place. `lockHeld`: the lock file is held, so
+// no other writer's temporaries are in use.
+void StoreText(const std::string& fileName, const WriteTarget& target, bool lockHeld,
+               const struct stat* existing, const std::string& text, const std::string& raw) {
+  ReplaceResult result = ReplaceResult::FolderRefused;
+  if (target.folderWritable) {
+    if (lockHeld) {
+      RemoveStaleTemporaries(target.folder, target.file.substr(target.file.find_last_of('/') + 1));
+    }
+    result = ReplaceAtomically(target.file, target.folder, text, existing);
+    if (result == ReplaceResult::Failed) {
+      FailWrite(fileName, "cannot replace it", errno);
+    }
+  }
+  if (result == ReplaceResult::FolderRefused) {
+    if (existing == nullptr) {
+      FailWrite(fileName, "its folder takes no new file", errno);
+    }
+    if (!RewriteInPlace(target.file, text, raw)) {
+      FailWrite(fileName, "cannot rewrite it in place", errno);
+    }
   }
 }
 
@@ -107,77 +209,29 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (writes.empty()) {
     return;
   }
-  // `reason` and, where a system call failed, its errno go to the log.
-  const auto fail = [this](const char* reason, int error) {
-    LogWriteFailure(fileName_, reason, error);
-    throw Exception("Unable to write to " + fileName_);
-  };
   if (!NamesAFile()) {
-    fail("there is no folder for it", 0);
+    FailWrite(fileName_, "there is no folder for it", 0);
   }
   for (const IniWrite& write : writes) {
     if (!CanStoreIniWrite(write)) {
-      fail("a line break, or a key that would not read back", 0);
+      FailWrite(fileName_, "a line break, or a key that would not read back", 0);
     }
   }
-  const std::string target = ResolveLinks(fileName_);
-  if (target.empty()) {
-    fail("cannot follow its symbolic link", errno);
-  }
-  const std::string folder = FolderOf(target);
-  struct stat folderInfo {};
-  if (stat(folder.c_str(), &folderInfo) != 0 &&
-      (!EnsureDirectory(folder) || stat(folder.c_str(), &folderInfo) != 0)) {
-    fail("cannot create its folder", errno);
-  }
-  if (!S_ISDIR(folderInfo.st_mode)) {
-    fail("its folder is not a folder", ENOTDIR);
-  }
-  const bool folderWritable = MayWrite(folder, folderInfo);
-  const int folderError = errno;
+  const WriteTarget target = FindWriteTarget(fileName_);
   struct stat info {};
-  bool exists = stat(target.c_str(), &info) == 0;
+  const bool existed = stat(target.file.c_str(), &info) == 0;
   // The lock file outlives every replacement of the settings file, so all writers
   // lock the same thing. Without it (a folder that takes no new file, where writes
   // go in place) the file itself is locked, which then keeps its identity.
-  FileLock lock(target + ".lock", folderWritable ? 0644 : 0, LockKind::Exclusive,
+  FileLock lock(target.file + ".lock", target.folderWritable ? 0644 : 0, LockKind::Exclusive,
                 LockWait::UntilFree);
   std::optional<FileLock> fileLock;
-  if (!lock.Held() && exists) {
-    fileLock.emplace(target, 0, LockKind::Exclusive, LockWait::UntilFree);
-  }
-  // Another writer may have replaced or removed the file while this one waited.
-  exists = stat(target.c_str(), &info) == 0;
-  if (!exists && !folderWritable) {
-    fail("its folder takes no new file", folderError);
-  }
-  if (exists && !S_ISREG(info.st_mode)) {
-    fail("it is not a regular file", 0);
-  }
-  if (exists && !MayWrite(target, info)) {
-    fail("it is read-only", errno);
+  if (!lock.Held() && existed) {
+    fileLock.emplace(target.file, 0, LockKind::Exclusive, LockWait::UntilFree);
   }
   std::string raw;
-  if (exists && !ReadWholeFile(target, raw, kMaxFileBytes)) {
-    if (errno == EFBIG) {
-      fail("it is too large for a settings file", 0);
-    }
-    fail("cannot read it", errno);
-  }
-  std::string text = raw;
-  for (const IniWrite& write : writes) {
-    if (!CanStoreIniWrite(text, write)) {
-      fail("a CR in a value, in a file whose lines end at CR", 0);
-    }
-    ApplyIniWrite(text, write);
-  }
-  // Past the cap no read would take the file any more: every value would read as
-  // its default from then on.
-  if (text.size() > kMaxFileBytes) {
-    const std::string reason = "it would be larger than " + std::to_string(kMaxFileBytes >> 20) +
-                               " MiB, too large for a settings file";
-    fail(reason.c_str(), 0);
-  }
+  const bool exists = ReadLockedFile(fileName_, target, info, raw);
+  const std::string text = AppliedText(fileName_, raw, writes);
   // A write that changes no byte leaves the file alone: what it would write is there
   // already. The saver's start-up write of Status is such a write at every start
   // but the first, and it comes before the first frame: nothing is replaced, synced
@@ -185,24 +239,7 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (exists && text == raw) {
     return;
   }
-  ReplaceResult result = ReplaceResult::FolderRefused;
-  if (folderWritable) {
-    if (lock.Held()) {
-      RemoveStaleTemporaries(folder, target.substr(target.find_last_of('/') + 1));
-    }
-    result = ReplaceAtomically(target, folder, text, exists ? &info : nullptr);
-    if (result == ReplaceResult::Failed) {
-      fail("cannot replace it", errno);
-    }
-  }
-  if (result == ReplaceResult::FolderRefused) {
-    if (!exists) {
-      fail("its folder takes no new file", errno);
-    }
-    if (!RewriteInPlace(target, text, raw)) {
-      fail("cannot rewrite it in place", errno);
-    }
-  }
+  StoreText(fileName_, target, lock.Held(), exists ? &info : nullptr, text, raw);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
