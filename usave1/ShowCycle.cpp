@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/Handlers.h"
 #include "platform/app/Log.h"
 #include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
@@ -67,18 +66,16 @@ void ShowCycle::PrepareMidiIfListed(int from) {
 
 void ShowCycle::StartScans() {
   if (state_.PicScanning) {
-    picScan_ =
-        std::make_unique<FolderScanner>(std::exchange(state_.PicToScan, {}), ListKind::Pictures,
-                                        [this](const PathList& found, bool done) {
-                                          RunGuarded(this, [&] { PicturesFound(found, done); });
-                                        });
+    picScan_ = std::make_unique<FolderScanner>(
+        std::exchange(state_.PicToScan, {}), ListKind::Pictures,
+        [this](const PathList& found, bool done) { PicturesFound(found, done); },
+        services_.presentError);
   }
   if (state_.SoundOn && state_.WavScanning) {
-    wavScan_ =
-        std::make_unique<FolderScanner>(std::exchange(state_.WavToScan, {}), ListKind::Sounds,
-                                        [this](const PathList& found, bool done) {
-                                          RunGuarded(this, [&] { SoundsFound(found, done); });
-                                        });
+    wavScan_ = std::make_unique<FolderScanner>(
+        std::exchange(state_.WavToScan, {}), ListKind::Sounds,
+        [this](const PathList& found, bool done) { SoundsFound(found, done); },
+        services_.presentError);
   }
 }
 

@@ -39,8 +39,8 @@ struct ShowServices {
   std::shared_ptr<const Screen> screen;
   MediaPlayer* player = nullptr;
   std::unique_ptr<PictureLoader> loader;
-  // Where the errors of the cycle's own handlers go (the folder scans' arrivals):
-  // the window's presenter; none: the general error box.
+  // Where the errors of the workers' deliveries go (the loader's results, the
+  // folder scans' finds): the window's presenter; none: the general error box.
   ErrorBoxPresenter presentError;
 };
 
@@ -83,8 +83,6 @@ class ShowCycle final {
   void End();
 
   const SaverImages& Images() const { return images_; }
-  // Where the errors of the cycle's handlers go (see RunGuarded).
-  const ErrorBoxPresenter& HandlerErrors() const { return services_.presentError; }
 
  private:
   // Loads the MIDI sound font ahead of the ticks when a listed sound from

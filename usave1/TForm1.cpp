@@ -31,9 +31,12 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {
-      std::make_shared<SeededRandomDraw>(),       std::move(screen), &CreateSystemMediaPlayer, host,
-      [] { return CreateThreadPictureLoader(); }, &ShowErrorBox};
+  return {std::make_shared<SeededRandomDraw>(),
+          std::move(screen),
+          &CreateSystemMediaPlayer,
+          host,
+          [](const ErrorBoxPresenter& errors) { return CreateThreadPictureLoader({}, errors); },
+          &ShowErrorBox};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -43,7 +46,8 @@ TForm1::TForm1(SaverServices services)
       MediaPlayer1_(services_.makePlayer()),
       cycle_(SaverState_, *this,
              {services_.random, services_.screen, MediaPlayer1_.get(),
-              services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader(),
+              services_.makeLoader ? services_.makeLoader(services_.presentError)
+                                   : CreateThreadPictureLoader({}, services_.presentError),
               services_.presentError}) {
   // The designed caption and class name, by which window tools and scripts find the
   // slide show.

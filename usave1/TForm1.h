@@ -34,8 +34,9 @@ struct SaverServices {
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
-  // Decodes the pictures beside the GUI thread; none: a worker thread of its own.
-  std::function<std::unique_ptr<PictureLoader>()> makeLoader;
+  // Decodes the pictures beside the GUI thread, giving each result as a handler
+  // whose errors go to the presenter given; none: a worker thread of its own.
+  std::function<std::unique_ptr<PictureLoader>(const ErrorBoxPresenter& errors)> makeLoader;
   // Shows the general error box for an error that ended one of the window's
   // handlers, with the box's title and finished text; none: the real box.
   ErrorBoxPresenter presentError;
