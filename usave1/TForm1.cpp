@@ -16,7 +16,6 @@
 #include "platform/app/Handlers.h"
 #include "platform/app/HostWindow.h"
 #include "settings/Settings.h"
-#include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
 #include "usave1/SaverSound.h"
 
@@ -32,9 +31,12 @@ SaverServices SystemSaverServices() {
   } else {
     screen = std::make_shared<QtScreen>();
   }
-  return {
-      std::make_shared<SeededRandomDraw>(),       std::move(screen), &CreateSystemMediaPlayer, host,
-      [] { return CreateThreadPictureLoader(); }, &ShowErrorBox};
+  return {std::make_shared<SeededRandomDraw>(),
+          std::move(screen),
+          &CreateSystemMediaPlayer,
+          host,
+          [](const ErrorBoxPresenter& errors) { return CreateThreadPictureLoader({}, errors); },
+          &ShowErrorBox};
 }
 
 TForm1::TForm1(SaverServices services)
@@ -42,7 +44,11 @@ TForm1::TForm1(SaverServices services)
       marker_(services_.hostWindow ? std::to_string(*services_.hostWindow) : std::string()),
       lblinfo_(new QLabel(this)),
       MediaPlayer1_(services_.makePlayer()),
-      loader_(services_.makeLoader ? services_.makeLoader() : CreateThreadPictureLoader()) {
+      cycle_(SaverState_, *this,
+             {services_.random, services_.screen, MediaPlayer1_.get(),
+              services_.makeLoader ? services_.makeLoader(services_.presentError)
+                                   : CreateThreadPictureLoader({}, services_.presentError),
+              services_.presentError}) {
   // The designed caption and class name, by which window tools and scripts find the
   // slide show.
   setObjectName(QStringLiteral("TForm1"));
@@ -105,78 +111,13 @@ void TForm1::FormCreate() {
     hookInstalled_ = true;
   }
   LoadSaverSettings();
-  if (SaverState_.SoundOn && SaverState_.WavCount > 0) {
-    SaverState_.CurWav = SaverState_.WavList[1];
-    StartSound(SaverState_, *MediaPlayer1_);
-  }
-  PrepareMidiIfListed();
-  StartScans();
-  if (SaverState_.PicCount > 0 || SaverState_.PicScanning) {
-    SaverState_.TileStep = 1;
+  if (cycle_.Start()) {
     Timer1_.start();
-  } else {
-    ShowNothingToShow();
   }
 }
 
-void TForm1::PrepareMidiIfListed(int from) {
-  if (!SaverState_.SoundOn || midiPrepared_) {
-    return;
-  }
-  for (int i = from; i <= SaverState_.WavCount; ++i) {
-    if (IsMidiFileName(SaverState_.WavList[i])) {
-      // After the first frame and long before the first tick: the sound font is
-      // loaded once, outside every tick.
-      midiPrepared_ = true;
-      QTimer::singleShot(0, this, [this] { MediaPlayer1_->PrepareMidi(); });
-      return;
-    }
-  }
-}
-
-void TForm1::StartScans() {
-  if (SaverState_.PicScanning) {
-    picScan_ = std::make_unique<FolderScanner>(
-        std::exchange(SaverState_.PicToScan, {}), ListKind::Pictures,
-        [this](const PathList& found, bool done) {
-          RunGuarded(this, [&] { PicturesFound(found, done); });
-        });
-  }
-  if (SaverState_.SoundOn && SaverState_.WavScanning) {
-    wavScan_ =
-        std::make_unique<FolderScanner>(std::exchange(SaverState_.WavToScan, {}), ListKind::Sounds,
-                                        [this](const PathList& found, bool done) {
-                                          RunGuarded(this, [&] { SoundsFound(found, done); });
-                                        });
-  }
-}
-
-void TForm1::PicturesFound(const PathList& found, bool done) {
-  AddScanned(SaverState_.PicList, SaverState_.PicCount, SaverState_.PicScanning, found, done);
-  if (SaverState_.PicCount == 0 && !SaverState_.PicScanning) {
-    ShowNothingToShow();
-    return;
-  }
-  if (waitingForScan_) {
-    waitingForScan_ = false;
-    NextPictureChoice();
-  }
-}
-
-void TForm1::SoundsFound(const PathList& found, bool done) {
-  const int before = SaverState_.WavCount;
-  AddScanned(SaverState_.WavList, SaverState_.WavCount, SaverState_.WavScanning, found, done);
-  if (SaverState_.SoundOn && before == 0 && SaverState_.WavCount > 0) {
-    SaverState_.CurWav = SaverState_.WavList[1];
-    StartSound(SaverState_, *MediaPlayer1_);
-  }
-  PrepareMidiIfListed(before + 1);
-}
-
-void TForm1::ShowNothingToShow() {
+void TForm1::NothingToShow() {
   Timer1_.stop();
-  waitingForScan_ = false;
-  tickWaiting_ = false;
   infoShown_ = true;
   SetColor(clWhite);
   // The message shows with its font right after the first frame, which is the
@@ -221,16 +162,12 @@ void TForm1::FillScreen(QScreen* screen) {
   // Nothing maximises a window under a bare X server: the geometry is set first.
   setGeometry(area);
   // The picture on the screen was placed for the old size: once the show has
-  // begun, the next one comes at once, placed for the new one. A load under way
-  // is sampled again for the new size when it ends (ShowLoadedPicture), and is
-  // that picture.
+  // begun, the next one comes at once, placed for the new one.
   if (resized && !SaverState_.FirstTick && Timer1_.isActive()) {
     Timer1_.start();
-    if (!loading_) {
-      // Called from the screens' signals: an error ends this tick as it would end
-      // the timer's own.
-      RunGuarded(this, [this] { Timer1Timer(); });
-    }
+    // Called from the screens' signals: an error ends this tick as it would end
+    // the timer's own.
+    RunGuarded(this, [this] { cycle_.ScreenResized(); });
   }
 }
 
@@ -259,119 +196,7 @@ bool TForm1::EmbedInHost(unsigned long windowId) {
 }
 
 void TForm1::Timer1Timer() {
-  if (waitingForScan_) {
-    // The tick that waits for the scan shows the next picture as soon as it is
-    // found; ticks meanwhile would only show the ones after it in a rush. The
-    // sound goes on meanwhile, as at every tick.
-    SoundRestartStep(SaverState_, *MediaPlayer1_);
-    return;
-  }
-  if (loading_) {
-    // Ticks that come due meanwhile coalesce, so a slow load never makes the show
-    // rush through pictures to catch up: one waits.
-    tickWaiting_ = true;
-    return;
-  }
-  if (SaverState_.ColorTick > 20) {
-    SaverState_.ColorTick = 0;
-  }
-  ++SaverState_.ColorTick;
-  if (SaverState_.FirstTick) {
-    SaverState_.FirstTick = false;
-    Timer1_.setInterval(SaverState_.DelayMs);
-  }
-  SoundRestartStep(SaverState_, *MediaPlayer1_);
-  NextPictureChoice();
-}
-
-void TForm1::NextPictureChoice() {
-  if (!loader_) {
-    return;
-  }
-  if (!ChoosePicPos(SaverState_, *services_.random)) {
-    // The scan of a folder has not found the next picture yet; it goes on here
-    // when it has.
-    waitingForScan_ = true;
-    return;
-  }
-  std::string path = SaverState_.PicList[static_cast<std::size_t>(SaverState_.PicPos)];
-  PickNextSound(SaverState_, *services_.random);
-  LoadForDisplay(path);
-}
-
-void TForm1::LoadForDisplay(const std::string& path) {
-  loading_ = true;
-  const ScreenSize screen = services_.screen->PrimaryScreenSize();
-  // The worker samples the picture for the boxes the display step fills; what it
-  // is given of the state is a copy, as the state is the GUI thread's.
-  LoadRequest request;
-  request.layout = [next = NextPlacementOf(SaverState_), screen](QSize upright) {
-    return NextDrawnBoxes(next, screen, upright);
-  };
-  request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
-  if (backdropFrom_ && images_.nextBackdrop.Kind() != GraphicKind::None) {
-    // The next backdrop is held only to show behind this picture: the load lets go
-    // of it when the picture covers the screen, and gives it back otherwise.
-    request.beneath = HeldBeneath{images_.nextBackdrop,
-                                  [next = NextPlacementOf(SaverState_), screen](QSize upright) {
-                                    return NextCoversBackdrop(next, screen, upright);
-                                  }};
-    images_.nextBackdrop.Clear();
-  }
-  loader_->Load(path, std::move(request), [this, path, screen](const DrawnPicture& loaded) {
-    ShowLoadedPicture(loaded, path, screen);
-  });
-}
-
-void TForm1::RemakeBackdrop(DrawnPicture failed, const std::string& path, ScreenSize sampledFor) {
-  loading_ = true;
-  failed.beneathLetGo = false;
-  LoadRequest request;
-  request.layout = [box = BackdropBox(sampledFor)](QSize) { return std::vector<DrawnBox>{box}; };
-  request.background = NextBackColor(SaverState_, palette().color(QPalette::Window)).rgb();
-  const std::string from = *backdropFrom_;
-  loader_->Load(from, std::move(request),
-                [this, failed = std::move(failed), path, sampledFor](const DrawnPicture& remade) {
-                  // A file that has changed or gone since leaves the backdrop empty.
-                  if (remade.loaded && !remade.drawn.empty()) {
-                    TPicture picture;
-                    picture.AssignDrawn(remade.kind, remade.upright, remade.drawn);
-                    images_.nextBackdrop = BackdropOf(picture, sampledFor);
-                  }
-                  ShowLoadedPicture(failed, path, sampledFor);
-                });
-}
-
-void TForm1::ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
-                               ScreenSize sampledFor) {
-  loading_ = false;
-  if (loaded.beneath.Kind() != GraphicKind::None) {
-    images_.nextBackdrop = loaded.beneath;
-  }
-  const ScreenSize screen = services_.screen->PrimaryScreenSize();
-  if (loaded.loaded &&
-      (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
-    // The screen changed size during the load: the samples fit the old one.
-    LoadForDisplay(path);
-    return;
-  }
-  if (loaded.beneathLetGo && !loaded.loaded && backdropFrom_) {
-    RemakeBackdrop(loaded, path, sampledFor);
-    return;
-  }
-  bool staged = false;
-  const DisplayHooks hooks{
-      *services_.screen,
-      [&] { staged = StageLoaded(loaded, path, images_.Image5, images_.imagjunk); },
-      [this](const QColor& color) { SetColor(color); }};
-  DisplayStep(SaverState_, images_, hooks);
-  backdropFrom_ = staged ? std::optional(path) : std::nullopt;
-  images_.Image5.Clear();
-  update();
-  if (tickWaiting_) {
-    tickWaiting_ = false;
-    Timer1Timer();
-  }
+  cycle_.Tick();
 }
 
 void TForm1::FormKeyDown() {
@@ -394,6 +219,18 @@ void TForm1::deactivate(QWidget* /*receiver*/, const QEvent& event) {
   Timer1_.stop();
   StopIfPlaying(*MediaPlayer1_);
   close();
+}
+
+QColor TForm1::Color() const {
+  return palette().color(QPalette::Window);
+}
+
+void TForm1::SetTickInterval(int ms) {
+  Timer1_.setInterval(ms);
+}
+
+void TForm1::Repaint() {
+  update();
 }
 
 void TForm1::SetColor(const QColor& color) {
@@ -432,16 +269,13 @@ void TForm1::paintEvent(QPaintEvent* /*event*/) {
   }
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   QPainter painter(this);
-  images_.stacking.Paint(painter, QRect(0, 0, screen.widthPx, screen.heightPx),
-                         devicePixelRatioF());
+  cycle_.Images().stacking.Paint(painter, QRect(0, 0, screen.widthPx, screen.heightPx),
+                                 devicePixelRatioF());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   Timer1_.stop();
-  // The run ends now: a load still running is abandoned, its result never shown.
-  loader_.reset();
-  picScan_.reset();
-  wavScan_.reset();
+  cycle_.End();
   marker_.Release();
   if (covers_ != nullptr) {
     covers_->CloseAll();

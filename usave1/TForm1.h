@@ -16,13 +16,13 @@
 #include "platform/app/Screen.h"
 #include "platform/app/ServerSaver.h"
 #include "platform/app/SingleInstance.h"
-#include "platform/files/FolderScanner.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/picture/PictureLoader.h"
 #include "usave1/CoverWindow.h"
 #include "usave1/Display.h"
 #include "usave1/RandomDraw.h"
 #include "usave1/SaverState.h"
+#include "usave1/ShowCycle.h"
 
 namespace orvalo {
 
@@ -34,8 +34,9 @@ struct SaverServices {
   std::function<std::unique_ptr<MediaPlayer>()> makePlayer;
   // The window of a screen-saver host to draw into, instead of a full-screen window.
   std::optional<unsigned long> hostWindow;
-  // Decodes the pictures beside the GUI thread; none: a worker thread of its own.
-  std::function<std::unique_ptr<PictureLoader>()> makeLoader;
+  // Decodes the pictures beside the GUI thread, giving each result as a handler
+  // whose errors go to the presenter given; none: a worker thread of its own.
+  std::function<std::unique_ptr<PictureLoader>(const ErrorBoxPresenter& errors)> makeLoader;
   // Shows the general error box for an error that ended one of the window's
   // handlers, with the box's title and finished text; none: the real box.
   ErrorBoxPresenter presentError;
@@ -47,8 +48,10 @@ struct SaverServices {
 SaverServices SystemSaverServices();
 
 // The saver window: the whole slide-show role. Full screen, borderless, on top;
-// ended by any key or by a left, right or middle mouse button anywhere.
-class TForm1 final : public QWidget {
+// ended by any key or by a left, right or middle mouse button anywhere. The show's
+// cycle runs in it (ShowCycle): the window drives its ticks, draws its boxes and
+// takes the input that ends the run.
+class TForm1 final : public QWidget, private ShowWindow {
   Q_OBJECT
 
  public:
@@ -63,15 +66,10 @@ class TForm1 final : public QWidget {
   // host's window instead: the run ends when that window is destroyed.
   void CreationDone();
 
-  // One tick of the show, up to the picture and sound choices; the display step
-  // follows once the chosen picture is loaded. A tick that comes due during a load
-  // waits, at most one, and runs right after that display step. A tick whose
-  // picture a folder's scan has not found yet goes on when it is found, and the
-  // ticks that come due meanwhile are dropped.
+  // One tick of the show (ShowCycle::Tick).
   void Timer1Timer();
-  // True while the next picture is being found (a folder's scan has not reached
-  // it yet) or loaded.
-  bool Loading() const { return loading_ || waitingForScan_; }
+  // True while the next picture is being found or loaded (ShowCycle::Loading).
+  bool Loading() const { return cycle_.Loading(); }
   // True once the first frame is on the screen and what waited for it is done: the
   // label's font and, when there is nothing to show, the label itself.
   bool FirstFrameDone() const { return firstFrameDone_; }
@@ -88,42 +86,29 @@ class TForm1 final : public QWidget {
   QTimer& Timer1() { return Timer1_; }
   QLabel& lblinfo() { return *lblinfo_; }
   MediaPlayer& MediaPlayer1() { return *MediaPlayer1_; }
-  const SaverImages& Images() const { return images_; }
+  const SaverImages& Images() const { return cycle_.Images(); }
   // The windows over the other screens; null in a host's window and before the
   // window is shown.
   ScreenCovers* Covers() { return covers_.get(); }
 
  private:
   void LoadSaverSettings();
-  // Loads the MIDI sound font ahead of the ticks when a listed sound from
-  // position `from` on needs it.
-  void PrepareMidiIfListed(int from = 1);
-  // Starts the scans of the listed folders beside the show.
-  void StartScans();
-  void PicturesFound(const PathList& found, bool done);
-  void SoundsFound(const PathList& found, bool done);
-  // The state of a run whose lists hold no picture, known at its start or once
-  // the scans have ended.
-  void ShowNothingToShow();
   // Puts the window over the whole of `screen`, where a run without a host keeps it.
   void FillScreen(QScreen* screen);
   // Shows the window inside the host's window at its size; false when there is none.
   bool EmbedInHost(unsigned long windowId);
-  void SetColor(const QColor& color);
   // What the first frame need not wait for: looking up the label's font takes the
   // font configuration's whole start-up.
   void AfterFirstFrame();
-  // The picture choice and the sound choice, then the load of the chosen picture.
-  void NextPictureChoice();
-  // Loads `path` for the boxes the next display step fills.
-  void LoadForDisplay(const std::string& path);
-  // The display step of the current mode with the loaded picture staged; the boxes
-  // are drawn once it has returned. `sampledFor`: the screen the load sampled for.
-  void ShowLoadedPicture(const DrawnPicture& loaded, const std::string& path,
-                         ScreenSize sampledFor);
-  // The load of `path` failed after letting go of the next backdrop: it is made
-  // again from its file, and the failed picture then shown in front of it.
-  void RemakeBackdrop(DrawnPicture failed, const std::string& path, ScreenSize sampledFor);
+
+  // What the show's cycle asks of the window.
+  QColor Color() const override;
+  void SetColor(const QColor& color) override;
+  void SetTickInterval(int ms) override;
+  // The state of a run whose lists hold no picture, known at its start or once
+  // the scans have ended.
+  void NothingToShow() override;
+  void Repaint() override;
 
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -142,21 +127,10 @@ class TForm1 final : public QWidget {
   QTimer Timer1_;
   QLabel* lblinfo_;
   std::unique_ptr<MediaPlayer> MediaPlayer1_;
-  SaverImages images_;
-  std::unique_ptr<PictureLoader> loader_;
+  ShowCycle cycle_;
   bool firstFramePainted_ = false;
   bool firstFrameDone_ = false;
   bool infoShown_ = false;
-  bool loading_ = false;
-  // The file of the picture that images_.nextBackdrop was made from; none when it
-  // holds the fallback picture's or nothing.
-  std::optional<std::string> backdropFrom_;
-  bool tickWaiting_ = false;
-  // A tick's picture choice waits for the scan to find the next picture.
-  bool waitingForScan_ = false;
-  bool midiPrepared_ = false;
-  std::unique_ptr<FolderScanner> picScan_;
-  std::unique_ptr<FolderScanner> wavScan_;
   std::unique_ptr<ScreenCovers> covers_;
   std::optional<ServerSaverSuspension> serverSaver_;
 };

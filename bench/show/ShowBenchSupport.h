@@ -82,12 +82,13 @@ class SilentPlayer final : public MediaPlayer {
 
 // A created saver window, shown at the screen's size.
 inline std::unique_ptr<TForm1> ShownSaver(int widthPx, int heightPx) {
-  SaverServices services{std::make_shared<SeededRandomDraw>(),
-                         std::make_shared<FixedSizeScreen>(widthPx, heightPx),
-                         [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); },
-                         std::nullopt,
-                         [] { return CreateThreadPictureLoader(); },
-                         {}};
+  SaverServices services{
+      std::make_shared<SeededRandomDraw>(),
+      std::make_shared<FixedSizeScreen>(widthPx, heightPx),
+      [] { return std::unique_ptr<MediaPlayer>(new SilentPlayer); },
+      std::nullopt,
+      [](const ErrorBoxPresenter& errors) { return CreateThreadPictureLoader({}, errors); },
+      {}};
   auto form = std::make_unique<TForm1>(std::move(services));
   form->FormCreate();
   form->setGeometry(0, 0, widthPx, heightPx);

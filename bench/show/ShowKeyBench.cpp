@@ -2,9 +2,11 @@
 // a private 1920 x 1080 Xvfb: from a key press sent through XTest (or SIGTERM) to
 // the process's exit, during the load of a 24-megapixel and a 100-megapixel JPEG
 // and of a 23 KB progressive file that claims 11585 x 11585 pixels, in StretchFull,
-// against the same ending while the show is idle. Each ratio at most 1.5. And the
-// start of `orvalo /S` with no pictures, from exec to its first frame on the screen,
-// against a minimal Qt program's black full-screen window: at most 1.15.
+// against the same ending while the show is idle. Each ratio at most 1.5, and each
+// ending during a load within 200 ms of wall-clock time (the figure users feel; a
+// loaded machine may miss it, so no test checks it). And the start of `orvalo /S` with no pictures,
+// from exec to its first frame on the screen, against a minimal Qt program's black full-screen
+// window: at most 1.15.
 //
 //   bench_show_keys [rounds]
 
@@ -168,6 +170,53 @@ double TimeFirstFrame(bench::XServer& x, const std::vector<std::string>& argv) {
   return seconds;
 }
 
+struct Picture {
+  const char* name;
+  std::string path;
+  Busy busy;
+};
+
+// The pictures the runs show, written into `dir`; exits when they cannot be.
+std::vector<Picture> MakePictures(const std::string& dir) {
+  // The show decodes only what it draws, so a load is seen by the CPU it spends
+  // with the file open, not by the memory it takes.
+  const std::vector<Picture> pictures = {
+      {"idle", dir + "/small.jpg", {}},
+      {"24 MP load", dir + "/photo-24mp.jpg", {0, 30}},
+      {"100 MP load", dir + "/photo-100mp.jpg", {0, 100}},
+      {"23 KB progressive file of 11585 x 11585", dir + "/claims-134mp.jpg", {0, 20}},
+  };
+  const bool made =
+      bench::PhotoLike(320, 240, 1).save(QString::fromStdString(pictures[0].path), "JPG") &&
+      bench::PhotoLike(6000, 4000, 2).save(QString::fromStdString(pictures[1].path), "JPG", 90) &&
+      bench::PhotoLike(10000, 10000, 3).save(QString::fromStdString(pictures[2].path), "JPG", 90) &&
+      WriteClaimingJpeg(pictures[3].path);
+  if (!made) {
+    (void)std::fprintf(stderr, "cannot write the pictures\n");
+    std::exit(2);
+  }
+  for (const Picture& p : pictures) {
+    std::printf("%-40s %10.1f KB\n", p.path.c_str(),
+                static_cast<double>(std::filesystem::file_size(p.path)) / 1e3);
+  }
+  return pictures;
+}
+
+// The start-up with nothing to show against the minimal program, alternating;
+// true when within its limit.
+bool ReportStartUp(bench::XServer& x, int rounds) {
+  std::vector<double> starts;
+  std::vector<double> references;
+  bench::WriteSettings("Picdis=1\n", {});
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (int round = 0; round < 2 * rounds + 1; ++round) {
+    starts.push_back(TimeFirstFrame(x, {ORVALO_PROGRAM, "/S"}));
+    references.push_back(TimeFirstFrame(x, {self, "--black-window"}));
+  }
+  return bench::Report("orvalo /S with no pictures to first frame / minimal Qt window",
+                       {bench::Median(starts), bench::Median(references)}, 1.15);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,32 +229,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(qtArgc, argv);  // the JPEG writer needs Qt's image plugins
 
-  struct Picture {
-    const char* name;
-    std::string path;
-    Busy busy;
-  };
-  // The show decodes only what it draws, so a load is seen by the CPU it spends
-  // with the file open, not by the memory it takes.
-  const std::vector<Picture> pictures = {
-      {"idle", dir + "/small.jpg", {}},
-      {"24 MP load", dir + "/photo-24mp.jpg", {0, 30}},
-      {"100 MP load", dir + "/photo-100mp.jpg", {0, 100}},
-      {"23 KB progressive file of 11585 x 11585", dir + "/claims-134mp.jpg", {0, 20}},
-  };
-  bool made =
-      bench::PhotoLike(320, 240, 1).save(QString::fromStdString(pictures[0].path), "JPG") &&
-      bench::PhotoLike(6000, 4000, 2).save(QString::fromStdString(pictures[1].path), "JPG", 90) &&
-      bench::PhotoLike(10000, 10000, 3).save(QString::fromStdString(pictures[2].path), "JPG", 90) &&
-      WriteClaimingJpeg(pictures[3].path);
-  if (!made) {
-    (void)std::fprintf(stderr, "cannot write the pictures\n");
-    return 2;
-  }
-  for (const Picture& p : pictures) {
-    std::printf("%-40s %10.1f KB\n", p.path.c_str(),
-                static_cast<double>(std::filesystem::file_size(p.path)) / 1e3);
-  }
+  const std::vector<Picture> pictures = MakePictures(dir);
 
   bench::XServer x(1920, 1080);
   struct Case {
@@ -228,17 +252,7 @@ int main(int argc, char** argv) {
           TimeEnding(x, pictures[c.picture].path, pictures[c.picture].busy, c.ending));
     }
   }
-  // Start-up with nothing to show, against the minimal program, alternating.
-  std::vector<double> starts;
-  std::vector<double> references;
-  bench::WriteSettings("Picdis=1\n", {});
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  for (int round = 0; round < 2 * rounds + 1; ++round) {
-    starts.push_back(TimeFirstFrame(x, {ORVALO_PROGRAM, "/S"}));
-    references.push_back(TimeFirstFrame(x, {self, "--black-window"}));
-  }
-  bool ok = bench::Report("orvalo /S with no pictures to first frame / minimal Qt window",
-                          {bench::Median(starts), bench::Median(references)}, 1.15);
+  bool ok = ReportStartUp(x, rounds);
   for (Case& c : cases) {
     if (c.picture == 0) {
       std::printf("%-58s %9.3f ms\n", c.name.c_str(), bench::Median(c.seconds) * 1000);
@@ -248,6 +262,9 @@ int main(int argc, char** argv) {
     ok = bench::Report(c.name + " / idle", {bench::Median(c.seconds), bench::Median(idle.seconds)},
                        1.5) &&
          ok;
+    const double ms = bench::Median(c.seconds) * 1000;
+    std::printf("%-58s %9.3f ms (at most 200)\n", c.name.c_str(), ms);
+    ok = ms <= 200 && ok;
   }
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/app/WorkerChannel.h"
 #include "platform/picture/Picture.h"
 
 namespace orvalo {
@@ -40,65 +40,59 @@ PreviewPicture LoadPreview(const QString& path, int sidePx) {
   return preview;
 }
 
-// What the loader and its worker share. The worker reaches the loader only through
-// `owner`, under the lock, and the loader clears it under the lock as it goes.
-struct PreviewLoader::Shared {
-  std::mutex mutex;
-  PreviewLoader* owner = nullptr;
+struct PreviewLoader::State {
   LoadFunction load;
-  bool running = false;
+  // The newest request not taken up yet, and the newest picture not given out yet,
+  // with the number of their request.
   std::optional<std::pair<QString, quint64>> waiting;
+  std::optional<std::pair<PreviewPicture, quint64>> loaded;
 };
 
-PreviewLoader::PreviewLoader(LoadFunction load, QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()) {
-  shared_->owner = this;
-  shared_->load = std::move(load);
+namespace {
+
+using PreviewChannel = WorkerChannel<PreviewLoader::State>;
+
+void LoadUntilAbandoned(PreviewChannel::Shared& shared) {
+  PreviewLoader::State& state = shared.state;
+  for (;;) {
+    std::pair<QString, quint64> request;
+    {
+      std::unique_lock lock(shared.mutex);
+      if (!shared.WaitFor(lock, [&] { return state.waiting.has_value(); })) {
+        return;
+      }
+      request = std::move(*state.waiting);
+      state.waiting.reset();
+    }
+    PreviewPicture picture = state.load(request.first);
+    const std::lock_guard lock(shared.mutex);
+    if (shared.abandoned) {
+      return;
+    }
+    state.loaded.emplace(std::move(picture), request.second);
+    shared.Post();
+  }
 }
 
-PreviewLoader::~PreviewLoader() {
-  const std::lock_guard lock(shared_->mutex);
-  shared_->owner = nullptr;
-  shared_->waiting.reset();
-}
+}  // namespace
+
+PreviewLoader::PreviewLoader(LoadFunction load, QObject* parent)
+    : QObject(parent),
+      channel_(std::make_unique<PreviewChannel>("orvalo-preview", State{std::move(load), {}, {}},
+                                                &LoadUntilAbandoned, [this] { Deliver(); })) {}
+
+PreviewLoader::~PreviewLoader() = default;
 
 void PreviewLoader::Request(const QString& path) {
   const quint64 request = ++newest_;
-  {
-    const std::lock_guard lock(shared_->mutex);
-    if (shared_->running) {
-      shared_->waiting.emplace(path, request);
-      return;
-    }
-    shared_->running = true;
-  }
-  QThreadPool::globalInstance()->start(
-      [shared = shared_, path, request] { Work(shared, path, request); });
+  channel_->Give([&](State& state) { state.waiting.emplace(path, request); });
 }
 
-void PreviewLoader::Work(const std::shared_ptr<Shared>& shared, QString path, quint64 request) {
-  for (;;) {
-    PreviewPicture picture = shared->load(path);
-    const std::lock_guard lock(shared->mutex);
-    if (PreviewLoader* owner = shared->owner) {
-      // Queued to the loader's thread; dropped there if the loader goes first.
-      QMetaObject::invokeMethod(
-          owner,
-          [owner, request, picture = std::move(picture)] { owner->Deliver(request, picture); },
-          Qt::QueuedConnection);
-    }
-    if (!shared->waiting) {
-      shared->running = false;
-      return;
-    }
-    std::tie(path, request) = *shared->waiting;
-    shared->waiting.reset();
-  }
-}
-
-void PreviewLoader::Deliver(quint64 request, const PreviewPicture& picture) {
-  if (request == newest_) {
-    emit Loaded(picture);
+void PreviewLoader::Deliver() {
+  std::optional<std::pair<PreviewPicture, quint64>> loaded =
+      channel_->With([](State& state) { return std::exchange(state.loaded, {}); });
+  if (loaded && loaded->second == newest_) {
+    emit Loaded(loaded->first);
   }
 }
 

@@ -13,6 +13,9 @@ class QLabel;
 
 namespace orvalo {
 
+template <class State>
+class WorkerChannel;
+
 // What a preview shows of a file.
 struct PreviewPicture {
   QString path;
@@ -27,9 +30,10 @@ struct PreviewPicture {
 // the slide show would show of it, decoded no larger than the square needs.
 PreviewPicture LoadPreview(const QString& path, int sidePx);
 
-// Loads previews on a worker thread, one at a time, the newest request winning: a
-// request made while a load runs replaces any request waiting behind it, and only
-// the newest request's picture is given out. The GUI thread never waits for a load.
+// Loads previews on a worker thread of its own (a WorkerChannel), one at a time,
+// the newest request winning: a request made while a load runs replaces any
+// request waiting behind it, and only the newest request's picture is given out.
+// The GUI thread never waits for a load.
 class PreviewLoader final : public QObject {
   Q_OBJECT
 
@@ -43,16 +47,17 @@ class PreviewLoader final : public QObject {
 
   void Request(const QString& path);
 
+  // What the loader and its worker share; the source file's.
+  struct State;
+
  signals:
   // On the GUI thread, for the newest request only.
   void Loaded(const orvalo::PreviewPicture& picture);
 
  private:
-  struct Shared;
-  static void Work(const std::shared_ptr<Shared>& shared, QString path, quint64 request);
-  void Deliver(quint64 request, const PreviewPicture& picture);
+  void Deliver();
 
-  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<WorkerChannel<State>> channel_;
   quint64 newest_ = 0;
 };
 

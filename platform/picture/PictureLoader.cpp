@@ -1,16 +1,11 @@
 #include "platform/picture/PictureLoader.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 #include "platform/fs/Exception.h"
+#include "platform/app/WorkerChannel.h"
 
 namespace orvalo {
 
@@ -55,104 +50,70 @@ struct Job {
   LoadRequest request;
 };
 
-// What the GUI side and the worker share. The worker keeps its own reference, so
-// this outlives the GUI side when a load is abandoned; the worker then lets go of
-// it, and of the picture it made, when its load ends (or never, when the process
-// ends first: it holds no resource that outlives the process).
-struct Shared {
-  explicit Shared(LoaderProbe watched)
-      : probe(std::move(watched)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~Shared() {
-    if (wakeFd >= 0) {
-      close(wakeFd);
-    }
-  }
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
-
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool abandoned = false;
-  // Set with `abandoned`, read by the decoder without the lock, so that an abandoned
-  // decode stops and gives its memory back while the program ends.
-  std::atomic<bool> cancel{false};
+// The loader's state on its worker channel.
+struct LoaderState {
   std::optional<Job> job;
   std::optional<DrawnPicture> result;
-  const LoaderProbe probe;
+  LoaderProbe probe;
   // The worker's alone.
   LoadMemory memory;
-  // Written by the worker when a result is ready: a plain system call, so the
-  // worker never touches the GUI side's objects, which may be gone.
-  const int wakeFd;
 };
 
-void LoadUntilAbandoned(Shared& shared);
+using LoaderChannel = WorkerChannel<LoaderState>;
 
-void Work(const std::shared_ptr<Shared>& shared) {
-  LoadUntilAbandoned(*shared);
-  if (shared->probe.ended) {
-    shared->probe.ended();
-  }
-}
-
-void LoadUntilAbandoned(Shared& shared) {
+// Takes each job the GUI side gives and leaves its result, until abandoned. An
+// abandoned decode stops at the flag and gives its memory back while the
+// program ends.
+void LoadUntilAbandoned(LoaderChannel::Shared& shared) {
+  LoaderState& state = shared.state;
   for (;;) {
     Job job;
     {
       std::unique_lock lock(shared.mutex);
-      shared.wake.wait(lock, [&] { return shared.abandoned || shared.job.has_value(); });
-      if (shared.abandoned) {
+      if (!shared.WaitFor(lock, [&] { return state.job.has_value(); })) {
         return;
       }
-      job = std::move(*shared.job);
-      shared.job.reset();
+      job = std::move(*state.job);
+      state.job.reset();
     }
-    if (shared.probe.started) {
-      shared.probe.started();
+    if (state.probe.started) {
+      state.probe.started();
     }
     DrawnPicture loaded =
-        LoadDrawn(job.path, std::move(job.request), shared.memory, &shared.cancel);
-    if (shared.probe.finished) {
-      shared.probe.finished(loaded);
+        LoadDrawn(job.path, std::move(job.request), state.memory, &shared.abandoned);
+    if (state.probe.finished) {
+      state.probe.finished(loaded);
     }
-    {
-      const std::lock_guard lock(shared.mutex);
-      if (shared.abandoned) {
-        return;
-      }
-      shared.result = std::move(loaded);
+    const std::lock_guard lock(shared.mutex);
+    if (shared.abandoned) {
+      return;
     }
-    const std::uint64_t one = 1;
-    // The counter cannot overflow with one result at a time; a failed write only
-    // loses a wake-up that the GUI side then never waits for.
-    [[maybe_unused]] const ssize_t written = write(shared.wakeFd, &one, sizeof one);
+    state.result = std::move(loaded);
+    shared.Post();
   }
 }
 
 class ThreadPictureLoader final : public PictureLoader {
  public:
-  explicit ThreadPictureLoader(LoaderProbe probe)
-      : shared_(std::make_shared<Shared>(std::move(probe))),
-        notifier_(shared_->wakeFd, QSocketNotifier::Read) {
-    if (shared_->wakeFd < 0) {
-      throw Exception("No event descriptor for the picture loader");
-    }
-    QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { Deliver(); });
-    std::thread([shared = shared_] { Work(shared); }).detach();
-  }
+  ThreadPictureLoader(LoaderProbe probe, ErrorBoxPresenter errors)
+      : channel_(
+            "orvalo-load", LoaderState{{}, {}, std::move(probe), {}},
+            [](LoaderChannel::Shared& shared) {
+              LoadUntilAbandoned(shared);
+              if (shared.state.probe.ended) {
+                shared.state.probe.ended();
+              }
+            },
+            [this] { Deliver(); }, std::move(errors)) {}
 
   ~ThreadPictureLoader() override {
+    // What the worker has not taken yet goes with this side, outside the lock.
     std::optional<Job> job;
     std::optional<DrawnPicture> result;
-    {
-      // What the worker has not taken yet goes with this side, outside the lock.
-      const std::lock_guard lock(shared_->mutex);
-      shared_->abandoned = true;
-      shared_->cancel = true;
-      job = std::move(shared_->job);
-      result = std::move(shared_->result);
-    }
-    shared_->wake.notify_one();
+    channel_.With([&](LoaderState& state) {
+      job = std::move(state.job);
+      result = std::move(state.result);
+    });
   }
 
   ThreadPictureLoader(const ThreadPictureLoader&) = delete;
@@ -160,23 +121,13 @@ class ThreadPictureLoader final : public PictureLoader {
 
   void Load(const std::string& path, LoadRequest request, Done done) override {
     done_ = std::move(done);
-    {
-      const std::lock_guard lock(shared_->mutex);
-      shared_->job = Job{path, std::move(request)};
-    }
-    shared_->wake.notify_one();
+    channel_.Give([&](LoaderState& state) { state.job = Job{path, std::move(request)}; });
   }
 
  private:
   void Deliver() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(shared_->wakeFd, &count, sizeof count);
-    std::optional<DrawnPicture> result;
-    {
-      const std::lock_guard lock(shared_->mutex);
-      result = std::move(shared_->result);
-      shared_->result.reset();
-    }
+    std::optional<DrawnPicture> result =
+        channel_.With([](LoaderState& state) { return std::exchange(state.result, {}); });
     if (!result || !done_) {
       return;
     }
@@ -186,15 +137,15 @@ class ThreadPictureLoader final : public PictureLoader {
     done(std::move(*result));
   }
 
-  std::shared_ptr<Shared> shared_;
-  QSocketNotifier notifier_;
+  LoaderChannel channel_;
   Done done_;
 };
 
 }  // namespace
 
-std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe) {
-  return std::make_unique<ThreadPictureLoader>(std::move(probe));
+std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe,
+                                                         ErrorBoxPresenter errors) {
+  return std::make_unique<ThreadPictureLoader>(std::move(probe), std::move(errors));
 }
 
 }  // namespace orvalo

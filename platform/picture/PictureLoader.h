@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/ErrorBox.h"
 #include "platform/picture/Picture.h"
 
 namespace orvalo {
@@ -67,9 +68,9 @@ class PictureLoader {
   virtual ~PictureLoader() = default;
 
   // Starts loading `path` for `request` (LoadDrawn); `done` later gets the result
-  // on the GUI thread. At most one load runs: Load may only be called again once
-  // `done` has run. Destroying the loader abandons a running load: its `done`
-  // never runs, and nothing of the load outlives the process's exit.
+  // on the GUI thread, run as a handler of the window that the loader serves. At most one load
+  // runs: Load may only be called again once `done` has run. Destroying the loader abandons a
+  // running load: its `done` never runs, and nothing of the load outlives the process's exit.
   virtual void Load(const std::string& path, LoadRequest request, Done done) = 0;
 };
 
@@ -83,9 +84,12 @@ struct LoaderProbe {
   std::function<void()> ended;
 };
 
-// Loads on one worker thread of its own. The worker holds nothing but its own heap
-// state and the picture it decodes, and never waits for the GUI thread, so the
-// program can end while it runs.
-std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe = {});
+// Loads on one worker thread of its own, named "orvalo-load" (a WorkerChannel).
+// The worker holds nothing but its own heap state and the picture it decodes, and
+// never waits for the GUI thread, so the program can end while it runs. `done`
+// runs guarded (RunGuarded): an error it raises goes to `errors` (none: the
+// general error box).
+std::unique_ptr<PictureLoader> CreateThreadPictureLoader(LoaderProbe probe = {},
+                                                         ErrorBoxPresenter errors = {});
 
 }  // namespace orvalo

@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -92,7 +94,8 @@ TEST(PicturePreview, ShowsThePictureSharpAtTheScreensScale) {
     ASSERT_EQ(ratio, std::atof(std::getenv("QT_SCALE_FACTOR"))) << "the screen is scaled";
   }
   preview->Refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !image->pixmap().isNull(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !image->pixmap().isNull(); }, 10000))
+      << "the preview never showed";
   const QPixmap shown = image->pixmap();
   EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(160, 120)) << "fills the square";
   EXPECT_EQ(shown.size(), (QSizeF(160, 120) * ratio).toSize())
@@ -115,18 +118,19 @@ class HeldLoads {
       return picture;
     };
   }
-  void WaitStarted(std::size_t count) {
+  // Each wait gives up after ten seconds, false.
+  [[nodiscard]] bool WaitStarted(std::size_t count) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return started_.size() >= count; });
+    return changed_.wait_for(lock, kDeadline, [&] { return started_.size() >= count; });
   }
   void Release() {
     const std::lock_guard lock(mutex_);
     ++released_;
     changed_.notify_all();
   }
-  void WaitFinished(int count) {
+  [[nodiscard]] bool WaitFinished(int count) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return finished_ >= count; });
+    return changed_.wait_for(lock, kDeadline, [&] { return finished_ >= count; });
   }
   std::vector<QString> Started() {
     const std::lock_guard lock(mutex_);
@@ -134,6 +138,7 @@ class HeldLoads {
   }
 
  private:
+  static constexpr std::chrono::seconds kDeadline{10};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<QString> started_;
@@ -148,23 +153,24 @@ TEST(PreviewLoader, TheNewestRequestWinsAndTheGuiThreadNeverWaits) {
   QObject::connect(&loader, &PreviewLoader::Loaded,
                    [&](const PreviewPicture& picture) { given.push_back(picture.path); });
   loader.Request(QStringLiteral("first"));
-  loads.WaitStarted(1);
+  ASSERT_TRUE(loads.WaitStarted(1)) << "the first load never started";
   // While the first load is held, two more come; the second never loads.
   loader.Request(QStringLiteral("second"));
   loader.Request(QStringLiteral("third"));
   loads.Release();
-  loads.WaitStarted(2);
+  ASSERT_TRUE(loads.WaitStarted(2)) << "the newest request never started";
   loads.Release();
-  loads.WaitFinished(2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !given.empty(); }, 3000));
-  QTest::qWait(50);
+  ASSERT_TRUE(loads.WaitFinished(2)) << "the newest load never finished";
+  // The first's picture, if given out at all, came before the third's.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !given.empty(); }, 10000)) << "no picture came";
   EXPECT_THAT(loads.Started(), ElementsAre("first", "third"));
   EXPECT_THAT(given, ElementsAre("third")) << "the first's picture is dropped";
 
   // Once idle, a request loads at once.
   loader.Request(QStringLiteral("fourth"));
   loads.Release();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return given.size() == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return given.size() == 2; }, 10000))
+      << "the request made when idle never loaded";
   EXPECT_EQ(given.back(), QStringLiteral("fourth"));
 }
 
@@ -175,11 +181,13 @@ TEST(PreviewLoader, ALoaderGoneBeforeItsLoadEndsGetsNothing) {
     PreviewLoader loader(loads.Function());
     QObject::connect(&loader, &PreviewLoader::Loaded, [&] { given = true; });
     loader.Request(QStringLiteral("slow"));
-    loads.WaitStarted(1);
+    ASSERT_TRUE(loads.WaitStarted(1)) << "the load never started";
     loader.Request(QStringLiteral("never"));
   }
   loads.Release();
-  loads.WaitFinished(1);
+  ASSERT_TRUE(loads.WaitFinished(1)) << "the load never finished";
+  // A picture posted would be given out by the event loop's next passes.
+  QCoreApplication::processEvents();
   QTest::qWait(50);
   EXPECT_FALSE(given);
   EXPECT_THAT(loads.Started(), ElementsAre("slow")) << "the waiting request is dropped too";

@@ -7,7 +7,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -256,7 +260,7 @@ TEST_F(LibraryTest, TheScanThreadHandsEverythingOverInOrderThenSaysDoneOnce) {
   while (doneCalls == 0 && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
-  ASSERT_EQ(doneCalls, 1);
+  ASSERT_EQ(doneCalls, 1) << "the scan never said it was done";
   EXPECT_GE(calls, 1);
   ASSERT_EQ(all.Count(), kFolders * kFiles);
   for (int position = 1; position <= all.Count(); ++position) {
@@ -266,18 +270,57 @@ TEST_F(LibraryTest, TheScanThreadHandsEverythingOverInOrderThenSaysDoneOnce) {
   EXPECT_EQ(doneCalls, 1);
 }
 
-TEST_F(LibraryTest, AnAbandonedScanNeverCallsBack) {
+TEST_F(LibraryTest, AnAbandonedScanStopsAtItsNextEntryAndNeverCallsBack) {
+  // The scan's thread is held at its first find until the scanner is gone; then it
+  // must stop, long before the library's end.
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int found = 0;
+    bool gone = false;
+    bool ended = false;
+  };
+  const auto held = std::make_shared<Held>();
+  ScanProbe probe;
+  probe.found = [held] {
+    std::unique_lock lock(held->mutex);
+    ++held->found;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->gone; });
+  };
+  probe.ended = [held] {
+    const std::lock_guard lock(held->mutex);
+    held->ended = true;
+    held->changed.notify_all();
+  };
+  const auto letGo = [&] {
+    const std::lock_guard lock(held->mutex);
+    held->gone = true;
+    held->changed.notify_all();
+  };
   bool called = false;
   {
-    FolderScanner scanner({{library_->Path(), true}}, ListKind::Pictures,
-                          [&](const PathList&, bool) { called = true; });
-    usleep(2000);  // let the thread find some, so that a wake-up is pending
+    FolderScanner scanner(
+        {{library_->Path(), true}}, ListKind::Pictures,
+        [&](const PathList&, bool) { called = true; }, {}, probe);
+    std::unique_lock lock(held->mutex);
+    const bool found =
+        held->changed.wait_for(lock, std::chrono::seconds(10), [&] { return held->found > 0; });
+    lock.unlock();
+    if (!found) {
+      letGo();
+      FAIL() << "the scan found nothing";
+    }
   }
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 200) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  letGo();
+  {
+    std::unique_lock lock(held->mutex);
+    ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::seconds(30), [&] { return held->ended; }))
+        << "the abandoned scan never ended";
+    EXPECT_LT(held->found, kFolders * kFiles) << "the scan went on to the library's end";
   }
+  // Whatever the thread had found was never handed over.
+  QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }
 
@@ -296,7 +339,7 @@ TEST(FolderScannerTest, AListWithNoFolderIsDoneAtTheFirstCall) {
   while (!done && waited.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
-  EXPECT_TRUE(done);
+  ASSERT_TRUE(done) << "the scan never said it was done";
   EXPECT_EQ(found, (std::vector<std::string>{"/a.jpg", "/b.jpg"}));
 }
 

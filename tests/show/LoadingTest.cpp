@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/Exception.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureLoader.h"
 #include "tests/show/ShowPictures.h"
@@ -107,6 +108,25 @@ TEST(ThreadPictureLoaderTest, AnAbandonedLoadNeverReportsBack) {
   ASSERT_TRUE(WaitUntil([&] { return second; }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(reported);
+}
+
+TEST(ThreadPictureLoaderTest, AnErrorWhereTheResultArrivesIsShownWhereTheWindowsErrorsGo) {
+  TempDir dir;
+  WriteImageFile(dir.File("a.bmp"), SolidImage(4, 3, Qt::red), "BMP");
+  std::vector<std::string> shown;
+  const std::unique_ptr<PictureLoader> loader = CreateThreadPictureLoader(
+      {}, [&](const QString&, const QString& text) { shown.push_back(text.toStdString()); });
+  for (int round = 1; round <= 2; ++round) {
+    bool arrived = false;
+    loader->Load(dir.File("a.bmp"), WholePicture(), [&](const DrawnPicture&) {
+      arrived = true;
+      throw Exception("The display step failed");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return arrived; })) << "load " << round << " never arrived";
+  }
+  // Shown once each, and the loader goes on.
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"The display step failed.", "The display step failed."}));
 }
 
 TEST(HeldBeneathTest, ALoadLetsGoOfThePictureBeneathOnlyOnceItsSizeShowsItCoversIt) {

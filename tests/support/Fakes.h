@@ -134,10 +134,11 @@ struct FakeSaverWorld {
       player = made.get();
       return std::unique_ptr<MediaPlayer>(std::move(made));
     };
-    const auto makeLoader = [this]() -> std::unique_ptr<PictureLoader> {
+    const auto makeLoader =
+        [this](const ErrorBoxPresenter& errors) -> std::unique_ptr<PictureLoader> {
       switch (loaderKind) {
         case LoaderKind::Threaded:
-          return CreateThreadPictureLoader(probe);
+          return CreateThreadPictureLoader(probe, errors);
         case LoaderKind::Held: {
           auto made = std::make_unique<HeldLoader>();
           loader = made.get();
