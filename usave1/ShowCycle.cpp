@@ -17,7 +17,7 @@ std::optional<std::string> LoadFailure(const DrawnPicture& loaded) {
   }
   // An empty file is taken by its extension, and one named as a JPEG file loads
   // as an empty JPEG picture: it has no pixels to draw.
-  if (loaded.kind != GraphicKind::Bitmap && loaded.upright.isEmpty()) {
+  if (loaded.kind != GraphicKind::Other && loaded.upright.isEmpty()) {
     return "The file holds no picture";
   }
   return std::nullopt;
