@@ -330,6 +330,13 @@ expect_exit_zero() {
   [ "$E2E_STATUS" = 0 ] || e2e_fail "process $pid ended with status $E2E_STATUS"
 }
 
+# Whether the last orvalo started was ended by its last resort, the watchdog that
+# ends a run still going 1.5 s after a termination signal (with status 0 too):
+# its line in $ORVALO_LOG tells.
+ended_by_last_resort() {
+  grep -q '^orvalo.app: The run did not end within' "$ORVALO_LOG"
+}
+
 # Takes a screenshot of the whole screen into $1.
 screenshot() {
   import -window root "$1"
