@@ -308,6 +308,18 @@ wait_for_focus() {
   wait_until "${2:-5}" window_focused "$1"
 }
 
+# Gives window $1 the input focus and waits up to $2 seconds (default 5) until it
+# has it. (xdotool's own --sync waits without end.)
+focus_window() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  wait_for_focus "$1" "${2:-5}"
+}
+
+# Prints the clipboard's text; empty when no program answers within 5 s.
+clipboard_text() {
+  timeout 5 xclip -selection clipboard -o 2>/dev/null || true
+}
+
 # Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
