@@ -224,6 +224,7 @@ wait_for_window() {
     fi
     sleep 0.1
   done
+  e2e_log "no visible window '$title' within ${timeout}s"
   return 1
 }
 
@@ -264,10 +265,13 @@ seconds_to_ms() {
 # Runs "$@" every 0.1 s until it succeeds, for up to $1 seconds; returns 1 when it
 # never does. The wait for what a test checks, however slow the machine.
 wait_until() {
-  local deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
+  local seconds=$1 deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
   shift
   until "$@"; do
-    [ "$(now_ms)" -lt $deadline ] || return 1
+    if [ "$(now_ms)" -ge $deadline ]; then
+      e2e_log "still not so after ${seconds}s: $*"
+      return 1
+    fi
     sleep 0.1
   done
 }
