@@ -25,8 +25,11 @@ for run in $(seq 1 "$runs"); do
   log="$build_dir/loaded-run-$run.log"
   started=$SECONDS
   status=0
-  (cd "$build_dir" && ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@") \
+  # As in scripts/test.sh, a run that leaves a process behind fails.
+  mark="ORVALO_TEST_RUN=$$.$run.$(date +%s%N)"
+  (cd "$build_dir" && env "$mark" ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@") \
     >"$log" 2>&1 || status=$?
+  "$here/scripts/leftover-processes.sh" "$mark" >>"$log" 2>&1 || status=1
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   if [ "$status" -eq 0 ]; then
     result="passed ($(grep -o '[0-9]* tests passed, 0 tests failed out of [0-9]*' "$log" |
@@ -34,6 +37,7 @@ for run in $(seq 1 "$runs"); do
   else
     failed_runs=$((failed_runs + 1))
     result="FAILED: $(sed -n 's/^ *[0-9]* - \([^ ]*\) .*/\1/p' "$log" | paste -sd' ' -)"
+    ! grep -q '^The run left these processes behind' "$log" || result+=" (processes left behind)"
   fi
   printf 'run %2d: %s, %d s, load average %s\n' "$run" "$result" $((SECONDS - started)) "$load"
 done

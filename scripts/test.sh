@@ -13,6 +13,9 @@
 # tests on a fresh Debian 13 root (scripts/distro-check.sh trixie unit, as root
 # or through sudo). Without it, only the fuzzers' seeds are replayed.
 #
+# A test stage fails too when the tests leave a process running
+# (scripts/leftover-processes.sh lists and kills what is left).
+#
 # Every stage runs, even after one has failed, so that one run shows all that
 # is wrong; a summary line per stage ends the output, and the exit status is
 # non-zero when any stage failed.
@@ -78,12 +81,23 @@ clang_tidy() {
       --extra-arg=-Wno-unknown-warning-option --warnings-as-errors='*')
 }
 
+# Every process of a test run carries this run's own mark in its environment:
+# after ctest, whatever still carries it is listed and killed, and fails the
+# stage. Other runs on the same machine carry marks of their own.
+run_mark="ORVALO_TEST_RUN=$$.$(date +%s%N)"
+run_ctest() {
+  local status=0
+  env "$run_mark" ctest "$@" || status=$?
+  "$here/scripts/leftover-processes.sh" "$run_mark" || status=1
+  return "$status"
+}
+
 stage build "$here/scripts/setup.sh" test
 if [ "${CI:-}" = true ]; then
   stage format check_format
   stage layers "$here/scripts/check-layers.sh"
 fi
-stage tests in_dir "$build_dir" ctest --output-on-failure --no-tests=error \
+stage tests in_dir "$build_dir" run_ctest --output-on-failure --no-tests=error \
   --parallel "$test_jobs" "${ctest_args[@]}"
 
 if [ "${CI:-}" = true ]; then
@@ -91,7 +105,7 @@ if [ "${CI:-}" = true ]; then
   # warnings and its own view of the code, so it is kept cheap.
   stage clang env ORVALO_BUILD_DIR="$here/build-clang" "$here/scripts/setup.sh" test \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
-  stage clang-tests in_dir "$here/build-clang" ctest --output-on-failure --no-tests=error \
+  stage clang-tests in_dir "$here/build-clang" run_ctest --output-on-failure --no-tests=error \
     --parallel "$test_jobs" --label-exclude e2e
   stage clang-tidy clang_tidy
 
@@ -99,7 +113,7 @@ if [ "${CI:-}" = true ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   stage asan env ORVALO_BUILD_DIR="$here/build-asan" "$here/scripts/setup.sh" test \
     -DORVALO_SANITIZE=address -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1"
-  stage asan-tests in_dir "$here/build-asan" ctest --output-on-failure --no-tests=error \
+  stage asan-tests in_dir "$here/build-asan" run_ctest --output-on-failure --no-tests=error \
     --parallel "$test_jobs" --label-exclude e2e
 
   stage tsan "$here/scripts/tsan.sh"

@@ -97,9 +97,10 @@ about_round() {
   e2e_log "About round $round ok"
 }
 
-# Shows the More Software window, checks it and closes it with OK.
+# Shows the More Software window, checks it (its caption seen to change colour
+# $2 times) and closes it with OK.
 more_round() {
-  local round=$1 shot="$E2E_TMP/more-$1.png" blink_seconds=$2
+  local round=$1 shot="$E2E_TMP/more-$1.png" changes=$2
   click_in "$dialog" 454 404
   local more
   more=$(wait_for_window "More Software") || e2e_fail "no More Software window (round $round)"
@@ -114,12 +115,12 @@ more_round() {
   wait_until 5 caption_shown "$shot" $((x + 250)) $((y + 90)) ||
     e2e_fail "no Download Here caption at the top"
   keep_shot "$shot"
-  # The first "Download Here" caption blinks between maroon and red every 2.5 s:
-  # watched for 8 s, it changes colour at least twice (in the first round; later
-  # ones look only for one of the two colours).
-  local bx=$((x + 250)) by=$((y + 90)) phases="" phase i maroon red
-  local deadline=$((SECONDS + blink_seconds))
-  while [ $SECONDS -lt $deadline ]; do
+  # The first "Download Here" caption blinks between maroon and red every 2.5 s
+  # and is always one of the two: in the first round it is watched until it has
+  # changed colour twice (for up to 30 s); later rounds look once.
+  local bx=$((x + 250)) by=$((y + 90)) phases="" phase maroon red
+  local deadline=$((SECONDS + 30))
+  while :; do
     screenshot "$shot"
     maroon=$(count_colour "$shot" 800000 119 25 "$bx" "$by")
     red=$(count_colour "$shot" FF0000 119 25 "$bx" "$by")
@@ -131,9 +132,10 @@ more_round() {
       e2e_fail "caption neither maroon nor red ($maroon maroon, $red red pixels)"
     fi
     [ "${phases: -1}" = "$phase" ] || phases+=$phase
+    [ "$changes" -gt 0 ] && [ ${#phases} -le "$changes" ] || break
+    [ $SECONDS -lt $deadline ] || e2e_fail "the captions did not blink within 30 s: $phases"
     sleep 0.3
   done
-  [ "$blink_seconds" -lt 8 ] || [ ${#phases} -ge 3 ] || e2e_fail "the captions did not blink: $phases"
 
   # Down to the bottom of the catalogue, where OK is.
   xdotool mousemove --window "$more" 200 200
@@ -149,9 +151,9 @@ more_round() {
 }
 
 about_round 1
-more_round 1 8
+more_round 1 2
 about_round 2
-more_round 2 1
+more_round 2 0
 
 # The dialog's own OK ends the program.
 click_in "$dialog" 557 428

@@ -36,9 +36,9 @@ write_listing
 
 xset s 3 0
 # The server blanks by itself after 3 s of no input.
-wait_for_state on 6
+wait_for_state on 20
 xset s reset
-wait_for_state off 2
+wait_for_state off 10
 
 # On its own the show holds the server's saver off for as long as it runs.
 start_orvalo /S
@@ -46,16 +46,16 @@ wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
 expect_off_for 8 "$ORVALO_PID"
 xdotool key space
 expect_exit_zero "$ORVALO_PID" 3
-wait_for_state on 6
+wait_for_state on 20
 
 # A show that comes up while the server's saver is on ends it and holds it off.
 start_orvalo /S
 wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-wait_for_state off 3
+wait_for_state off 10
 expect_off_for 4 "$ORVALO_PID"
 kill -TERM "$ORVALO_PID"
 expect_exit_zero "$ORVALO_PID" 3
-wait_for_state on 6
+wait_for_state on 20
 
 # A show that dies leaves nothing suspended: the server takes it back itself.
 xset s reset
@@ -64,7 +64,7 @@ wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
 expect_off_for 4 "$ORVALO_PID"
 kill -KILL "$ORVALO_PID"
 wait_exit "$ORVALO_PID" 3 || e2e_fail "the show outlived SIGKILL"
-wait_for_state on 6
+wait_for_state on 20
 
 # In a host's window the host is the screen saver: nothing is held off.
 xset s reset
@@ -73,7 +73,7 @@ E2E_PIDS+=($!)
 host=$(wait_for_window orvalohost) || e2e_fail "no host window"
 XSCREENSAVER_WINDOW=$host start_orvalo /S
 wait_for_window tessivar >/dev/null || e2e_fail "no saver window in the host's window"
-wait_for_state on 6
+wait_for_state on 20
 kill -0 "$ORVALO_PID" || e2e_fail "the show in the host's window ended by itself"
 kill -TERM "$ORVALO_PID"
 expect_exit_zero "$ORVALO_PID" 3

@@ -34,7 +34,7 @@ run_and_end_with_key_on() {
   [ "$(area_of "$shot" 00FF00)" = "1024x256+1280+768" ] ||
     e2e_fail "uncovered area $(area_of "$shot" 00FF00)"
   if [ "$1" = cover ]; then
-    xdotool windowfocus --sync "$cover"
+    focus_window "$cover" || e2e_fail "the cover never got the input focus"
   fi
   xdotool key space
   expect_exit_zero "$ORVALO_PID" 3

@@ -1,11 +1,20 @@
-# Shared helpers of the end-to-end tests: a private Xvfb through xvfb-run, a
-# private home for the settings file, the real program, screenshots and pixels.
+# Shared helpers of the end-to-end tests: an X server of the test's own, private
+# home and XDG folders, the real program, screenshots and pixels.
 #
 # A test script starts with
 #   source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 #   e2e_under_xvfb 1024x768 "$@"
-# which runs the script again inside its own X server, then sets up a temporary
-# XDG_CONFIG_HOME and XDG_RUNTIME_DIR. $ORVALO is the program under test.
+# which runs the script again beside its own X server, then sets up a temporary
+# HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (and the other XDG folders) and TMPDIR.
+# $ORVALO is the program under test. A test without an X server (a Wayland
+# compositor of its own, say) starts with `e2e_own_session "$@"` instead.
+#
+# Tests run side by side: nothing here has a fixed name or number outside the
+# test's own folders. The server takes the first free display number itself
+# (Xvfb's -displayfd). Every process the test starts carries ORVALO_E2E_MARK in
+# its environment; when the test ends, whatever still carries it is listed,
+# killed, and fails the test. A command run with a cleared environment (env -i)
+# keeps the marks by passing "${E2E_MARKS[@]}" along.
 
 set -euo pipefail
 
@@ -20,47 +29,177 @@ e2e_fail() {
   exit 1
 }
 
+# Ends the test as skipped, saying why: the machine refuses what it needs (ctest's
+# skip code, 77).
+e2e_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
 e2e_log() { echo "# $*" >&2; }
 
 # Milliseconds on a monotonic-enough clock, for deadlines finer than $SECONDS.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Runs the calling script again under xvfb-run with a screen of $1 (WxH), unless
-# it already runs there.
-e2e_under_xvfb() {
+# The environment entries that mark this test's processes (and a whole suite
+# run's, scripts/test.sh's ORVALO_TEST_RUN), for commands run with env -i.
+E2E_MARKS=()
+[ -z "${ORVALO_E2E_MARK:-}" ] || E2E_MARKS+=("ORVALO_E2E_MARK=$ORVALO_E2E_MARK")
+[ -z "${ORVALO_TEST_RUN:-}" ] || E2E_MARKS+=("ORVALO_TEST_RUN=$ORVALO_TEST_RUN")
+
+# Prints the ids of the live processes, of any name and user, whose environment
+# holds the entry $1 (matched whole), this shell left out. A process keeps the
+# environment it was started with, so the look-up also finds a process started
+# through a double fork or handed to init.
+pids_marked() {
+  local entry=$1 pid
+  # The look-up's own grep carries the entries too: it is gone once it has
+  # answered, and so is left out by the check that the process still runs.
+  for pid in $(grep -lzFx -- "$entry" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+    [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
+
+# Starts an X server of its own with one screen of $1 (WxH, 24 bits) and
+# further Xvfb arguments $3...; it takes the first display number free at that
+# moment. Its files go into folder $2 (default $E2E_TMP). Points DISPLAY and
+# XAUTHORITY at it and puts its pid in $XVFB_PID; the test's end stops it.
+# -noreset keeps the server from resetting, and refusing connections while it
+# does, each time its last client has gone.
+E2E_XVFB_PIDS=()
+start_xvfb() {
+  local size=$1 folder=${2:-$E2E_TMP} files cookie number= deadline
+  shift $(($# >= 2 ? 2 : 1))
+  files=$(mktemp -d "$folder/xvfb.XXXXXX")
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  # The server takes every cookie of its file, whatever display the entry names;
+  # clients look for their display's, added once the number is known.
+  : >"$files/auth"
+  xauth -q -f "$files/auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+  Xvfb -displayfd 5 -auth "$files/auth" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" \
+    5>"$files/display" >"$files/log" 2>&1 &
+  XVFB_PID=$!
+  E2E_XVFB_PIDS+=("$XVFB_PID")
+  deadline=$(($(now_ms) + 30000))
+  until read -r number 2>/dev/null <"$files/display" && [ -n "$number" ]; do
+    kill -0 "$XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$files/log")"
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "Xvfb named no display within 30 s: $(cat "$files/log")"
+    sleep 0.02
+  done
+  xauth -q -f "$files/auth" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  export DISPLAY=":$number" XAUTHORITY="$files/auth"
+}
+
+# Ends process $1 with SIGTERM, and with SIGKILL if it is still there after $2
+# seconds (default 10); waits for it if it is a child of this shell.
+end_process() {
+  local pid=$1 deadline=$(($(now_ms) + ${2:-10} * 1000))
+  kill "$pid" 2>/dev/null || true
+  while kill -0 "$pid" 2>/dev/null && [ "$(ps -o stat= -p "$pid" | cut -c1)" != Z ]; do
+    if [ "$(now_ms)" -ge $deadline ]; then
+      kill -KILL "$pid" 2>/dev/null || true
+      break
+    fi
+    sleep 0.05
+  done
+  wait "$pid" 2>/dev/null || true
+}
+
+# Stops the X servers that start_xvfb started.
+stop_xvfb() {
+  local pid
+  for pid in "${E2E_XVFB_PIDS[@]:-}"; do
+    [ -z "$pid" ] || end_process "$pid"
+  done
+  E2E_XVFB_PIDS=()
+}
+
+# The outer run of a test: marks it, gives it an X server of $1 (WxH) unless $1
+# is empty, runs the script again as the inner run, and at the end stops the
+# server and checks that nothing marked is left.
+e2e_outer_run() {
   local size=$1
   shift
-  if [ -z "${ORVALO_E2E_INSIDE:-}" ]; then
-    export ORVALO_E2E_INSIDE=1
-    local auth
-    auth=$(mktemp)
-    # A random first server number keeps parallel tests from racing for one display;
-    # -noreset keeps the server from resetting, and refusing connections while it
-    # does, each time its last client has gone.
-    local status=0
-    xvfb-run -a -n $((100 + RANDOM % 800)) -f "$auth" \
-      -s "-screen 0 ${size}x24 -nolisten tcp -noreset" bash "$0" "$@" || status=$?
-    rm -f "$auth"
-    exit $status
+  export ORVALO_E2E_INSIDE=1
+  E2E_OUTER=$(mktemp -d "${TMPDIR:-/tmp}/orvalo-e2e.XXXXXXXX")
+  export ORVALO_E2E_MARK="$E2E_OUTER"
+  trap 'e2e_outer_end $?' EXIT
+  [ -z "$size" ] || start_xvfb "$size" "$E2E_OUTER"
+  local status=0
+  bash "$0" "$@" || status=$?
+  exit "$status"
+}
+
+# The outer run's end, with the inner run's status $1: the servers go, then
+# whatever of the test still runs is given 10 s to end (a D-Bus daemon launched
+# for the display ends after the server), then listed, killed, and the test fails.
+e2e_outer_end() {
+  local status=$1 mark="ORVALO_E2E_MARK=$ORVALO_E2E_MARK" left deadline
+  trap - EXIT
+  # From here on this shell's own commands are not the test's.
+  unset ORVALO_E2E_MARK
+  stop_xvfb
+  deadline=$(($(now_ms) + 10000))
+  left=$(pids_marked "$mark")
+  while [ -n "$left" ] && [ "$(now_ms)" -lt $deadline ]; do
+    sleep 0.1
+    left=$(pids_marked "$mark")
+  done
+  if [ -n "$left" ]; then
+    echo "FAIL: the test left processes running:" >&2
+    # shellcheck disable=SC2086  # one pid a word
+    ps -o pid=,user=,args= -p "$(echo $left | tr ' ' ,)" >&2 || true
+    # shellcheck disable=SC2086
+    kill -KILL $left 2>/dev/null || true
+    status=1
   fi
+  rm -rf "$E2E_OUTER"
+  exit "$status"
+}
+
+# The inner run's private folders, and the cleanup at its end.
+e2e_inner_setup() {
   E2E_TMP=$(mktemp -d)
+  E2E_PIDS=()
   trap e2e_cleanup EXIT
+  export HOME="$E2E_TMP/home"
   export XDG_CONFIG_HOME="$E2E_TMP/config"
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  export XDG_CACHE_HOME="$E2E_TMP/cache" XDG_DATA_HOME="$E2E_TMP/data" XDG_STATE_HOME="$E2E_TMP/state"
+  export TMPDIR="$E2E_TMP/tmpdir"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" \
+    "$XDG_STATE_HOME" "$TMPDIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   SETTINGS="$XDG_CONFIG_HOME/orvalo23.ini"
-  E2E_PIDS=()
 }
 
+# Runs the calling script again beside an X server of its own with a screen of
+# $1 (WxH), unless it already runs there; then sets up the private folders.
+e2e_under_xvfb() {
+  local size=$1
+  shift
+  [ -n "${ORVALO_E2E_INSIDE:-}" ] || e2e_outer_run "$size" "$@"
+  e2e_inner_setup
+}
+
+# The same without an X server: for a test that starts a display server of its
+# own (a Wayland compositor), or none.
+e2e_own_session() {
+  [ -n "${ORVALO_E2E_INSIDE:-}" ] || e2e_outer_run "" "$@"
+  e2e_inner_setup
+}
+
+# Ends what the test started: the processes in E2E_PIDS (each given 5 s for
+# SIGTERM), then the private folders.
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]:-}"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -z "$pid" ] || end_process "$pid" 5
   done
   chmod -R u+w "$E2E_TMP" 2>/dev/null || true
-  rm -rf "$E2E_TMP"
+  rm -rf "$E2E_TMP" 2>/dev/null || true
 }
 
 # Starts the program in the background with the given arguments; its pid is in
@@ -85,6 +224,7 @@ wait_for_window() {
     fi
     sleep 0.1
   done
+  e2e_log "no visible window '$title' within ${timeout}s"
   return 1
 }
 
@@ -125,10 +265,13 @@ seconds_to_ms() {
 # Runs "$@" every 0.1 s until it succeeds, for up to $1 seconds; returns 1 when it
 # never does. The wait for what a test checks, however slow the machine.
 wait_until() {
-  local deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
+  local seconds=$1 deadline=$(($(now_ms) + $(seconds_to_ms "$1")))
   shift
   until "$@"; do
-    [ "$(now_ms)" -lt $deadline ] || return 1
+    if [ "$(now_ms)" -ge $deadline ]; then
+      e2e_log "still not so after ${seconds}s: $*"
+      return 1
+    fi
     sleep 0.1
   done
 }
@@ -169,6 +312,18 @@ wait_for_focus() {
   wait_until "${2:-5}" window_focused "$1"
 }
 
+# Gives window $1 the input focus and waits up to $2 seconds (default 5) until it
+# has it. (xdotool's own --sync waits without end.)
+focus_window() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  wait_for_focus "$1" "${2:-5}"
+}
+
+# Prints the clipboard's text; empty when no program answers within 5 s.
+clipboard_text() {
+  timeout 5 xclip -selection clipboard -o 2>/dev/null || true
+}
+
 # Waits up to $2 seconds (default 5) for process $1, a child of this shell, to end,
 # and sets E2E_STATUS to its exit status; returns 1 if it is still running.
 wait_exit() {
@@ -189,6 +344,13 @@ expect_exit_zero() {
   local pid=$1 timeout=${2:-5}
   wait_exit "$pid" "$timeout" || e2e_fail "process $pid still running after ${timeout}s"
   [ "$E2E_STATUS" = 0 ] || e2e_fail "process $pid ended with status $E2E_STATUS"
+}
+
+# Whether the last orvalo started was ended by its last resort, the watchdog that
+# ends a run still going 1.5 s after a termination signal (with status 0 too):
+# its line in $ORVALO_LOG tells.
+ended_by_last_resort() {
+  grep -q '^orvalo.app: The run did not end within' "$ORVALO_LOG"
 }
 
 # Takes a screenshot of the whole screen into $1.

@@ -13,6 +13,11 @@ if [ -z "${ORVALO_MATE_NAMESPACE:-}" ] && [ -z "${ORVALO_E2E_INSIDE:-}" ]; then
   export ORVALO_MATE_NAMESPACE=1
   namespace=(unshare --mount --propagation private)
   [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
+  # A chroot, a container or an AppArmor default may refuse the namespace (or, for
+  # a user namespace, the mapping): then the engine folders cannot be replaced.
+  if ! refused=$("${namespace[@]}" true 2>&1); then
+    e2e_skip "this machine refuses a mount namespace (${namespace[*]}): $refused"
+  fi
   exec "${namespace[@]}" bash "$0" "$@"
 fi
 e2e_under_xvfb 1024x768 "$@"
@@ -56,8 +61,15 @@ if awk '$1 == 0 && $2 == 0 { found = 1 } END { exit !found }' /proc/self/uid_map
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 # The theme's TryExec finds the program on the PATH, as an installed one is.
+# Run in the background as `(run_as_user exec ...) &`, so that $! is the
+# command's pid.
 run_as_user() {
-  env -i HOME="$user_home" PATH="$stage/usr/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i "${E2E_MARKS[@]}" HOME="$user_home" PATH="$stage/usr/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
     XAUTHORITY="$user_home/.Xauthority" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
     XDG_DATA_DIRS="$stage/usr/share:/usr/share" XDG_RUNTIME_DIR="$user_home/runtime" \
     GSETTINGS_BACKEND=keyfile SDL_AUDIODRIVER=dummy "${as_user[@]}" "$@"
@@ -66,14 +78,20 @@ run_as_user mkdir -m 700 "$user_home/runtime"
 
 # A session bus of the saver's own; the saver and its command talk over it.
 bus=$E2E_TMP/bus.address
-run_as_user dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus" >/dev/null 2>&1 &
+(run_as_user exec dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$bus" >/dev/null 2>&1) &
 E2E_PIDS+=($!)
 wait_until 10 test -s "$bus" || e2e_fail "no session bus"
 address=$(head -n 1 "$bus")
-in_session() { run_as_user env DBUS_SESSION_BUS_ADDRESS="$address" "$@"; }
+in_session() {
+  if [ "$1" = exec ]; then
+    shift
+    run_as_user exec env DBUS_SESSION_BUS_ADDRESS="$address" "$@"
+  fi
+  run_as_user env DBUS_SESSION_BUS_ADDRESS="$address" "$@"
+}
 
 ORVALO_LOG=$E2E_TMP/mate-screensaver.log
-in_session mate-screensaver --no-daemon --debug >"$ORVALO_LOG" 2>&1 &
+(in_session exec mate-screensaver --no-daemon --debug >"$ORVALO_LOG" 2>&1) &
 E2E_PIDS+=($!)
 daemon=$!
 wait_until 10 in_session mate-screensaver-command --query >/dev/null 2>&1 ||

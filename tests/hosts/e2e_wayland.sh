@@ -4,14 +4,8 @@
 # compositor ends it with status 0; `orvalo /C` opens the
 # settings dialog. sway refuses to run as root, so under root everything runs
 # as nobody, with a copy of the program in its home.
-set -euo pipefail
-: "${ORVALO:?ORVALO must name the program under test}"
-export ORVALO_E2E_INSIDE=1
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
-
-E2E_TMP=$(mktemp -d)
-E2E_PIDS=()
-trap e2e_cleanup EXIT
+e2e_own_session "$@"
 chmod 711 "$E2E_TMP"
 home=$E2E_TMP/home
 runtime=$home/runtime
@@ -39,7 +33,7 @@ in_session() {
     exec=(exec)
     shift
   fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
+  "${exec[@]}" env -i "${E2E_MARKS[@]}" HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/config" \
     WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" QT_QPA_PLATFORM=wayland \
     SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as_user[@]}" "$@"

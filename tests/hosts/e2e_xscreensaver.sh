@@ -37,14 +37,21 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody:nogroup "$user_home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
+# Run in the background as `(run_as_user exec ...) &`, so that $! is the
+# command's pid.
 run_as_user() {
-  env -i HOME="$user_home" PATH="$user_home/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i "${E2E_MARKS[@]}" HOME="$user_home" PATH="$user_home/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
     XAUTHORITY="$user_home/.Xauthority" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
     XDG_RUNTIME_DIR="$user_home/runtime" SDL_AUDIODRIVER=dummy "${as_user[@]}" "$@"
 }
 run_as_user mkdir -m 700 "$user_home/runtime"
 ORVALO_LOG=$E2E_TMP/xscreensaver.log
-run_as_user xscreensaver -no-splash >"$ORVALO_LOG" 2>&1 &
+(run_as_user exec xscreensaver -no-splash >"$ORVALO_LOG" 2>&1) &
 E2E_PIDS+=($!)
 daemon=$!
 deadline=$(($(now_ms) + 10000))

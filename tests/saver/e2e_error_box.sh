@@ -17,10 +17,10 @@ for signal in TERM INT HUP; do
   wait_for_window "Orvalo Screensaver" >/dev/null || e2e_fail "no error box before SIG$signal"
   started=$(now_ms)
   kill -"$signal" "$ORVALO_PID"
-  # The figure is logged; the limit allows for a loaded test machine but stays
-  # under the last resort's 1.5 s, which must not be what ended it.
-  expect_exit_zero "$ORVALO_PID" 1
+  expect_exit_zero "$ORVALO_PID" 10
   e2e_log "SIG$signal ended the run under the error box in $(($(now_ms) - started)) ms"
+  # The run's own end, not the last resort's, which ends a stuck run with status 0.
+  ! ended_by_last_resort || e2e_fail "SIG$signal under the error box was ended by the last resort"
 done
 
 start_orvalo /S

@@ -1,5 +1,6 @@
 # The last resort: with the GUI thread stuck in the kernel, where no event loop
-# runs, SIGTERM, SIGINT and SIGHUP still end the process within 2 s with status 0.
+# runs, SIGTERM, SIGINT and SIGHUP still end the process with status 0, through
+# the watchdog that ends a run 1.5 s after the signal.
 # This script holds the settings file's write lock, so the saver's start-up write
 # waits in flock() until it lets go.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
@@ -21,10 +22,9 @@ for signal in TERM INT HUP; do
   done
   started=$(now_ms)
   kill -"$signal" "$ORVALO_PID"
-  expect_exit_zero "$ORVALO_PID" 2
+  expect_exit_zero "$ORVALO_PID" 10
   e2e_log "SIG$signal ended the stuck run in $(($(now_ms) - started)) ms"
-  grep -q '^orvalo.app: The run did not end within 1.5 s' "$ORVALO_LOG" ||
-    e2e_fail "the last resort left no line in the log"
+  ended_by_last_resort || e2e_fail "the last resort left no line in the log"
   exec 9>&-
 done
 echo "ok"

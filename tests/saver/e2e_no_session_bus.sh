@@ -1,17 +1,19 @@
 # Started where there is no session bus (a bare X session, an idle tool started
 # outside a desktop), the slide show leaves no D-Bus daemon behind: none runs
 # for its X display after it ends. The count itself is shown to see a bus that
-# the D-Bus library launches for the display.
+# the D-Bus library launches for the display. The count looks at this test's own
+# processes (their mark): a display number is used again by later tests, and a
+# bus launched for another test's display lives until that display's server ends.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 800x600 "$@"
 unset DBUS_SESSION_BUS_ADDRESS
 
 command -v dbus-launch >/dev/null || e2e_fail "dbus-launch (Debian's dbus-x11) is missing"
 
-# The D-Bus processes that serve this X display: their environment names it.
+# The D-Bus processes of this test: their environment carries its mark.
 bus_processes() {
-  pids_with_env dbus-daemon "DISPLAY=$DISPLAY"
-  pids_with_env dbus-launch "DISPLAY=$DISPLAY"
+  pids_with_env dbus-daemon "ORVALO_E2E_MARK=$ORVALO_E2E_MARK"
+  pids_with_env dbus-launch "ORVALO_E2E_MARK=$ORVALO_E2E_MARK"
 }
 no_bus_processes() {
   [ -z "$(bus_processes)" ]

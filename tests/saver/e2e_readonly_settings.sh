@@ -15,9 +15,9 @@ box=$(wait_for_window "Orvalo Screensaver") || e2e_fail "no error box"
 # The box copies its text on Ctrl+C; the clipboard then holds title and text.
 text=
 copied() {
-  xdotool windowfocus --sync "$box"
+  focus_window "$box" || return 1
   xdotool key ctrl+c
-  text=$(xclip -selection clipboard -o 2>/dev/null || true)
+  text=$(clipboard_text)
   [[ $text == *"Unable to write to $SETTINGS."* ]]
 }
 wait_until 10 copied || e2e_fail "error box text: $text"

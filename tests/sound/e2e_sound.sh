@@ -85,9 +85,10 @@ for run in "s.wav key yes" "s.mid mouse yes" "bad.mid key no" "s.mp3 key yes" \
   if [ "$expect_audible" = yes ]; then
     wait_until 10 audible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound was not heard"
   else
-    # The garbage file loads and ends at once: nothing is heard for as long as a
-    # good file takes to be heard here.
-    holds_for 1.5 inaudible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound made a sound"
+    # The garbage file turns sound off for the rest of the run, with its line in
+    # the log; nothing was heard until then, and nothing is heard after.
+    wait_until 20 grep -q 'Sound off' "$ORVALO_LOG" || e2e_fail "$sound did not turn sound off"
+    inaudible "$SDL_DISKAUDIOFILE" || e2e_fail "$sound made a sound"
     [ "$(grep -c 'Sound off' "$ORVALO_LOG")" = 1 ] ||
       e2e_fail "$sound: not one log line for the sound that failed: $(cat "$ORVALO_LOG")"
   fi
