@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -124,10 +125,25 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   if (target.empty()) {
     fail("cannot follow its symbolic link", errno);
   }
+  const bool throughLink = target != fileName_;
+  if (throughLink) {
+    // A link is written through to a file of this user's that is there already,
+    // never to a name it makes up: a file, a lock or a folder of the link's choosing.
+    struct stat linked {};
+    if (stat(target.c_str(), &linked) != 0) {
+      fail("its symbolic link leads to no file", errno);
+    }
+    if (!S_ISREG(linked.st_mode)) {
+      fail("its symbolic link leads to no regular file", 0);
+    }
+    if (linked.st_uid != geteuid()) {
+      fail("its symbolic link leads to another user's file", 0);
+    }
+  }
   const std::string folder = FolderOf(target);
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 &&
-      (!EnsureDirectory(folder) || stat(folder.c_str(), &folderInfo) != 0)) {
+      (throughLink || !EnsureLeafDirectory(folder) || stat(folder.c_str(), &folderInfo) != 0)) {
     fail("cannot create its folder", errno);
   }
   if (!S_ISDIR(folderInfo.st_mode)) {
