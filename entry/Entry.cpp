@@ -59,6 +59,7 @@ int RunProgram(int argc, char** argv) {
   }
   // Qt would make a run-time folder in /tmp in place of one it refuses.
   ChooseQtRuntimeDirectory();
+  KeepLibrariesOutOfMissingHome();
   if (*role == Role::Saver) {
     // A screen saver leaves nothing running behind it.
     RefuseSessionBusLaunch();

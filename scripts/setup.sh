@@ -21,7 +21,7 @@ run_packages=(
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
   libpng-dev libwebp-dev libheif-dev libgif-dev liblcms2-dev
   libxcb-screensaver0-dev qt6-wayland
-  fonts-wine fonts-liberation2
+  fonts-wine fonts-liberation2 libfontconfig-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev

@@ -91,6 +91,14 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  // First: a write below that fails ends the creation with its box, and the
+  // window it leaves must still end on a mouse button.
+  if (Application() != nullptr) {
+    Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
+      RunGuarded(this, [&] { deactivate(receiver, event); });
+    };
+    hookInstalled_ = true;
+  }
   SettingsPath_ = SettingsPath();
   if (!SettingsFileExists(SettingsPath_)) {
     WriteSaverDefaults(SettingsPath_);
@@ -104,12 +112,6 @@ void TForm1::FormCreate() {
   SaverState_.LastPicPos = 0;
   SaverState_.ColorTick = 0;
   SetColor(clBlack);
-  if (Application() != nullptr) {
-    Application()->OnMessage = [this](QWidget* receiver, const QEvent& event) {
-      RunGuarded(this, [&] { deactivate(receiver, event); });
-    };
-    hookInstalled_ = true;
-  }
   LoadSaverSettings();
   if (cycle_.Start()) {
     Timer1_.start();

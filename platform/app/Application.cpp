@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QWidget>
+#include <optional>
 
 #include "platform/app/Handlers.h"
 
@@ -79,9 +81,24 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   bool handled = false;
   try {
     // Widgets see input after their top-level window; the hook sees it once, at the widget.
-    if (OnMessage && receiver->isWidgetType() && IsInputEvent(event->type()) &&
-        !InModalBox(*static_cast<QWidget*>(receiver))) {
-      OnMessage(static_cast<QWidget*>(receiver), *event);
+    if (receiver->isWidgetType() && IsInputEvent(event->type())) {
+      auto* widget = static_cast<QWidget*>(receiver);
+      const QEvent* seen = event;
+      std::optional<QMouseEvent> press;
+      if (event->type() == QEvent::MouseButtonDblClick && widget->window() != lastPressWindow_) {
+        // Qt paired this click with one on another window and delivered no press.
+        const auto* click = static_cast<const QMouseEvent*>(event);
+        press.emplace(QEvent::MouseButtonPress, click->position(), click->scenePosition(),
+                      click->globalPosition(), click->button(), click->buttons(),
+                      click->modifiers(), click->pointingDevice());
+        seen = &*press;
+      }
+      if (seen->type() == QEvent::MouseButtonPress) {
+        lastPressWindow_ = widget->window();
+      }
+      if (OnMessage && !InModalBox(*widget)) {
+        OnMessage(widget, *seen);
+      }
     }
     handled = QApplication::notify(receiver, event);
   } catch (const std::exception& error) {

@@ -70,7 +70,10 @@ class TApplication final : public QApplication {
   // Input to a modal box (an error box, a message box) is the box's own and does
   // not reach the hook: a key that answers the box must not also end the slide
   // show behind it. The window that sets the hook runs it guarded, as its other
-  // handlers.
+  // handlers. A button press reaches it also where Qt makes it a double click
+  // with a press on another window (the click that closed a box, then one on the
+  // window behind it): Qt then delivers no press to the second window, only the
+  // double click, which the hook sees as the press it stands for.
   std::function<void(QWidget* receiver, const QEvent& event)> OnMessage;
 
   // The last resort for errors: every handler of ours runs guarded (RunGuarded),
@@ -82,6 +85,8 @@ class TApplication final : public QApplication {
   QString title_;
   bool terminating_ = false;
   QPointer<QWidget> mainForm_;
+  // The window of the last button press delivered, which a double click pairs with.
+  QPointer<QWidget> lastPressWindow_;
   std::vector<QPointer<QWidget>> forms_;
 };
 

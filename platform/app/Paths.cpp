@@ -1,5 +1,6 @@
 #include "platform/app/Paths.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,18 +49,47 @@ std::string ConfigDirectory() {
   return {};
 }
 
-bool EnsureDirectory(const std::string& folder) {
-  if (folder.empty() || IsDirectory(folder)) {
-    return !folder.empty();
+bool EnsureLeafDirectory(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') {
+    return false;
+  }
+  if (IsDirectory(folder)) {
+    return true;
   }
   const std::size_t slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
-    EnsureDirectory(folder.substr(0, slash));
+  const std::string parent = slash == 0 ? std::string("/") : folder.substr(0, slash);
+  struct stat parentInfo {};
+  if (stat(parent.c_str(), &parentInfo) != 0) {
+    return false;  // no parent: it is not made either
   }
+  if (!S_ISDIR(parentInfo.st_mode) || parentInfo.st_uid != geteuid()) {
+    errno = S_ISDIR(parentInfo.st_mode) ? EACCES : ENOTDIR;
+    return false;
+  }
+  // mkdir() makes nothing where a name exists, a dangling link included.
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return false;
   }
-  return IsDirectory(folder);
+  struct stat made {};
+  if (lstat(folder.c_str(), &made) != 0 || !S_ISDIR(made.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
+  return true;
+}
+
+bool HomeIsUsable() {
+  const std::string home = AbsoluteEnv("HOME");
+  struct stat info {};
+  return !home.empty() && stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid();
+}
+
+void KeepLibrariesOutOfMissingHome() {
+  if (!HomeIsUsable()) {
+    // Before the font configuration is first loaded: the setting is read then.
+    FcConfigEnableHome(FcFalse);
+  }
 }
 
 namespace {
@@ -103,14 +133,14 @@ std::string QtRuntimeDirectory() {
     return runtime;
   }
   std::string config = ConfigDirectory();
+  if (!EnsureLeafDirectory(config)) {
+    return {};
+  }
   if (IsPrivateFolder(config)) {
     return config;
   }
-  if (config.empty() || !EnsureDirectory(config)) {
-    return {};
-  }
   const std::string own = config + "/orvalo-runtime";
-  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (!EnsureLeafDirectory(own)) {
     return {};
   }
   return IsPrivateFolder(own) ? own : std::string();

@@ -10,9 +10,21 @@ namespace orvalo {
 // exist yet.
 std::string ConfigDirectory();
 
-// Creates `folder` (mode 0700, parents as needed) when it is missing. Returns false
-// when it does not exist afterwards.
-bool EnsureDirectory(const std::string& folder);
+// Creates `folder` (mode 0700) when it is missing, as the last step of a path
+// whose parent is a folder of this user's already: no parent is made (a missing
+// home stays missing), nothing is made in another user's folder, and a name held
+// by anything else (a dangling symbolic link among others) stays as it is. Returns
+// false when `folder` is not a folder afterwards.
+bool EnsureLeafDirectory(const std::string& folder);
+
+// Whether $HOME names an existing folder of this user's: where it does not, no
+// library may make one in its place.
+bool HomeIsUsable();
+
+// Keeps the libraries of the process from writing below $HOME when HomeIsUsable()
+// is false: the font configuration would otherwise make $HOME/.cache/fontconfig,
+// and so $HOME itself, to store its cache. Called before the application object.
+void KeepLibrariesOutOfMissingHome();
 
 // The per-user folder for run-time files: $XDG_RUNTIME_DIR when it is an absolute
 // path to a folder owned by this user that nobody else may enter (as the base
@@ -24,7 +36,8 @@ std::string RuntimeDirectory();
 // The folder to give Qt as $XDG_RUNTIME_DIR, which Qt otherwise replaces by one it
 // makes in /tmp: $XDG_RUNTIME_DIR itself when RuntimeDirectory() takes it, else
 // ConfigDirectory() when that is this user's and closed to others, else its
-// subfolder "orvalo-runtime", made with mode 0700. Empty when there is none.
+// subfolder "orvalo-runtime", made with mode 0700. Empty when there is none. Both
+// folders are made only as EnsureLeafDirectory makes them.
 std::string QtRuntimeDirectory();
 
 // Gives Qt QtRuntimeDirectory() for its run-time files, before the application

@@ -27,7 +27,7 @@ bool SaverWindowExists(const std::string& hostWindow) {
 }
 
 SaverWindowMarker::SaverWindowMarker(const std::string& hostWindow) {
-  EnsureDirectory(RuntimeDirectory());
+  EnsureLeafDirectory(RuntimeDirectory());
   path_ = SaverLockPath(hostWindow);
   if (path_.empty()) {
     return;

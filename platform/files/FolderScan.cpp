@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/fs/AsciiText.h"
@@ -30,19 +33,31 @@ int Sign(bool less) {
 constexpr std::array<std::string_view, 7> kSoundExtensions = {"wav",  "mid", "midi", "mp3",
                                                               "flac", "ogg", "opus"};
 
-struct FolderId {
+// A folder or a file by what it is, whatever path reached it.
+struct NodeId {
   dev_t device;
   ino_t inode;
-  bool operator==(const FolderId&) const = default;
+  bool operator==(const NodeId&) const = default;
+};
+
+struct NodeIdHash {
+  std::size_t operator()(const NodeId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15u ^
+                                      static_cast<std::uint64_t>(id.device));
+  }
 };
 
 struct Named {
   std::string name;
   unsigned char type;
+  ino_t inode;
 };
 
-// One walk below a folder entry. `ancestors` are the folders from the entry down
-// to the one being read: a link back to any of them is a loop.
+// One walk below a folder entry. It enters each folder once and gives each file
+// once, however many paths lead to them: links that branch (two to the same
+// folder at every level) would otherwise give paths without number, and a link
+// back to a folder above would lead round for ever. What it keeps grows with the
+// distinct folders and files, not with the paths to them.
 class Walk {
  public:
   Walk(ListKind kind, const FoundFile& found, const std::atomic<bool>* stop)
@@ -55,17 +70,17 @@ class Walk {
       return;
     }
     struct stat info {};
-    if (fstat(dirfd(dir), &info) != 0 ||
-        std::find(ancestors_.begin(), ancestors_.end(), FolderId{info.st_dev, info.st_ino}) !=
-            ancestors_.end()) {
+    if (fstat(dirfd(dir), &info) != 0 || !entered_.insert({info.st_dev, info.st_ino}).second) {
       closedir(dir);
       return;
     }
-    ancestors_.push_back({info.st_dev, info.st_ino});
     std::vector<Named> entries;
     while (const dirent* entry = readdir(dir)) {
+      if (Stopped()) {
+        break;
+      }
       if (entry->d_name[0] != '.') {
-        entries.push_back({entry->d_name, entry->d_type});
+        entries.push_back({entry->d_name, entry->d_type, entry->d_ino});
       }
     }
     closedir(dir);
@@ -75,17 +90,18 @@ class Walk {
       if (Stopped()) {
         break;
       }
-      Entry(path + "/" + entry.name, entry);
+      Entry(path + "/" + entry.name, entry, info.st_dev);
     }
-    ancestors_.pop_back();
   }
 
   bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
  private:
-  void Entry(const std::string& path, const Named& entry) {
+  void Entry(const std::string& path, const Named& entry, dev_t folderDevice) {
     bool regular = entry.type == DT_REG;
     bool folder = entry.type == DT_DIR;
+    // A plain file lies on its folder's device, under the number the listing gives.
+    NodeId id{folderDevice, entry.inode};
     if (!regular && !folder) {
       // A link, or a file system that does not tell the kind while listing.
       struct stat info {};
@@ -94,8 +110,9 @@ class Walk {
       }
       regular = S_ISREG(info.st_mode);
       folder = S_ISDIR(info.st_mode);
+      id = {info.st_dev, info.st_ino};
     }
-    if (regular && IsFileOfKind(kind_, entry.name)) {
+    if (regular && IsFileOfKind(kind_, entry.name) && given_.insert(id).second) {
       found_(path);
     } else if (folder) {
       Folder(path);
@@ -105,7 +122,8 @@ class Walk {
   ListKind kind_;
   const FoundFile& found_;
   const std::atomic<bool>* stop_;
-  std::vector<FolderId> ancestors_;
+  std::unordered_set<NodeId, NodeIdHash> entered_;
+  std::unordered_set<NodeId, NodeIdHash> given_;
 };
 
 }  // namespace

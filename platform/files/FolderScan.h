@@ -40,9 +40,10 @@ using FoundFile = std::function<void(std::string_view path)>;
 // Every file of `kind` below `folder`, in natural path order: the entries of each
 // folder in natural order, a folder's files where the folder's name falls. Skips
 // names beginning with ".", what is not a regular file (a link to one counts),
-// and a link to a folder that contains it, which would lead round for ever. A
-// folder that cannot be read adds nothing. Stops at the next entry once `*stop`
-// is true.
+// and every folder and file met before in the walk (by device and inode), so
+// that each is given once, by the first path to it in that order, however many
+// links lead to it. A folder that cannot be read adds nothing. Stops at the next
+// entry once `*stop` is true.
 void ScanFolder(const std::string& folder, ListKind kind, const FoundFile& found,
                 const std::atomic<bool>* stop = nullptr);
 

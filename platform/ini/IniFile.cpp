@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -82,10 +83,26 @@ WriteTarget FindWriteTarget(const std::string& fileName) {
   if (target.file.empty()) {
     FailWrite(fileName, "cannot follow its symbolic link", errno);
   }
+  const bool throughLink = target.file != fileName;
+  if (throughLink) {
+    // A link is written through to a file of this user's that is there already,
+    // never to a name it makes up: a file, a lock or a folder of the link's choosing.
+    struct stat linked {};
+    if (stat(target.file.c_str(), &linked) != 0) {
+      FailWrite(fileName, "its symbolic link leads to no file", errno);
+    }
+    if (!S_ISREG(linked.st_mode)) {
+      FailWrite(fileName, "its symbolic link leads to no regular file", 0);
+    }
+    if (linked.st_uid != geteuid()) {
+      FailWrite(fileName, "its symbolic link leads to another user's file", 0);
+    }
+  }
   target.folder = FolderOf(target.file);
   struct stat folderInfo {};
   if (stat(target.folder.c_str(), &folderInfo) != 0 &&
-      (!EnsureDirectory(target.folder) || stat(target.folder.c_str(), &folderInfo) != 0)) {
+      (throughLink || !EnsureLeafDirectory(target.folder) ||
+       stat(target.folder.c_str(), &folderInfo) != 0)) {
     FailWrite(fileName, "cannot create its folder", errno);
   }
   if (!S_ISDIR(folderInfo.st_mode)) {

@@ -49,14 +49,17 @@ namespace orvalo {
 // temporaries that killed writers left. Where the folder cannot take a new file
 // but the file itself may be written, the file is rewritten in place instead, its
 // new length reserved first, so that a full disk leaves it unchanged (only a crash
-// mid-write can leave it cut short). A missing folder is created (mode 0700) and a
-// missing file is created with mode 0600. A new key goes after the last key of its
-// section, a new section at the end of the file.
+// mid-write can leave it cut short). A missing folder is created (mode 0700) only
+// where its parent is a folder of this user's (EnsureLeafDirectory), and a missing
+// file is created with mode 0600. A symbolic link is written through only to an
+// existing regular file of this user's: nothing is made where a link points. A new key goes after
+// the last key of its section, a new section at the end of the file.
 //
 // A write fails with orvalo::Exception "Unable to write to <FileName()>", leaving
 // the file unchanged, when the file or its folder cannot be written (for root too:
 // a file or folder without any write permission bit counts as read-only), when the
-// path is not a regular file or leads through another user's link, or when a section, key or value
+// path is not a regular file or leads through another user's link or through a
+// link to anything but an existing regular file of this user's, or when a section, key or value
 // could not be read back as written: an LF in any of them, a CR in a section or key (or in a value,
 // in a file whose lines end at CR), a key holding "=", or a key starting with "[", ";" or "#".
 class TIniFile {

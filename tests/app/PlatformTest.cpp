@@ -137,15 +137,42 @@ TEST_F(EnvironmentTest, TheRuntimeFolderIsUsedOnlyWhenItIsPrivateAndTheUsersOwn)
   EXPECT_EQ(RuntimeDirectory(), config) << "relative";
 }
 
-TEST_F(EnvironmentTest, MissingFoldersAreMadePrivate) {
+// A folder is made only as the last step below a folder of this user's: a parent
+// is never made, and a name held by anything else stays as it is.
+TEST_F(EnvironmentTest, OnlyALeafFolderIsMadeAndPrivate) {
   test::TempDir dir;
-  const std::string folder = dir.File("a/b/c");
-  ASSERT_TRUE(EnsureDirectory(folder));
+  const std::string folder = dir.File("a");
+  ASSERT_TRUE(EnsureLeafDirectory(folder));
   struct stat info {};
   ASSERT_EQ(stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_TRUE(EnsureLeafDirectory(folder)) << "there already";
   test::WriteFile(dir.File("file"), "");
-  EXPECT_FALSE(EnsureDirectory(dir.File("file/below")));
+  ASSERT_EQ(symlink(dir.File("gone").c_str(), dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("theirs").c_str(), 0777), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.File("theirs").c_str(), 4321, 4321), 0);
+  }
+  const struct {
+    const char* name;
+    std::string folder;
+  } refused[] = {
+      {"below a missing folder", dir.File("b/c")},
+      {"below a file", dir.File("file/below")},
+      {"a dangling link", dir.File("dangling")},
+      {"a file", dir.File("file")},
+      {"relative", "relative"},
+      {"below another user's folder", root ? dir.File("theirs/mine") : dir.File("b/d")},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(EnsureLeafDirectory(c.folder));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("theirs/mine")));
+  EXPECT_FALSE(std::filesystem::exists("relative"));
 }
 
 TEST_F(EnvironmentTest, ASaverWindowExistsExactlyWhileItsMarkerIsHeld) {
@@ -176,8 +203,8 @@ TEST_F(EnvironmentTest, ABusIsRefusedOnlyWhereTheUserHasNone) {
   test::TempDir dir;
   const std::string withSocket = dir.File("with-socket");
   const std::string withFile = dir.File("with-file");
-  ASSERT_TRUE(EnsureDirectory(withSocket));
-  ASSERT_TRUE(EnsureDirectory(withFile));
+  ASSERT_TRUE(EnsureLeafDirectory(withSocket));
+  ASSERT_TRUE(EnsureLeafDirectory(withFile));
   test::WriteFile(withFile + "/bus", "");
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);

@@ -136,24 +136,24 @@ TEST_F(FolderScanTest, PassesOverHiddenNamesOtherKindsAndWhatIsNoRegularFile) {
   Put("folder.jpg/inside.bmp");
   Link(dir_.File("a.jpg"), "link-to-a.jpg");
   Link(dir_.File("gone.jpg"), "dangling.jpg");
-  EXPECT_EQ(
-      Scan(dir_.Path(), ListKind::Pictures),
-      (std::vector<std::string>{"a.jpg", "folder.jpg/inside.bmp", "link-to-a.jpg", "sub/b.png"}));
+  // The link to a.jpg is a.jpg again: given once, by the first path to it.
+  EXPECT_EQ(Scan(dir_.Path(), ListKind::Pictures),
+            (std::vector<std::string>{"a.jpg", "folder.jpg/inside.bmp", "sub/b.png"}));
   EXPECT_EQ(Scan(dir_.Path(), ListKind::Sounds), std::vector<std::string>{"song.mp3"});
 }
 
-TEST_F(FolderScanTest, LinksThatLeadBackUpAreNotFollowedOthersAre) {
+TEST_F(FolderScanTest, EveryFolderIsEnteredOnceByTheFirstPathToIt) {
   Put("a/b/deep.jpg");
   Put("other/o.jpg");
   Link("..", "a/b/up");             // to a, which holds it
   Link(dir_.Path(), "a/b/root");    // to the scanned folder itself
   Link(".", "a/self");              // to itself
-  Link("../../other", "a/b/side");  // a folder elsewhere: followed
+  Link("../../other", "a/b/side");  // a folder not entered yet: followed
   Put("c/c.jpg");
-  Link("../a", "c/to-a");  // not above c: followed, though a is scanned too
+  Link("../a", "c/to-a");  // a, entered already
+  // other/ comes after a/b/side, which led there first.
   EXPECT_EQ(Scan(dir_.Path(), ListKind::Pictures),
-            (std::vector<std::string>{"a/b/deep.jpg", "a/b/side/o.jpg", "c/c.jpg",
-                                      "c/to-a/b/deep.jpg", "c/to-a/b/side/o.jpg", "other/o.jpg"}));
+            (std::vector<std::string>{"a/b/deep.jpg", "a/b/side/o.jpg", "c/c.jpg"}));
 }
 
 TEST_F(FolderScanTest, AFolderRemovedDuringTheScanAddsNothingAndTheScanGoesOn) {

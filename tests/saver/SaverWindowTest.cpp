@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,19 +271,31 @@ TEST_F(SaverWindowTest, AFailedStatusWriteLeavesABlackWindowThatTheMouseEnds) {
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(SaverWindowTest, AFailedDefaultSetLeavesThePurpleWindowThatOnlyAKeyEnds) {
+// The creation stops at the failed write, leaving the design colour and the
+// pointer; yet the window ends on a mouse button as on a key.
+TEST_F(SaverWindowTest, AFailedDefaultSetLeavesThePurpleWindowThatAKeyOrAButtonEnds) {
   // The settings folder cannot be made: a file stands where its parent should be.
   WriteFile(config_.File("blocked"), "");
   const std::string folder = config_.File("blocked/config");
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  TForm1& form = Create();
-  EXPECT_EQ(errors_, (std::vector<std::string>{"Unable to write to " + folder + "/orvalo23.ini."}));
-  EXPECT_EQ(WindowColor(), QColor(128, 0, 128));
-  EXPECT_FALSE(test::PointerHidden());
-  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_TRUE(form.isVisible());
-  QTest::keyClick(&form, Qt::Key_Space);
-  EXPECT_FALSE(form.isVisible());
+  const std::pair<const char*, std::function<void(TForm1&)>> endings[] = {
+      {"a button",
+       [](TForm1& form) {
+         QTest::mousePress(&form, Qt::LeftButton, {}, {10, 10});
+       }},
+      {"a key", [](TForm1& form) { QTest::keyClick(&form, Qt::Key_Space); }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    errors_.clear();
+    TForm1& form = Create();
+    EXPECT_EQ(errors_,
+              (std::vector<std::string>{"Unable to write to " + folder + "/orvalo23.ini."}));
+    EXPECT_EQ(WindowColor(), QColor(128, 0, 128));
+    EXPECT_FALSE(test::PointerHidden());
+    end(form);
+    EXPECT_FALSE(form.isVisible());
+  }
 }
 
 }  // namespace

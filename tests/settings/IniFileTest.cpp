@@ -562,12 +562,25 @@ TEST_F(IniFileFaultTest, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_EQ(NamesIn(dir_.Path()), (std::vector<std::string>{"orvalo23.ini", "real"}));
 }
 
-TEST_F(IniFileFaultTest, ADanglingLinkCreatesItsTarget) {
-  const std::string target = dir_.File("target.ini");
-  ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
-  ini_.WriteString("S", "k", "v");
-  EXPECT_TRUE(std::filesystem::is_symlink(path_));
-  EXPECT_EQ(ReadFile(target), "[S]\nk=v\n");
+// A link leads a write only to a regular file of this user's that exists: never
+// to a file, a lock or a folder that the write would make where the link points.
+TEST_F(IniFileFaultTest, ALinkToAnythingButAnExistingFileOfTheUsersIsRefused) {
+  const std::string elsewhere = dir_.File("elsewhere");
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  const std::pair<const char*, std::string> links[] = {
+      {"dangling, into a folder there is", elsewhere + "/x.ini"},
+      {"dangling, into a missing folder", dir_.File("X/x.ini")},
+      {"to a folder", elsewhere},
+      {"relative and dangling", "elsewhere/y.ini"},
+  };
+  for (const auto& [name, target] : links) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(path_);
+    ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
+    const std::vector<std::string> before = test::TreeOf(dir_.Path());
+    EXPECT_EQ(WriteError([&] { ini_.WriteString("S", "k", "v"); }), Expected());
+    EXPECT_EQ(test::TreeOf(dir_.Path()), before);
+  }
 }
 
 TEST_F(IniFileFaultTest, AWriteKeepsTheFilesPermissionsAndOwner) {
@@ -589,13 +602,18 @@ TEST_F(IniFileFaultTest, AWriteKeepsTheFilesPermissionsAndOwner) {
   }
 }
 
-TEST_F(IniFileFaultTest, ANewFileIsPrivateAndAMissingFolderIsCreated) {
-  const std::string path = dir_.File("a/b/orvalo23.ini");
+TEST_F(IniFileFaultTest, ANewFileIsPrivateAndOnlyAMissingLeafFolderIsCreated) {
+  const std::string path = dir_.File("a/orvalo23.ini");
   TIniFile ini(path);
   ini.WriteString("S", "k", "v");
   EXPECT_EQ(ReadFile(path), "[S]\nk=v\n");
   EXPECT_EQ(ModeOf(path), 0600u);
-  EXPECT_EQ(ModeOf(dir_.File("a/b")) & 0077, 0u);
+  EXPECT_EQ(ModeOf(dir_.File("a")) & 0077, 0u);
+  // A folder whose parent is missing is not made, nor its parent.
+  TIniFile deeper(dir_.File("b/c/orvalo23.ini"));
+  EXPECT_EQ(WriteError([&] { deeper.WriteString("S", "k", "v"); }),
+            "Unable to write to " + deeper.FileName());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("b")));
 }
 
 struct RefusedCase {

@@ -40,4 +40,21 @@ inline std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// Every path below `folder`, relative to it and sorted, links listed but not
+// followed; a link ends in " -> " and its text, a folder in "/".
+inline std::vector<std::string> TreeOf(const std::string& folder) {
+  std::vector<std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_symlink()) {
+      name += " -> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      name += "/";
+    }
+    tree.push_back(std::move(name));
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
 }  // namespace orvalo::test

@@ -5,24 +5,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/app/Paths.h"
 #include "platform/app/SingleInstance.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/settings/IniTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {
 
 using test::ReadFile;
+using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
@@ -203,6 +210,138 @@ TEST(SettingsPathTest, OnlyARegularFileCountsAsExisting) {
   EXPECT_TRUE(SettingsFileExists(link)) << "a link to a file";
   ASSERT_EQ(unlink(file.c_str()), 0);
   EXPECT_FALSE(SettingsFileExists(link)) << "a dangling link";
+}
+
+// The environment a run may meet: its settings and run-time folders are made only
+// as the last step below a folder of this user's, never in place of a home folder
+// or where a link points; a write that cannot go where it belongs fails with the
+// usual message and leaves the tree as it was.
+TEST(SettingsPathTest, FoldersAreMadeOnlyAsLeavesOfTheUsersOwnFolders) {
+  struct Case {
+    const char* name;
+    const char* home;    // below the test's folder; nullptr: unset
+    const char* config;  // $XDG_CONFIG_HOME as given ("@" stands for the test's folder)
+    std::function<void(const std::string& root)> prepare;
+    const char* settings;                // the settings file, below the test's folder
+    std::vector<std::string> madeFiles;  // what the write adds below the test's folder
+    bool configFolder;                   // whether the configuration folder is there then
+    bool needsRoot = false;
+  };
+  const auto link = [](const std::string& target, const std::string& at) {
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+  };
+  const auto folder = [](const std::string& at) { ASSERT_EQ(mkdir(at.c_str(), 0700), 0) << at; };
+  const auto nothing = [](const std::string&) {};
+  const std::vector<std::string> none;
+  const std::vector<std::string> written = {"home/.config/", "home/.config/orvalo23.ini",
+                                            "home/.config/orvalo23.ini.lock"};
+  const Case cases[] = {
+      {"an ordinary home", "home", nullptr, nothing, "home/.config/orvalo23.ini", written, true},
+      {"a missing home", "nohome", nullptr, nothing, "nohome/.config/orvalo23.ini", none, false},
+      {"another user's home", "home", nullptr,
+       [](const std::string& root) { ASSERT_EQ(chown((root + "/home").c_str(), 4321, 4321), 0); },
+       "home/.config/orvalo23.ini", none, false, true},
+      {"a file for a home", "file", nullptr,
+       [](const std::string& root) { WriteFile(root + "/file", "x"); }, "file/.config/orvalo23.ini",
+       none, false},
+      {"a configuration folder whose parent is missing", "home", "@/gone/config", nothing,
+       "gone/config/orvalo23.ini", none, false},
+      {"a missing configuration folder in the home",
+       "home",
+       "@/home/config",
+       nothing,
+       "home/config/orvalo23.ini",
+       {"home/config/", "home/config/orvalo23.ini", "home/config/orvalo23.ini.lock"},
+       true},
+      {"a relative configuration folder", "home", "home/config", nothing,
+       "home/.config/orvalo23.ini", written, true},
+      {"a configuration folder that is a dangling link", "home", "@/config",
+       [&](const std::string& root) { link(root + "/gone/config", root + "/config"); },
+       "config/orvalo23.ini", none, false},
+      {"a settings file that is a dangling link", "home", nullptr,
+       [&](const std::string& root) {
+         folder(root + "/home/.config");
+         link(root + "/X/x.ini", root + "/home/.config/orvalo23.ini");
+       },
+       "home/.config/orvalo23.ini", none, true},
+      {"a settings file that is a dangling link into a folder there is", "home", nullptr,
+       [&](const std::string& root) {
+         folder(root + "/home/.config");
+         link(root + "/home/x.ini", root + "/home/.config/orvalo23.ini");
+       },
+       "home/.config/orvalo23.ini", none, true},
+      {"a settings file that links to a folder", "home", nullptr,
+       [&](const std::string& root) {
+         folder(root + "/home/.config");
+         folder(root + "/home/elsewhere");
+         link(root + "/home/elsewhere", root + "/home/.config/orvalo23.ini");
+       },
+       "home/.config/orvalo23.ini", none, true},
+      {"a settings file that links to another user's file", "home", nullptr,
+       [&](const std::string& root) {
+         folder(root + "/home/.config");
+         WriteFile(root + "/theirs.ini", "[Options]\n");
+         ASSERT_EQ(chown((root + "/theirs.ini").c_str(), 4321, 4321), 0);
+         link(root + "/theirs.ini", root + "/home/.config/orvalo23.ini");
+       },
+       "home/.config/orvalo23.ini", none, true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && geteuid() != 0) {
+      continue;  // only root can give a file away
+    }
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string& root = dir.Path();
+    folder(root + "/home");
+    c.prepare(root);
+    const std::vector<std::string> before = test::TreeOf(root);
+    std::optional<ScopedEnv> home;
+    std::optional<ScopedEnv> config;
+    std::optional<ScopedEnv> runtime;
+    if (c.home != nullptr) {
+      home.emplace("HOME", root + "/" + c.home);
+    }
+    if (c.config != nullptr) {
+      const std::string given = c.config;
+      config.emplace("XDG_CONFIG_HOME", given.starts_with('@') ? root + given.substr(1) : given);
+    } else {
+      config.emplace("XDG_CONFIG_HOME", "");
+    }
+    runtime.emplace("XDG_RUNTIME_DIR", "");
+    const std::string path = root + "/" + c.settings;
+    ASSERT_EQ(SettingsPath(), path);
+    const std::string error = test::WriteError([&] { WriteSaverDefaults(path); });
+    // The run-time folder of a run that found none: the configuration folder when
+    // it is private, nothing made when there is none.
+    const std::string qtRuntime = QtRuntimeDirectory();
+    SaverWindowMarker marker;
+    std::vector<std::string> expected = before;
+    expected.insert(expected.end(), c.madeFiles.begin(), c.madeFiles.end());
+    if (marker.Held()) {
+      expected.push_back(FolderOf(c.settings) + "/orvalo-saver.lock");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::TreeOf(root), expected);
+    EXPECT_EQ(error, c.madeFiles.empty() ? "Unable to write to " + path : "");
+    EXPECT_EQ(qtRuntime, c.configFolder ? FolderOf(path) : "");
+    EXPECT_EQ(marker.Held(), c.configFolder);
+  }
+}
+
+// Where the configuration folder may be entered by others, the run-time files go
+// to a private folder made inside it, and nowhere else.
+TEST(SettingsPathTest, AnOpenConfigurationFolderGetsAPrivateRuntimeLeaf) {
+  TempDir dir;
+  const std::string config = dir.File("config");
+  ASSERT_EQ(mkdir(config.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(config.c_str(), 0755), 0);
+  const ScopedEnv configHome("XDG_CONFIG_HOME", config);
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+  EXPECT_EQ(QtRuntimeDirectory(), config + "/orvalo-runtime");
+  EXPECT_EQ(test::TreeOf(dir.Path()),
+            (std::vector<std::string>{"config/", "config/orvalo-runtime/"}));
+  EXPECT_EQ(test::ModeOf(config + "/orvalo-runtime"), 0700u);
 }
 
 // ---------------------------------------------------------------------------
