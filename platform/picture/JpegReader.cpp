@@ -472,8 +472,20 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
       while (first + run < height && !rows.Wants(first + run)) {
         ++run;
       }
-      if (jpeg_skip_scanlines(&s.cinfo, static_cast<JDIMENSION>(run)) !=
-          static_cast<JDIMENSION>(run)) {
+      // The decoder passes over rows correctly only from the start of a row group
+      // (the rows upsampled together from one row of the colours): with no
+      // neighbouring rows to upsample from, a pass that starts inside one gives
+      // rows from before it afterwards. The rows up to the group's end are read.
+      const int group = s.cinfo.max_v_samp_factor;
+      const int lead = std::min(run, (group - first % group) % group);
+      for (int i = 0; i < lead; ++i) {
+        JSAMPROW discarded = batch;
+        if (jpeg_read_scanlines(&s.cinfo, &discarded, 1) != 1) {
+          return false;
+        }
+      }
+      const auto rest = static_cast<JDIMENSION>(run - lead);
+      if (rest > 0 && jpeg_skip_scanlines(&s.cinfo, rest) != rest) {
         return false;
       }
       continue;

@@ -147,7 +147,10 @@ TEST(DrawnSampleTest, JpegSamplesHoldWhatABoxDrawsOfTheWholeDecode) {
                             {"restart markers", restarts},
                             {"grey", grey}};
   // Smaller than the screen, larger on both sides, larger on one; odd sizes all.
-  const QSize sizes[] = {{23, 17}, {97, 61}, {53, 21}};
+  // One and two columns wide, the colours' 2 x 2 blocks are upsampled without
+  // their neighbours' rows, and a pass over rows that starts inside such a block
+  // must still give the rows after it.
+  const QSize sizes[] = {{23, 17}, {97, 61}, {53, 21}, {1, 97}, {2, 61}};
   test::TempDir dir;
   for (const Coding& coding : codings) {
     for (const QSize size : sizes) {
