@@ -518,14 +518,16 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
 }
 
 // Limits decoding to the stored columns [first, first + count): the decoder widens
-// the range to whole blocks, and one block more on each side keeps the upsampling
-// of the colours at the edges as in a full decode. Gives the first column decoded.
-// False when the decoder refused.
+// the range to whole blocks, and blocks more on each side keep the edges as in a
+// full decode: the upsampling of the colours reads one sample beyond, and the
+// smoothing of a progressive file whose last scans are missing reads two blocks of
+// each component on either side. Gives the first column decoded. False when the
+// decoder refused.
 bool CropColumns(Session& s, int first, int count, JDIMENSION& decodedFirst) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
-  const auto margin = static_cast<JDIMENSION>(s.cinfo.max_h_samp_factor * DCTSIZE);
+  const auto margin = static_cast<JDIMENSION>(3 * s.cinfo.max_h_samp_factor * DCTSIZE);
   const auto wantedFirst = static_cast<JDIMENSION>(first);
   const JDIMENSION wantedEnd = wantedFirst + static_cast<JDIMENSION>(count);
   JDIMENSION x = wantedFirst > margin ? wantedFirst - margin : 0;

@@ -184,6 +184,11 @@ TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
   cmyk.color = JpegColor::AdobeCmyk;
   const Bytes whole = test::EncodeJpeg(test::PhotoLikeImage(w, 160, 5));
   const std::size_t scanData = test::JpegScanDataOffset(whole);
+  // Wide enough that boxes cut columns on both sides, where the smoothing of the
+  // blocks whose last scans are missing reads the blocks beside them.
+  JpegOptions progressive;
+  progressive.progressive = true;
+  const Bytes layered = test::EncodeJpeg(test::PhotoLikeImage(213, 45, 7), progressive);
   struct Case {
     const char* name;
     Bytes file;
@@ -193,6 +198,8 @@ TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
       {"cut half way through the scan",
        Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
                                                 scanData + (whole.size() - scanData) / 2))},
+      {"progressive, cut after its first scans",
+       Bytes(layered.begin(), layered.begin() + static_cast<std::ptrdiff_t>(layered.size() / 3))},
       {"header only", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scanData))},
   };
   test::TempDir dir;
