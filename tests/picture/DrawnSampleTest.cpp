@@ -241,6 +241,27 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format));
     ExpectSamplesAsDrawn(path);
   }
+  // GIF frames come row by row, an interlaced one in four passes, and lie on a
+  // screen larger than they are.
+  struct GifCase {
+    const char* name;
+    test::GifOptions options;
+  };
+  const GifCase gifs[] = {
+      {"a GIF frame filling its screen", {QSize(53, 41), QRect(0, 0, 53, 41), false, -1}},
+      {"an interlaced GIF frame filling its screen",
+       {QSize(53, 41), QRect(0, 0, 53, 41), true, -1}},
+      {"a GIF frame inside its screen, transparent in places",
+       {QSize(61, 45), QRect(5, 3, 47, 37), false, 6}},
+      {"an interlaced GIF frame inside its screen, transparent in places",
+       {QSize(61, 45), QRect(9, 4, 43, 39), true, 6}},
+  };
+  for (const GifCase& c : gifs) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.gif");
+    WriteBytes(path, test::EncodeGif(c.options));
+    ExpectSamplesAsDrawn(path);
+  }
   // The profile is there, and converting it changes the pixels.
   QImage untagged = tagged;
   untagged.setColorSpace(QColorSpace());
