@@ -241,6 +241,24 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format));
     ExpectSamplesAsDrawn(path);
   }
+  // Of a WebP picture only the part the boxes use is decoded.
+  struct WebpCase {
+    const char* name;
+    QImage image;
+    bool lossless;
+  };
+  const WebpCase webps[] = {
+      {"a lossy WebP file", test::PhotoLikeImage(53, 41, 11), false},
+      {"a lossless WebP file", test::PhotoLikeImage(53, 41, 12), true},
+      {"a lossy WebP file with alpha", translucent, false},
+      {"a lossless WebP file with alpha", translucent, true},
+  };
+  for (const WebpCase& c : webps) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.webp");
+    WriteBytes(path, test::EncodeWebp(c.image, c.lossless));
+    ExpectSamplesAsDrawn(path);
+  }
   // GIF frames come row by row, an interlaced one in four passes, and lie on a
   // screen larger than they are.
   struct GifCase {

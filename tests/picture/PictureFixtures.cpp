@@ -1,6 +1,7 @@
 #include "tests/picture/PictureFixtures.h"
 
 #include <gif_lib.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -324,6 +325,32 @@ Bytes EncodeGif(const GifOptions& options) {
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
+  return out;
+}
+
+Bytes EncodeWebp(const QImage& image, bool lossless) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels =
+      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  std::uint8_t* encoded = nullptr;
+  const int stride = static_cast<int>(pixels.bytesPerLine());
+  std::size_t size = 0;
+  if (alpha) {
+    size = lossless ? WebPEncodeLosslessRGBA(pixels.constBits(), pixels.width(), pixels.height(),
+                                             stride, &encoded)
+                    : WebPEncodeRGBA(pixels.constBits(), pixels.width(), pixels.height(), stride,
+                                     80, &encoded);
+  } else {
+    size = lossless ? WebPEncodeLosslessRGB(pixels.constBits(), pixels.width(), pixels.height(),
+                                            stride, &encoded)
+                    : WebPEncodeRGB(pixels.constBits(), pixels.width(), pixels.height(), stride, 80,
+                                    &encoded);
+  }
+  if (size == 0) {
+    throw std::runtime_error("WebP encoding failed");
+  }
+  Bytes out(encoded, encoded + size);
+  WebPFree(encoded);
   return out;
 }
 

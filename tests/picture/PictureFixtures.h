@@ -98,6 +98,10 @@ struct GifOptions {
 };
 Bytes EncodeGif(const GifOptions& options);
 
+// A WebP file of `image` (any format), lossy at quality 80 or lossless, with its
+// alpha channel when it has one.
+Bytes EncodeWebp(const QImage& image, bool lossless);
+
 // The RGB a reader should give for ink amounts c, m, y, k (255 = full ink).
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
 
