@@ -3,11 +3,14 @@
 // blocks, sound and broken, WAV files of each format the loader takes, settings files
 // with writes to apply (the layout is described in IniFuzzer.cpp), and small PNG,
 // GIF, WebP and HEIF files of their kinds of colour, transparency and coding, each
-// behind the byte that chooses the rows and columns the fuzzer wants (RowsFuzzer.cpp).
+// behind the byte that chooses the rows and columns the fuzzer wants (RowsFuzzer.cpp),
+// and for the sampling fuzzer (DrawnFuzzer.cpp) JPEG files to make, of every
+// sampling factor and coding, and the picture files of the other seeds, each behind
+// boxes to sample them into.
 //
 //   fuzz_make_seeds FOLDER   writes FOLDER/bmp/*, FOLDER/jpeg/*, FOLDER/exif/*, FOLDER/ini/*,
 //                            FOLDER/wave/*, FOLDER/png/*, FOLDER/gif/*, FOLDER/webp/* and
-//                            FOLDER/heif/*
+//                            FOLDER/heif/*, FOLDER/drawn/*
 
 #include <gif_lib.h>
 #include <libheif/heif.h>
@@ -347,49 +350,10 @@ void WritePngs(const std::filesystem::path& dir) {
   }
 }
 
-int AppendBytes(GifFileType* gif, const GifByteType* data, int size) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + size);
-  return size;
-}
-
 // A GIF of a 16-colour frame at (left, top) on a larger screen.
 Bytes EncodeGif(bool interlaced, int transparent, int left, int top) {
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
-  GifColorType colours[16];
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16),
-                  static_cast<GifByteType>(i * 7)};
-  }
-  ColorMapObject* map = GifMakeMapObject(16, colours);
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, kWidth + left, kHeight + top, 4, 0, map);
-  if (transparent >= 0) {
-    GraphicsControlBlock control{};
-    control.TransparentColor = transparent;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-  }
-  EGifPutImageDesc(gif, left, top, kWidth, kHeight, interlaced, nullptr);
-  std::vector<int> order;
-  if (interlaced) {
-    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
-      for (int y = start; y < kHeight; y += step) order.push_back(y);
-    }
-  } else {
-    for (int y = 0; y < kHeight; ++y) order.push_back(y);
-  }
-  for (const int y : order) {
-    GifPixelType line[kWidth];
-    for (int x = 0; x < kWidth; ++x) line[x] = static_cast<GifPixelType>((x + y * 3) % 16);
-    EGifPutLine(gif, line, kWidth);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
+  return orvalo::test::EncodeGif({QSize(kWidth + left, kHeight + top),
+                                  QRect(left, top, kWidth, kHeight), interlaced, transparent});
 }
 
 void WriteGifs(const std::filesystem::path& dir) {
@@ -557,6 +521,84 @@ void WriteWaveSeeds(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// The boxes of a sampling seed (DrawnFuzzer.cpp) on a 40 x 30 screen: one box over
+// the screen, stretched; the picture at its own size, centred; a small stretched
+// box beside one the picture's size, cut to part of the screen.
+const Bytes kDrawnLayouts[] = {
+    {39, 29, 0, 1, 16, 16, 40, 30},
+    {39, 29, 0, 2, 0, 0, 0, 0},
+    {39, 29, 1, 5, 20, 18, 25, 17, 3, 2, 30, 20, 6, 0, 0, 0, 0, 5, 4, 35, 26},
+};
+
+// Seeds of the sampling fuzzer: JPEG files to make of every pair of largest
+// sampling factors, in several widths and codings, and the picture files of the
+// other readers' seeds in `root`.
+void WriteDrawnSeeds(const std::filesystem::path& root) {
+  const std::filesystem::path dir = root / "drawn";
+  std::filesystem::create_directories(dir);
+  int n = 0;
+  struct Coding {
+    const char* name;
+    std::uint8_t flags;
+    std::uint8_t restart;
+  };
+  const Coding codings[] = {{"baseline", 0, 0},        {"progressive", 1, 0}, {"arithmetic", 2, 1},
+                            {"restart-mcus", 4, 0x82}, {"grey", 8, 0},        {"rgb", 16, 2}};
+  const std::uint8_t widths[] = {1, 2, 3, 17, 64};
+  for (int maxH = 1; maxH <= 4; ++maxH) {
+    for (int maxV = 1; maxV <= 4; ++maxV) {
+      for (const std::uint8_t width : widths) {
+        const Coding& coding = codings[static_cast<std::size_t>(n) % std::size(codings)];
+        const Bytes& layout = kDrawnLayouts[static_cast<std::size_t>(n) % std::size(kDrawnLayouts)];
+        Bytes seed{0};
+        seed.insert(seed.end(), layout.begin(), layout.end());
+        const Bytes jpeg = {static_cast<std::uint8_t>(width - 1),
+                            96,
+                            coding.flags,
+                            coding.restart,
+                            60,
+                            static_cast<std::uint8_t>(maxH - 1),
+                            static_cast<std::uint8_t>(maxV - 1),
+                            0,
+                            0,
+                            0,
+                            0};
+        seed.insert(seed.end(), jpeg.begin(), jpeg.end());
+        for (int i = 0; i < 48; ++i) {
+          seed.push_back(static_cast<std::uint8_t>(i * 29 + maxH * 7 + maxV));
+        }
+        Write(dir / (std::to_string(n++) + "-made-" + std::to_string(maxH) + "x" +
+                     std::to_string(maxV) + "-" + std::to_string(width) + "-" + coding.name),
+              seed);
+      }
+    }
+  }
+  // The rows fuzzers' seeds begin with their choice byte; the others are files.
+  const std::pair<const char*, bool> folders[] = {{"bmp", false}, {"jpeg", false}, {"png", true},
+                                                  {"gif", true},  {"webp", true},  {"heif", true}};
+  for (const auto& [folder, choice] : folders) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+      std::FILE* in = std::fopen(entry.path().c_str(), "rb");
+      if (in == nullptr) {
+        continue;
+      }
+      Bytes file;
+      for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+        file.push_back(static_cast<std::uint8_t>(c));
+      }
+      std::fclose(in);
+      if (choice && !file.empty()) {
+        file.erase(file.begin());
+      }
+      const Bytes& layout = kDrawnLayouts[static_cast<std::size_t>(n) % std::size(kDrawnLayouts)];
+      Bytes seed{1};
+      seed.insert(seed.end(), layout.begin(), layout.end());
+      seed.insert(seed.end(), file.begin(), file.end());
+      Write(dir / (std::to_string(n++) + "-" + entry.path().filename().string()), seed);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -580,5 +622,6 @@ int main(int argc, char** argv) {
   WriteWebps(root / "webp");
   WriteHeifs(root / "heif");
   WriteWaveSeeds(root / "wave");
+  WriteDrawnSeeds(root);
   return 0;
 }

@@ -18,7 +18,7 @@ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DORVALO_WERROR=ON -DORVALO_BUILD_TESTS=ON -DORVALO_FUZZ=ON \
   >/dev/null
 cmake --build "$build_dir" --parallel "$jobs" --target fuzz_bmp fuzz_jpeg fuzz_ini fuzz_exif fuzz_wave \
-  fuzz_png fuzz_gif fuzz_webp fuzz_heif fuzz_make_seeds
+  fuzz_png fuzz_gif fuzz_webp fuzz_heif fuzz_drawn fuzz_make_seeds
 
 # Leaks of the system's libraries that no target can avoid are listed there.
 export LSAN_OPTIONS=suppressions=$here/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
@@ -39,7 +39,7 @@ run() {
   fi
 }
 
-targets=(bmp jpeg ini exif wave png gif webp heif)
+targets=(bmp jpeg ini exif wave png gif webp heif drawn)
 for target in "${targets[@]}"; do
   fuzzer=$build_dir/fuzz/fuzz_$target
   log=$build_dir/fuzz-artifacts/$target.log

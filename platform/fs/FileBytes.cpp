@@ -19,9 +19,15 @@ FileBytes::FileBytes(std::size_t capacity) {
 }
 
 void FileBytes::Reserve(std::size_t capacity) {
-  if (data_ != nullptr && capacity <= capacity_) {
+  recent_[next_] = capacity;
+  next_ = (next_ + 1) % kRecent;
+  const std::size_t kept = *std::max_element(std::begin(recent_), std::end(recent_));
+  // Memory beyond twice the largest recent need, and beyond a megabyte, goes back.
+  constexpr std::size_t kSlackBytes = std::size_t{1} << 20;
+  if (data_ != nullptr && capacity <= capacity_ && capacity_ <= 2 * kept + kSlackBytes) {
     return;
   }
+  capacity = std::max(capacity, kept);
   // The old memory goes first, so that the two are never held at once.
   data_.reset();
   capacity_ = 0;

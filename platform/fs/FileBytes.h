@@ -8,7 +8,8 @@
 namespace orvalo {
 
 // Bytes read from a picture file. The memory may be kept from one read to the
-// next, so that files of the same size or smaller need no new pages.
+// next, so that files of the same size or smaller need no new pages; it shrinks
+// to what the last few reads needed once a large file has passed.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -17,13 +18,18 @@ class FileBytes {
   std::span<const std::uint8_t> Bytes() const { return {data_.get(), size_}; }
   std::uint8_t* Data() { return data_.get(); }
   std::size_t Capacity() const { return capacity_; }
-  // Makes room for `capacity` bytes: new memory only when what is held is smaller,
-  // the bytes held then being lost.
+  // Makes room for `capacity` bytes: new memory when what is held is smaller, or
+  // far larger than any of the last kRecent reservations asked for (the largest
+  // of them is then taken), the bytes held then being lost.
   void Reserve(std::size_t capacity);
   void SetSize(std::size_t size) { size_ = size; }
 
+  static constexpr std::size_t kRecent = 4;
+
  private:
   std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t recent_[kRecent] = {};
+  std::size_t next_ = 0;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };

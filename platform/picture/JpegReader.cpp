@@ -472,8 +472,20 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
       while (first + run < height && !rows.Wants(first + run)) {
         ++run;
       }
-      if (jpeg_skip_scanlines(&s.cinfo, static_cast<JDIMENSION>(run)) !=
-          static_cast<JDIMENSION>(run)) {
+      // The decoder passes over rows correctly only from the start of a row group
+      // (the rows upsampled together from one row of the colours): with no
+      // neighbouring rows to upsample from, a pass that starts inside one gives
+      // rows from before it afterwards. The rows up to the group's end are read.
+      const int group = s.cinfo.max_v_samp_factor;
+      const int lead = std::min(run, (group - first % group) % group);
+      for (int i = 0; i < lead; ++i) {
+        JSAMPROW discarded = batch;
+        if (jpeg_read_scanlines(&s.cinfo, &discarded, 1) != 1) {
+          return false;
+        }
+      }
+      const auto rest = static_cast<JDIMENSION>(run - lead);
+      if (rest > 0 && jpeg_skip_scanlines(&s.cinfo, rest) != rest) {
         return false;
       }
       continue;
@@ -506,14 +518,16 @@ bool GiveRows(Session& s, PictureRows& rows, JSAMPLE* batch, std::size_t batchSt
 }
 
 // Limits decoding to the stored columns [first, first + count): the decoder widens
-// the range to whole blocks, and one block more on each side keeps the upsampling
-// of the colours at the edges as in a full decode. Gives the first column decoded.
-// False when the decoder refused.
+// the range to whole blocks, and blocks more on each side keep the edges as in a
+// full decode: the upsampling of the colours reads one sample beyond, and the
+// smoothing of a progressive file whose last scans are missing reads two blocks of
+// each component on either side. Gives the first column decoded. False when the
+// decoder refused.
 bool CropColumns(Session& s, int first, int count, JDIMENSION& decodedFirst) {
   if (setjmp(s.jump) != 0) {
     return false;
   }
-  const auto margin = static_cast<JDIMENSION>(s.cinfo.max_h_samp_factor * DCTSIZE);
+  const auto margin = static_cast<JDIMENSION>(3 * s.cinfo.max_h_samp_factor * DCTSIZE);
   const auto wantedFirst = static_cast<JDIMENSION>(first);
   const JDIMENSION wantedEnd = wantedFirst + static_cast<JDIMENSION>(count);
   JDIMENSION x = wantedFirst > margin ? wantedFirst - margin : 0;

@@ -3,9 +3,11 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <QRect>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/picture/ColorProfile.h"
 #include "platform/picture/Exif.h"
@@ -29,6 +31,75 @@ std::span<const std::uint8_t> Chunk(const WebPDemuxer* demux, const char* fourcc
   const std::span<const std::uint8_t> data(chunk.chunk.bytes, chunk.chunk.size);
   WebPDemuxReleaseChunkIterator(&chunk);
   return data;
+}
+
+// The part of a frame at `frame` on the canvas to decode for `out`: the wanted rows
+// and columns the frame covers, with two pixels more on each side at even
+// positions, so that the colours' upsampling at the edges reads the same samples
+// as in a whole decode. Empty when no wanted pixel lies in the frame.
+QRect DecodedPart(const PictureRows& out, const QRect& frame, const ColumnSpan& span) {
+  int top = -1;
+  int bottom = -1;
+  for (int y = frame.top(); y <= frame.bottom(); ++y) {
+    if (out.Wants(y)) {
+      top = top < 0 ? y : top;
+      bottom = y;
+    }
+  }
+  const QRect wanted =
+      QRect(QPoint(span.first, top), QPoint(span.first + span.count - 1, bottom)) & frame;
+  if (top < 0 || wanted.isEmpty()) {
+    return {};
+  }
+  constexpr int kMargin = 2;
+  const int left = frame.left() + ((wanted.left() - kMargin - frame.left()) & ~1);
+  const int upper = frame.top() + ((wanted.top() - kMargin - frame.top()) & ~1);
+  return QRect(QPoint(left, upper), wanted.bottomRight() + QPoint(kMargin, kMargin)) & frame;
+}
+
+// A frame's pixels as the decoder gives them, 3 bytes a pixel or 4 with alpha.
+struct DecodedFrame {
+  DecodedFrame() = default;
+  DecodedFrame(const DecodedFrame&) = delete;
+  DecodedFrame& operator=(const DecodedFrame&) = delete;
+  DecodedFrame(DecodedFrame&& other) noexcept { *this = std::move(other); }
+  DecodedFrame& operator=(DecodedFrame&& other) noexcept {
+    std::swap(buffer, other.buffer);
+    std::swap(rgba, other.rgba);
+    std::swap(stride, other.stride);
+    return *this;
+  }
+  ~DecodedFrame() { WebPFreeDecBuffer(&buffer); }
+
+  WebPDecBuffer buffer{};
+  std::uint8_t* rgba = nullptr;
+  std::ptrdiff_t stride = 0;
+};
+
+// Decodes the part `crop` (in the frame's own pixels) of the frame in `bitstream`.
+DecodedFrame DecodeFrame(std::span<const std::uint8_t> bitstream, bool alpha, const QRect& crop) {
+  WebPDecoderConfig config;
+  if (WebPInitDecoderConfig(&config) == 0) {
+    FailPicture(kKind, "unusable decoder");
+  }
+  config.options.use_cropping = 1;
+  config.options.crop_left = crop.left();
+  config.options.crop_top = crop.top();
+  config.options.crop_width = crop.width();
+  config.options.crop_height = crop.height();
+  config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+  DecodedFrame frame;
+  const VP8StatusCode status = WebPDecode(bitstream.data(), bitstream.size(), &config);
+  frame.buffer = config.output;
+  if (status == VP8_STATUS_OUT_OF_MEMORY) {
+    FailPicture(kKind, "not enough memory");
+  }
+  if (status != VP8_STATUS_OK) {
+    FailPicture(kKind, "damaged");
+  }
+  frame.rgba = frame.buffer.u.RGBA.rgba;
+  frame.stride = frame.buffer.u.RGBA.stride;
+  return frame;
 }
 
 }  // namespace
@@ -63,51 +134,57 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   }
 
   const bool alpha = features.has_alpha != 0;
-  const std::size_t pixelBytes = alpha ? 4 : 3;
-  const std::size_t stride = pixelBytes * static_cast<std::size_t>(frameWidth);
-  const std::size_t bytes = stride * static_cast<std::size_t>(frameHeight);
-  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]);
-  if (!pixels) {
-    FailPicture(kKind, "not enough memory");
-  }
-  const auto decode = alpha ? WebPDecodeRGBAInto : WebPDecodeRGBInto;
-  if (decode(bitstream.data(), bitstream.size(), pixels.get(), bytes, static_cast<int>(stride)) ==
-      nullptr) {
-    FailPicture(kKind, "damaged");
-  }
-  CheckCancel(kKind, limits);
-
   const SrgbConversion colour(Chunk(demux.get(), "ICCP"));
   const std::span<const std::uint8_t> exif = Chunk(demux.get(), "EXIF");
   out.Begin(QSize(width, height), exif.empty() ? Orientation::AsStored : ReadTiffOrientation(exif));
+  const ColumnSpan span = out.Columns();
+  if (span.count <= 0) {
+    out.End(128);
+    return;
+  }
+  const QRect decoded = DecodedPart(out, QRect(frameX, frameY, frameWidth, frameHeight), span);
+  DecodedFrame pixels;
+  if (!decoded.isEmpty()) {
+    pixels = DecodeFrame(bitstream, alpha, decoded.translated(-frameX, -frameY));
+  }
+  CheckCancel(kKind, limits);
+
   const QRgb background = out.Background();
   const std::uint8_t back[3] = {static_cast<std::uint8_t>(qRed(background)),
                                 static_cast<std::uint8_t>(qGreen(background)),
                                 static_cast<std::uint8_t>(qBlue(background))};
+  const std::size_t pixelBytes = alpha ? 4 : 3;
   // An opaque frame that fills its canvas (any still picture) is handed on from the
   // decoder's rows as they are.
-  const bool whole =
-      !alpha && frameX == 0 && frameY == 0 && frameWidth == width && frameHeight == height;
+  const bool whole = !alpha && decoded.left() <= span.first &&
+                     decoded.right() + 1 >= span.first + span.count && frameX == 0 && frameY == 0 &&
+                     frameWidth == width && frameHeight == height;
   auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
   for (int y = 0; y < height; ++y) {
     if (!out.Wants(y)) {
       continue;
     }
+    const int line = y - decoded.top();
     if (whole) {
-      DeliverRow(out, y, pixels.get() + stride * y, false, colour, nullptr);
+      // The decoder's row, converted where it lies in the columns read.
+      std::uint8_t* at =
+          pixels.rgba + pixels.stride * line + std::ptrdiff_t{3} * (span.first - decoded.left());
+      if (colour.Active()) {
+        colour.ConvertColumns(at, span.first, span.count, out.ColumnsRead());
+      }
+      out.Row(y, at);
       continue;
     }
-    const ColumnSpan span = out.Columns();
     // The canvas around the first frame shows the background.
     for (int x = span.first; x < span.first + span.count; ++x) {
       std::memcpy(row.get() + std::size_t{3} * x, back, 3);
     }
-    if (y >= frameY && y < frameY + frameHeight) {
-      const int first = std::max(span.first, frameX);
-      const int end = std::min(span.first + span.count, frameX + frameWidth);
+    if (y >= decoded.top() && y <= decoded.bottom()) {
+      const int first = std::max(span.first, decoded.left());
+      const int end = std::min(span.first + span.count, decoded.right() + 1);
       if (first < end) {
         const std::uint8_t* from =
-            pixels.get() + stride * (y - frameY) + pixelBytes * (first - frameX);
+            pixels.rgba + pixels.stride * line + pixelBytes * (first - decoded.left());
         std::uint8_t* to = row.get() + std::size_t{3} * first;
         if (alpha) {
           ComposeOver(from, to, end - first, background);

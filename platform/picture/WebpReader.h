@@ -13,8 +13,12 @@ namespace orvalo {
 // out.Background(). An ICCP chunk converts the colours to sRGB (ColorProfile.h); an
 // EXIF chunk gives the orientation.
 //
-// A file that is not WebP, damaged, cut short or above limits.maxPixels throws
-// orvalo::Exception before out.Begin.
+// Only the part of the frame that holds the rows and columns `out` wants is decoded
+// (libwebp's cropping), so a picture shown at its own size on a smaller screen
+// costs the screen's part of it.
+//
+// A file that is not WebP, or above limits.maxPixels, throws orvalo::Exception
+// before out.Begin; one damaged or cut short throws, after out.Begin.
 void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out,
               const DecodeLimits& limits = {});
 

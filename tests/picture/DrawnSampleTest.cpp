@@ -147,7 +147,10 @@ TEST(DrawnSampleTest, JpegSamplesHoldWhatABoxDrawsOfTheWholeDecode) {
                             {"restart markers", restarts},
                             {"grey", grey}};
   // Smaller than the screen, larger on both sides, larger on one; odd sizes all.
-  const QSize sizes[] = {{23, 17}, {97, 61}, {53, 21}};
+  // One and two columns wide, the colours' 2 x 2 blocks are upsampled without
+  // their neighbours' rows, and a pass over rows that starts inside such a block
+  // must still give the rows after it.
+  const QSize sizes[] = {{23, 17}, {97, 61}, {53, 21}, {1, 97}, {2, 61}};
   test::TempDir dir;
   for (const Coding& coding : codings) {
     for (const QSize size : sizes) {
@@ -181,6 +184,11 @@ TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
   cmyk.color = JpegColor::AdobeCmyk;
   const Bytes whole = test::EncodeJpeg(test::PhotoLikeImage(w, 160, 5));
   const std::size_t scanData = test::JpegScanDataOffset(whole);
+  // Wide enough that boxes cut columns on both sides, where the smoothing of the
+  // blocks whose last scans are missing reads the blocks beside them.
+  JpegOptions progressive;
+  progressive.progressive = true;
+  const Bytes layered = test::EncodeJpeg(test::PhotoLikeImage(213, 45, 7), progressive);
   struct Case {
     const char* name;
     Bytes file;
@@ -190,6 +198,8 @@ TEST(DrawnSampleTest, CmykAndCutJpegFilesSampleAsTheyDecodeWhole) {
       {"cut half way through the scan",
        Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
                                                 scanData + (whole.size() - scanData) / 2))},
+      {"progressive, cut after its first scans",
+       Bytes(layered.begin(), layered.begin() + static_cast<std::ptrdiff_t>(layered.size() / 3))},
       {"header only", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scanData))},
   };
   test::TempDir dir;
@@ -229,6 +239,45 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(c.file);
     ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format));
+    ExpectSamplesAsDrawn(path);
+  }
+  // Of a WebP picture only the part the boxes use is decoded.
+  struct WebpCase {
+    const char* name;
+    QImage image;
+    bool lossless;
+  };
+  const WebpCase webps[] = {
+      {"a lossy WebP file", test::PhotoLikeImage(53, 41, 11), false},
+      {"a lossless WebP file", test::PhotoLikeImage(53, 41, 12), true},
+      {"a lossy WebP file with alpha", translucent, false},
+      {"a lossless WebP file with alpha", translucent, true},
+  };
+  for (const WebpCase& c : webps) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.webp");
+    WriteBytes(path, test::EncodeWebp(c.image, c.lossless));
+    ExpectSamplesAsDrawn(path);
+  }
+  // GIF frames come row by row, an interlaced one in four passes, and lie on a
+  // screen larger than they are.
+  struct GifCase {
+    const char* name;
+    test::GifOptions options;
+  };
+  const GifCase gifs[] = {
+      {"a GIF frame filling its screen", {QSize(53, 41), QRect(0, 0, 53, 41), false, -1}},
+      {"an interlaced GIF frame filling its screen",
+       {QSize(53, 41), QRect(0, 0, 53, 41), true, -1}},
+      {"a GIF frame inside its screen, transparent in places",
+       {QSize(61, 45), QRect(5, 3, 47, 37), false, 6}},
+      {"an interlaced GIF frame inside its screen, transparent in places",
+       {QSize(61, 45), QRect(9, 4, 43, 39), true, 6}},
+  };
+  for (const GifCase& c : gifs) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("p.gif");
+    WriteBytes(path, test::EncodeGif(c.options));
     ExpectSamplesAsDrawn(path);
   }
   // The profile is there, and converting it changes the pixels.

@@ -1,5 +1,8 @@
 #include "tests/picture/PictureFixtures.h"
 
+#include <gif_lib.h>
+#include <webp/encode.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +270,87 @@ Bytes EncodeJpeg(const QImage& source, const JpegOptions& options,
   Bytes out(buffer, buffer + size);
   jpeg_destroy_compress(&cinfo);
   std::free(buffer);
+  return out;
+}
+
+namespace {
+
+int AppendGifBytes(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + size);
+  return size;
+}
+
+}  // namespace
+
+Bytes EncodeGif(const GifOptions& options) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
+  if (gif == nullptr) {
+    throw std::runtime_error("EGifOpen failed");
+  }
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16),
+                  static_cast<GifByteType>(i * 7)};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, options.screen.width(), options.screen.height(), 4, 0, map);
+  if (options.transparent >= 0) {
+    GraphicsControlBlock control{};
+    control.TransparentColor = options.transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+  }
+  const QRect& frame = options.frame;
+  EGifPutImageDesc(gif, frame.left(), frame.top(), frame.width(), frame.height(),
+                   options.interlaced, nullptr);
+  std::vector<int> order;
+  if (options.interlaced) {
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = start; y < frame.height(); y += step) order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < frame.height(); ++y) order.push_back(y);
+  }
+  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width()));
+  for (const int y : order) {
+    for (int x = 0; x < frame.width(); ++x) {
+      line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y * 3) % 16);
+    }
+    EGifPutLine(gif, line.data(), frame.width());
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+Bytes EncodeWebp(const QImage& image, bool lossless) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels =
+      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  std::uint8_t* encoded = nullptr;
+  const int stride = static_cast<int>(pixels.bytesPerLine());
+  std::size_t size = 0;
+  if (alpha) {
+    size = lossless ? WebPEncodeLosslessRGBA(pixels.constBits(), pixels.width(), pixels.height(),
+                                             stride, &encoded)
+                    : WebPEncodeRGBA(pixels.constBits(), pixels.width(), pixels.height(), stride,
+                                     80, &encoded);
+  } else {
+    size = lossless ? WebPEncodeLosslessRGB(pixels.constBits(), pixels.width(), pixels.height(),
+                                            stride, &encoded)
+                    : WebPEncodeRGB(pixels.constBits(), pixels.width(), pixels.height(), stride, 80,
+                                    &encoded);
+  }
+  if (size == 0) {
+    throw std::runtime_error("WebP encoding failed");
+  }
+  Bytes out(encoded, encoded + size);
+  WebPFree(encoded);
   return out;
 }
 

@@ -7,6 +7,8 @@
 // libjpeg's compressor.
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +86,21 @@ struct JpegOptions {
 // instead: 4 bytes per pixel, C, M, Y, K ink amounts (255 = full ink), row after row.
 Bytes EncodeJpeg(const QImage& rgb, const JpegOptions& options = {},
                  const std::vector<std::uint8_t>& cmyk = {});
+
+// A GIF file of one 16-colour frame of `frame` pixels at `at` on a logical screen of
+// `screen`; the pixel at (x, y) of the frame has index (x + 3 y) % 16, of colour
+// (16 i, 255 - 16 i, 7 i). A `transparent` index of -1 is none.
+struct GifOptions {
+  QSize screen;
+  QRect frame;
+  bool interlaced = false;
+  int transparent = -1;
+};
+Bytes EncodeGif(const GifOptions& options);
+
+// A WebP file of `image` (any format), lossy at quality 80 or lossless, with its
+// alpha channel when it has one.
+Bytes EncodeWebp(const QImage& image, bool lossless);
 
 // The RGB a reader should give for ink amounts c, m, y, k (255 = full ink).
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
