@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/Exception.h"
+#include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/picture/BmpReader.h"
 #include "platform/picture/DrawnSample.h"
