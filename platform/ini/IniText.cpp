@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/fs/AsciiText.h"
@@ -61,6 +62,45 @@ char LineEndOf(std::string_view text) {
              : '\n';
 }
 
+// One line of a file's text: from its first non-blank to its end (a CR before
+// the line end excluded), and where the next line begins.
+struct TextLine {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+// The line that begins at `pos`, ended by `lineEnd` (LineEndOf) or the text's end.
+TextLine LineAt(std::string_view text, std::size_t pos, char lineEnd) {
+  const char* const data = text.data();
+  const void* newline = std::memchr(data + pos, lineEnd, text.size() - pos);
+  TextLine line;
+  line.end = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
+                                : text.size();
+  line.next = newline != nullptr ? line.end + 1 : text.size();
+  if (line.end > pos && data[line.end - 1] == '\r') {
+    --line.end;
+  }
+  line.start = pos;
+  while (line.start < line.end && IsBlank(data[line.start])) {
+    ++line.start;
+  }
+  return line;
+}
+
+// The name of the section a line beginning with "[" opens: what lies between the
+// "[" and the line's last "]", blanks around it trimmed. None when the line holds
+// no "]": it is no section header.
+std::optional<std::string_view> SectionHeaderName(std::string_view text, const TextLine& line) {
+  const char* const data = text.data();
+  const void* bracket = memrchr(data + line.start + 1, ']', line.end - line.start - 1);
+  if (bracket == nullptr) {
+    return std::nullopt;
+  }
+  const std::size_t nameEnd = static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
+  return TrimBlanks(text.substr(line.start + 1, nameEnd - line.start - 1));
+}
+
 // Where one key of one section stands in a file's text: the first section of
 // that name and the first key of that name in it.
 struct Location {
@@ -85,63 +125,47 @@ Location WalkSection(std::string_view text, std::string_view section, OnKey&& on
   Location found;
   bool inSection = false;
   const char* const data = text.data();
-  const std::size_t size = text.size();
   std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   const char lineEnd = LineEndOf(text);
-  while (pos < size) {
-    const void* newline = std::memchr(data + pos, lineEnd, size - pos);
-    const std::size_t lineEnd =
-        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
-                           : size;
-    const std::size_t next = newline != nullptr ? lineEnd + 1 : size;
-    std::size_t end = lineEnd;
-    if (end > pos && data[end - 1] == '\r') {
-      --end;
-    }
-    std::size_t start = pos;
-    while (start < end && IsBlank(data[start])) {
-      ++start;
-    }
-    pos = next;
-    if (start == end) {
+  while (pos < text.size()) {
+    const TextLine line = LineAt(text, pos, lineEnd);
+    pos = line.next;
+    if (line.start == line.end) {
       continue;
     }
-    const char first = data[start];
+    const char first = data[line.start];
     if (first == '[') {
-      const void* bracket = memrchr(data + start + 1, ']', end - start - 1);
-      if (bracket == nullptr) {
+      const std::optional<std::string_view> name = SectionHeaderName(text, line);
+      if (!name) {
         continue;  // not a section header: kept as it stands, inside the section
       }
       if (inSection) {
         break;  // the first section of the name wins; later ones do not count
       }
-      const std::size_t nameEnd =
-          static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
-      if (EqualsIgnoringAsciiCase(TrimBlanks(text.substr(start + 1, nameEnd - start - 1)),
-                                  section)) {
+      if (EqualsIgnoringAsciiCase(*name, section)) {
         inSection = true;
         found.sectionFound = true;
-        found.insertAt = next;
+        found.insertAt = line.next;
       }
       continue;
     }
     if (!inSection || first == ';' || first == '#') {
       continue;
     }
-    const void* equals = std::memchr(data + start, '=', end - start);
+    const void* equals = std::memchr(data + line.start, '=', line.end - line.start);
     if (equals == nullptr) {
       continue;
     }
     const std::size_t equalsAt = static_cast<std::size_t>(static_cast<const char*>(equals) - data);
-    found.insertAt = next;
+    found.insertAt = line.next;
     std::size_t valueBegin = equalsAt + 1;
-    while (valueBegin < end && IsBlank(data[valueBegin])) {
+    while (valueBegin < line.end && IsBlank(data[valueBegin])) {
       ++valueBegin;
     }
-    if (onKey(TrimBlanks(text.substr(start, equalsAt - start)), valueBegin, end)) {
+    if (onKey(TrimBlanks(text.substr(line.start, equalsAt - line.start)), valueBegin, line.end)) {
       found.keyFound = true;
       found.valueBegin = valueBegin;
-      found.valueEnd = end;
+      found.valueEnd = line.end;
       break;
     }
   }

@@ -342,16 +342,12 @@ void DecodeUncompressed(const Header& h, std::span<const std::uint8_t> data, QIm
   }
 }
 
-// Run-length data: pairs of (count, index) runs and escapes (0, 0) end of line,
-// (0, 1) end of bitmap, (0, 2, dx, dy) delta and (0, n, n indexes, padding to an
-// even length) for n >= 3. Data that ends without an end-of-bitmap code ends the
-// bitmap there; a code cut short or pixels outside the bitmap fail.
-void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
-  const bool rle4 = h.compression == kCompressionRle4;
+// Pixels that no run reaches (passed over by a delta, or after the end of the
+// runs) show the palette's first entry.
+void FillWithFirstEntry(const Header& h, QImage& image) {
+  const Rgb background = h.palette[0];
   std::uint8_t* const bits = image.bits();
   const qsizetype bytesPerLine = image.bytesPerLine();
-
-  const Rgb background = h.palette[0];
   for (std::int64_t y = 0; y < h.height; ++y) {
     std::uint8_t* p = bits + y * bytesPerLine;
     for (std::int64_t x = 0; x < h.width; ++x, p += 3) {
@@ -360,6 +356,17 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
       p[2] = background.b;
     }
   }
+}
+
+// Run-length data: pairs of (count, index) runs and escapes (0, 0) end of line,
+// (0, 1) end of bitmap, (0, 2, dx, dy) delta and (0, n, n indexes, padding to an
+// even length) for n >= 3. Data that ends without an end-of-bitmap code ends the
+// bitmap there; a code cut short or pixels outside the bitmap fail.
+void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
+  const bool rle4 = h.compression == kCompressionRle4;
+  std::uint8_t* const bits = image.bits();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  FillWithFirstEntry(h, image);
 
   const std::uint8_t* const d = data.data();
   const auto size = static_cast<std::int64_t>(data.size());
