@@ -29,6 +29,7 @@
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
+#include "usave2/FileFilters.h"
 
 namespace orvalo {
 
@@ -210,15 +211,11 @@ TForm2::TForm2(DialogServices services)
     label->setBuddy(bar);
   }
 
-  // The slide show reads .jpeg files too: the first entry lists them under its
-  // designed text.
-  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
+  // Every kind the show reads or plays, all of them first, then kind by kind
+  // under the designed texts.
+  OpenPictureDialog1.Filter = PictureFilter();
   OpenPictureDialog1.StartLocation = QStandardPaths::PicturesLocation;
-  // The show plays what the sound library tells by its content; the entries after
-  // the designed one list the kinds music libraries hold.
-  OpenDialog1.Filter = QStringLiteral(
-      "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
-      "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus");
+  OpenDialog1.Filter = SoundFilter();
   OpenDialog1.StartLocation = QStandardPaths::MusicLocation;
 
   // The keyboard sequence: the top-level controls in the designed order, each group

@@ -27,9 +27,6 @@ int Sign(bool less) {
   return less ? -1 : 1;
 }
 
-constexpr std::array<std::string_view, 7> kSoundExtensions = {"wav",  "mid", "midi", "mp3",
-                                                              "flac", "ogg", "opus"};
-
 struct FolderId {
   dev_t device;
   ino_t inode;
@@ -157,6 +154,24 @@ int NaturalCompare(std::string_view a, std::string_view b) {
   return bytes == 0 ? 0 : Sign(bytes < 0);
 }
 
+std::span<const SoundKind> SoundKinds() {
+  static constexpr std::array<std::string_view, 1> kWav = {"wav"};
+  static constexpr std::array<std::string_view, 2> kMidi = {"mid", "midi"};
+  static constexpr std::array<std::string_view, 1> kMp3 = {"mp3"};
+  static constexpr std::array<std::string_view, 1> kFlac = {"flac"};
+  static constexpr std::array<std::string_view, 2> kOgg = {"ogg", "oga"};
+  static constexpr std::array<std::string_view, 1> kOpus = {"opus"};
+  static constexpr std::array<SoundKind, 6> kKinds = {{
+      {"wav", kWav},
+      {"midi", kMidi},
+      {"mp3", kMp3},
+      {"flac", kFlac},
+      {"ogg vorbis", kOgg},
+      {"opus", kOpus},
+  }};
+  return kKinds;
+}
+
 bool IsFileOfKind(ListKind kind, std::string_view name) {
   const std::string_view extension = FileExtension(name, PathSeparators::Slash);
   if (extension.empty()) {
@@ -167,8 +182,10 @@ bool IsFileOfKind(ListKind kind, std::string_view name) {
   if (kind == ListKind::Pictures) {
     return FormatOfExtension(LowerCaseAscii(extension)) != PictureFormat::Unknown;
   }
-  return std::any_of(kSoundExtensions.begin(), kSoundExtensions.end(), [&](std::string_view known) {
-    return EqualsIgnoringAsciiCase(extension, known);
+  return std::any_of(SoundKinds().begin(), SoundKinds().end(), [&](const SoundKind& sound) {
+    return std::any_of(
+        sound.extensions.begin(), sound.extensions.end(),
+        [&](std::string_view known) { return EqualsIgnoringAsciiCase(extension, known); });
   });
 }
 
