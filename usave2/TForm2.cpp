@@ -410,7 +410,8 @@ void TForm2::cmdcloseClick() {
     TIniFile ini(usave2::SettingsPath);
     WriteDialogOptions(ini, ShownOptions());
   }
-  if (usave2::PicItems == 1) {
+  // A folder counts as the pictures it holds: one folder of many gets no note.
+  if (PicturesListed(picEntries_, 2) == 1) {
     MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
                services_.answerer.get());
   }
