@@ -15,6 +15,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
+#include "platform/app/ModalFocus.h"
 #include "platform/icons/ApplicationIcon.h"
 
 namespace orvalo {
@@ -73,8 +74,12 @@ QColor NextBlinkColor(const QColor& current) {
   return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
+// A dialog's window kind, so that it is transient for the settings dialog (the
+// window managers give that the focus back when it closes), with the ordinary
+// frame's title bar, system menu, minimise and maximise buttons; xfwm4 offers no
+// minimise on a transient window.
 TFrmdownld::TFrmdownld(DialogServices services)
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("Frmdownld"));
@@ -205,6 +210,8 @@ int TFrmdownld::ShowModal() {
     placed_ = true;
   }
   setWindowModality(Qt::ApplicationModal);
+  const ModalFocusReturn focusReturn;
+  focusReturn.Own(*this);
   return exec();
 }
 

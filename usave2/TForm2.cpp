@@ -418,24 +418,17 @@ void TForm2::cmdcloseClick() {
   close();
 }
 
+// Each window gives the keyboard back to the dialog as it closes (ModalFocusReturn).
 void TForm2::cmdhelpClick() {
   if (frmdisc) {
     frmdisc->ShowModal();
-    TakeBackFocus();
   }
 }
 
 void TForm2::cmdmoreClick() {
   if (Frmdownld) {
     Frmdownld->ShowModal();
-    TakeBackFocus();
   }
-}
-
-void TForm2::TakeBackFocus() {
-  // Without a window manager the focus goes nowhere when a window of ours
-  // closes: the dialog asks for it again, so that the keyboard goes on there.
-  activateWindow();
 }
 
 void TForm2::ScrollBarHScroll() {

@@ -147,7 +147,6 @@ class TForm2 final : public QWidget {
 
   void CentreOnScreen();
   void CentreWithFrame();
-  void TakeBackFocus();
   void showEvent(QShowEvent* event) override;
   DialogServices services_;
   void moveEvent(QMoveEvent* event) override;

@@ -195,6 +195,7 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   }
   OfferFolderChoice(dialog, dialog.chosen);
   SizeToShowEveryColumn(dialog);
+  focusReturn.Own(dialog);
   if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
