@@ -132,6 +132,10 @@ TRadioButton::TRadioButton(const QString& caption, QWidget* parent)
   setStyle(ControlStyle());
 }
 
+bool TRadioButton::hitButton(const QPoint& pos) const {
+  return rect().contains(pos);
+}
+
 void TRadioButton::keyPressEvent(QKeyEvent* event) {
   int step = 0;
   switch (event->key()) {
