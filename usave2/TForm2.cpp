@@ -26,6 +26,7 @@
 #include "platform/app/Screen.h"
 #include "platform/dialogs/Accessible.h"
 #include "platform/dialogs/ControlFactory.h"
+#include "platform/dialogs/ControlStyle.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
@@ -307,7 +308,8 @@ void TForm2::FormCreate() {
   setAutoFillBackground(true);
   QPalette shades = palette();
   shades.setColor(QPalette::Window, kSettingsWindowColor);
-  setPalette(shades);
+  // The captions on the form's blue stay readable whatever the desktop's palette.
+  setPalette(ReadableOn(shades, kSettingsWindowColor));
 
   usave2::SettingsPath = SettingsPath();
   usave2::PicItems = 0;

@@ -39,6 +39,7 @@ void AddPreview(QFileDialog& dialog, QGridLayout& grid) {
   auto* preview =
       new PicturePreview([&dialog, current] { return FileToPreview(dialog, *current); }, &dialog);
   grid.addWidget(preview, 0, grid.columnCount(), grid.rowCount(), 1);
+  preview->setAccessibleName(QStringLiteral("Picture preview"));
   const auto refresh = [preview] { preview->Refresh(); };
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                    [current, refresh](const QString& path) {

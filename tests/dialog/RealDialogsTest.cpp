@@ -262,13 +262,16 @@ TEST_F(FileDialogTest, ThePictureDialogListsEveryKindInEitherCaseAndPreviewsThro
   dialog.Filter = PictureFilter();
   dialog.InitialDir = Folder();
   QStringList pictures, jpegs, bitmaps, filters;
-  QString selectedFilter, previewSize, brokenPreview;
+  QString selectedFilter, previewSize, brokenPreview, previewName;
   bool previewShown = false;
   WhenModal([&](QWidget* modal) {
     auto* files = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(files, nullptr);
     filters = FilterTexts(files);
     selectedFilter = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+    if (auto* preview = files->findChild<QWidget*>(QStringLiteral("picturePreview"))) {
+      previewName = preview->accessibleName();
+    }
     pictures = Listed(files);
     auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
     const auto select = [&](const QString& name) {
@@ -309,6 +312,7 @@ TEST_F(FileDialogTest, ThePictureDialogListsEveryKindInEitherCaseAndPreviewsThro
   EXPECT_TRUE(previewShown);
   EXPECT_EQ(previewSize, QStringLiteral("(40x30)"));
   EXPECT_EQ(brokenPreview, QStringLiteral("(None)")) << "a file our readers refuse";
+  EXPECT_EQ(previewName, QStringLiteral("Picture preview")) << "what a screen reader says of it";
 }
 
 // The preview as it stands once the file that would be opened has loaded: its size
