@@ -58,7 +58,7 @@ QString PictureFilter() {
 
 QString SoundFilter() {
   std::vector<FilterEntry> entries;
-  for (const SoundKind& kind : SoundKinds()) {
+  for (const SoundFileKind& kind : SoundFileKinds()) {
     entries.push_back(EntryOf(kind));
   }
   // The designed entry lists WAV and MIDI files together, its text the two

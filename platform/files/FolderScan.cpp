@@ -154,14 +154,14 @@ int NaturalCompare(std::string_view a, std::string_view b) {
   return bytes == 0 ? 0 : Sign(bytes < 0);
 }
 
-std::span<const SoundKind> SoundKinds() {
+std::span<const SoundFileKind> SoundFileKinds() {
   static constexpr std::array<std::string_view, 1> kWav = {"wav"};
   static constexpr std::array<std::string_view, 2> kMidi = {"mid", "midi"};
   static constexpr std::array<std::string_view, 1> kMp3 = {"mp3"};
   static constexpr std::array<std::string_view, 1> kFlac = {"flac"};
   static constexpr std::array<std::string_view, 2> kOgg = {"ogg", "oga"};
   static constexpr std::array<std::string_view, 1> kOpus = {"opus"};
-  static constexpr std::array<SoundKind, 6> kKinds = {{
+  static constexpr std::array<SoundFileKind, 6> kKinds = {{
       {"wav", kWav},
       {"midi", kMidi},
       {"mp3", kMp3},
@@ -182,11 +182,12 @@ bool IsFileOfKind(ListKind kind, std::string_view name) {
   if (kind == ListKind::Pictures) {
     return FormatOfExtension(LowerCaseAscii(extension)) != PictureFormat::Unknown;
   }
-  return std::any_of(SoundKinds().begin(), SoundKinds().end(), [&](const SoundKind& sound) {
-    return std::any_of(
-        sound.extensions.begin(), sound.extensions.end(),
-        [&](std::string_view known) { return EqualsIgnoringAsciiCase(extension, known); });
-  });
+  return std::any_of(
+      SoundFileKinds().begin(), SoundFileKinds().end(), [&](const SoundFileKind& sound) {
+        return std::any_of(
+            sound.extensions.begin(), sound.extensions.end(),
+            [&](std::string_view known) { return EqualsIgnoringAsciiCase(extension, known); });
+      });
 }
 
 void ScanFolder(const std::string& folder, ListKind kind, const FoundFile& found,

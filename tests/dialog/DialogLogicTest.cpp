@@ -300,7 +300,7 @@ TEST(FileFilters, EveryKindReadOrPlayedHasItsEntryAndIsInTheFirst) {
     }
   };
   check(PictureFilter(), PictureKinds());
-  check(SoundFilter(), SoundKinds());
+  check(SoundFilter(), SoundFileKinds());
 }
 
 }  // namespace
