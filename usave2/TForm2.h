@@ -129,6 +129,21 @@ class TForm2 final : public QWidget {
   ListSide PictureSide();
   ListSide SoundSide();
 
+  // The constructor's parts: the controls of each group box as designed, then
+  // what ties them together.
+  void CreateLists();
+  void CreatePictureOptions();
+  void CreateSoundOptions();
+  void CreateDisplayOptions();
+  void CreateDelayOptions();
+  void CreateSequenceOptions();
+  void CreateColorOptions();
+  void CreateButtons();
+  void NameForScreenReaders();
+  void SetUpFileDialogs();
+  void SetTabOrder();
+  void ConnectHandlers();
+
   void LoadDialogSettings();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
