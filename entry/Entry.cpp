@@ -60,7 +60,7 @@ int RunProgram(int argc, char** argv) {
   }
   // Without a display Qt would abort with a message over several lines.
   if (const std::optional<std::string> problem = DisplayProblem()) {
-    std::fprintf(stderr, "orvalo: %s\n", problem->c_str());
+    static_cast<void>(std::fprintf(stderr, "orvalo: %s\n", problem->c_str()));
     return 1;
   }
   // Qt would make a run-time folder in /tmp in place of one it refuses.

@@ -101,7 +101,7 @@ class EntryFileDialog final : public QFileDialog {
   void accept() override {
     if (QStringList mixed = MixedSelection(*this); !mixed.isEmpty()) {
       chosen = mixed;
-      QDialog::accept();
+      done(QDialog::Accepted);
       return;
     }
     QFileDialog::accept();
