@@ -15,6 +15,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
+#include "platform/app/ModalFocus.h"
 #include "platform/icons/ApplicationIcon.h"
 
 namespace orvalo {
@@ -73,8 +74,12 @@ QColor NextBlinkColor(const QColor& current) {
   return current.rgb() == clMaroon.rgb() && current.alpha() == 255 ? clRed : clMaroon;
 }
 
+// A dialog's window kind, so that it is transient for the settings dialog (the
+// window managers give that the focus back when it closes), with the ordinary
+// frame's title bar, system menu, minimise and maximise buttons; xfwm4 offers no
+// minimise on a transient window.
 TFrmdownld::TFrmdownld(DialogServices services)
-    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)) {
   setObjectName(QStringLiteral("Frmdownld"));
@@ -88,6 +93,14 @@ TFrmdownld::TFrmdownld(DialogServices services)
   setFont(SansFont(11));
   SetTextColor(this, QPalette::WindowText, clMaroon);
 
+  CreateScrollBox();
+  CreateIntroduction();
+  CreateCatalogue();
+  CreateOkButton();
+  CreateTimer();
+}
+
+void TFrmdownld::CreateScrollBox() {
   // The form itself scrolls over a fixed content extent; the controls keep their
   // designed places whatever the window's size.
   ScrollBox = new QScrollArea(this);
@@ -105,7 +118,9 @@ TFrmdownld::TFrmdownld(DialogServices services)
   Content = new QWidget;
   Content->setObjectName(QStringLiteral("Content"));
   Content->setFixedSize(kContentWidthPx, kContentHeightPx);
+}
 
+void TFrmdownld::CreateIntroduction() {
   Label1 = new QLabel(QString::fromLatin1(kIntroduction), Content);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(13, 4, 420, 69);
@@ -116,7 +131,9 @@ TFrmdownld::TFrmdownld(DialogServices services)
   // The label reaches 14 pixels past the content's right edge, where it would be
   // cut off; its text wraps short of that edge instead.
   Label1->setContentsMargins(0, 0, 13 + 420 - kContentWidthPx, 0);
+}
 
+void TFrmdownld::CreateCatalogue() {
   QLabel** titles[kCatalogueSize] = {&Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8};
   BitButton** buttons[kCatalogueSize] = {&cmddown1, &cmddown2,  &cmddown3, &Cmdwscr,
                                          &Cmdsdis,  &Cmdpcgarb, &Cmdonec};
@@ -168,7 +185,9 @@ TFrmdownld::TFrmdownld(DialogServices services)
   ConnectHandler(Cmdsdis, &QPushButton::clicked, this, &TFrmdownld::CmdsdisClick);
   ConnectHandler(Cmdpcgarb, &QPushButton::clicked, this, &TFrmdownld::CmdpcgarbClick);
   ConnectHandler(Cmdonec, &QPushButton::clicked, this, &TFrmdownld::cmdonecClick);
+}
 
+void TFrmdownld::CreateOkButton() {
   BitBtn1 = new BitButton(QStringLiteral("OK"), Content);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setGeometry(336, 1263, 75, 26);
@@ -183,7 +202,9 @@ TFrmdownld::TFrmdownld(DialogServices services)
   BitBtn1->setDefault(true);
   // The content scrolls with the focus; the scroll box itself takes none.
   ScrollBox->setFocusPolicy(Qt::NoFocus);
+}
 
+void TFrmdownld::CreateTimer() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kBlinkIntervalMs);
@@ -205,6 +226,8 @@ int TFrmdownld::ShowModal() {
     placed_ = true;
   }
   setWindowModality(Qt::ApplicationModal);
+  const ModalFocusReturn focusReturn;
+  focusReturn.Own(*this);
   return exec();
 }
 

@@ -95,6 +95,15 @@ class TFrmdownld final : public QDialog {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The constructor's parts, in the window's order from top to bottom.
+  void CreateScrollBox();
+  void CreateIntroduction();
+  // The seven entries: title, "Download Here" button and description each.
+  void CreateCatalogue();
+  // OK at the content's end, the window's default button.
+  void CreateOkButton();
+  void CreateTimer();
+
   void OpenEntry(int index);
   void PlaceAtDesignedFrame();
   void FitFrameToDesign();

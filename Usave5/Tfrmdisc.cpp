@@ -13,6 +13,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/Handlers.h"
+#include "platform/app/ModalFocus.h"
 #include "platform/dialogs/ControlFactory.h"
 #include "platform/dialogs/GroupBoxStyle.h"
 
@@ -94,6 +95,8 @@ int Tfrmdisc::ShowModal() {
   }
   setWindowModality(Qt::ApplicationModal);
   Button1->setFocus(Qt::OtherFocusReason);
+  const ModalFocusReturn focusReturn;
+  focusReturn.Own(*this);
   return exec();
 }
 

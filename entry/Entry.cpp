@@ -7,6 +7,7 @@
 #include "Udownld/TFrmdownld.h"
 #include "Usave5/Tfrmdisc.h"
 #include "platform/app/Application.h"
+#include "platform/app/DisplayProbe.h"
 #include "platform/app/Fonts.h"
 #include "platform/app/HostWindow.h"
 #include "platform/app/Paths.h"
@@ -56,6 +57,11 @@ int RunProgram(int argc, char** argv) {
   // already ends the run now.
   if (*role != Role::Saver && ReleaseTerminationSignals()) {
     return 0;
+  }
+  // Without a display Qt would abort with a message over several lines.
+  if (const std::optional<std::string> problem = DisplayProblem()) {
+    static_cast<void>(std::fprintf(stderr, "orvalo: %s\n", problem->c_str()));
+    return 1;
   }
   // Qt would make a run-time folder in /tmp in place of one it refuses.
   ChooseQtRuntimeDirectory();

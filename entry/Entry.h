@@ -18,7 +18,8 @@ std::optional<Role> RoleFromArgument(const std::optional<std::string>& firstArgu
 void CatchSignalsAtStart();
 
 // The whole program: the single-instance test, the role, its windows and the
-// message loop. Always returns 0; the saver role ends the process with status 0
+// message loop. Returns 0, or 1 after one line on stderr when a role cannot open a
+// window for want of a display; the saver role ends the process with status 0
 // itself once its window is gone.
 int RunProgram(int argc, char** argv);
 

@@ -1,5 +1,11 @@
 #include "usave2/SlotList.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/files/FolderScan.h"
 #include "platform/ini/IniFile.h"
 
 namespace orvalo {
@@ -11,6 +17,28 @@ std::optional<int> LowestFreeSlot(const SlotCopy& copy) {
     }
   }
   return std::nullopt;
+}
+
+int PicturesListed(const ListEntries& entries, int atMost) {
+  int count = 0;
+  for (int i = 0; i < entries.Count() && count < atMost; ++i) {
+    const std::string& path = entries[i];
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      ++count;
+      continue;
+    }
+    // The scan stops once the count is reached: a large folder is not read whole.
+    std::atomic<bool> enough{false};
+    ScanFolder(
+        path, ListKind::Pictures,
+        [&](std::string_view) {
+          ++count;
+          enough = count >= atMost;
+        },
+        &enough);
+  }
+  return std::min(count, atMost);
 }
 
 std::optional<int> FindSlotInFile(const TIniFile& ini, std::string_view section,

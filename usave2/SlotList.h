@@ -48,6 +48,11 @@ class ListEntries {
   std::vector<std::string> entries_;
 };
 
+// How many pictures the listed entries stand for, counted up to `atMost`: a
+// folder as the pictures below it (as the slide show finds them), anything else
+// as one, whether or not it exists.
+int PicturesListed(const ListEntries& entries, int atMost);
+
 // The lowest slot whose copied value is exactly "Null"; nullopt when every slot is
 // taken. The file is not consulted.
 std::optional<int> LowestFreeSlot(const SlotCopy& copy);

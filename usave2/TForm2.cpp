@@ -26,9 +26,11 @@
 #include "platform/app/Screen.h"
 #include "platform/dialogs/Accessible.h"
 #include "platform/dialogs/ControlFactory.h"
+#include "platform/dialogs/ControlStyle.h"
 #include "platform/dialogs/MessageDlg.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
+#include "usave2/FileFilters.h"
 
 namespace orvalo {
 
@@ -114,6 +116,22 @@ TForm2::TForm2(DialogServices services)
   setFixedSize(kClientWidthPx, kClientHeightPx);
   setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, true));
 
+  CreateLists();
+  CreatePictureOptions();
+  CreateSoundOptions();
+  CreateDisplayOptions();
+  CreateDelayOptions();
+  CreateSequenceOptions();
+  CreateColorOptions();
+  CreateButtons();
+  NameForScreenReaders();
+  SetUpFileDialogs();
+  SetTabOrder();
+  ConnectHandlers();
+  CentreOnScreen();
+}
+
+void TForm2::CreateLists() {
   Label1 = MakeLabel(this, "Label1", LabelSizing::Fixed, LabelWrap::Words, kListCaption,
                      At(11, 5, 582, 20));
   ListBox1 = MakeList(this, "ListBox1", At(8, 24, 273, 89));
@@ -121,18 +139,24 @@ TForm2::TForm2(DialogServices services)
   for (TListBox* list : {ListBox1, ListBox2}) {
     list->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, false));
   }
+}
 
+void TForm2::CreatePictureOptions() {
   GroupBox2 = MakeGroup(this, "GroupBox2", QStringLiteral("Picture Options"), At(12, 117, 269, 92));
   Button2 = MakeButton(GroupBox2, "Button2", QStringLiteral("Add Picture"), At(47, 24, 154, 17));
   Button3 = MakeButton(GroupBox2, "Button3", QStringLiteral("Remove Picture"), At(47, 48, 154, 17));
+}
 
+void TForm2::CreateSoundOptions() {
   GroupBox4 = MakeGroup(this, "GroupBox4", QStringLiteral("Sound Options"), At(300, 117, 293, 92));
   cmdwav = MakeButton(GroupBox4, "cmdwav", QStringLiteral("Add Sound File"), At(68, 18, 154, 17));
   radsndon = MakeRadio(GroupBox4, "radsndon", QStringLiteral("Sound ON"), At(63, 66, 90, 17));
   radsndof = MakeRadio(GroupBox4, "radsndof", QStringLiteral("Sound OFF"), At(165, 67, 99, 17));
   cmdwavd =
       MakeButton(GroupBox4, "cmdwavd", QStringLiteral("Remove Sound File"), At(68, 42, 154, 17));
+}
 
+void TForm2::CreateDisplayOptions() {
   GroupBox6 =
       MakeGroup(this, "GroupBox6", QStringLiteral("Picture Displays"), At(12, 214, 269, 219));
   radpicst = MakeRadio(GroupBox6, "radpicst", QStringLiteral("Stretch Picture Full Size"),
@@ -168,18 +192,24 @@ TForm2::TForm2(DialogServices services)
                         QString(), At(126, 70, 0, 0));
   Radpictcust = MakeRadio(GroupBox6, "Radpictcust", QStringLiteral("Customize Picture Size Below "),
                           At(14, 97, 203, 17));
+}
 
+void TForm2::CreateDelayOptions() {
   GroupBox3 = MakeGroup(this, "GroupBox3", QStringLiteral("Time Delay"), At(300, 214, 127, 85));
   radtime1 = MakeRadio(GroupBox3, "radtime1", QStringLiteral("15 Seconds"), At(12, 14, 91, 17));
   radtime2 = MakeRadio(GroupBox3, "radtime2", QStringLiteral("30 Seconds"), At(12, 30, 92, 17));
   radtime3 = MakeRadio(GroupBox3, "radtime3", QStringLiteral("45 Seconds"), At(12, 46, 92, 17));
   Radtime4 = MakeRadio(GroupBox3, "Radtime4", QStringLiteral("60 Seconds"), At(12, 63, 92, 17));
+}
 
+void TForm2::CreateSequenceOptions() {
   GroupBox5 =
       MakeGroup(this, "GroupBox5", QStringLiteral("Picture Sequence"), At(436, 215, 158, 84));
   Radseq = MakeRadio(GroupBox5, "Radseq", QStringLiteral("Display In Order"), At(14, 23, 131, 17));
   Radran = MakeRadio(GroupBox5, "Radran", QStringLiteral("Display Randomly"), At(14, 47, 131, 17));
+}
 
+void TForm2::CreateColorOptions() {
   GroupBox1 =
       MakeGroup(this, "GroupBox1", QStringLiteral("Background Colors "), At(300, 303, 293, 85));
   radcol1 = MakeRadio(GroupBox1, "radcol1", QStringLiteral("Black - Gray - Silver - White"),
@@ -189,11 +219,15 @@ TForm2::TForm2(DialogServices services)
   radcol3 = MakeRadio(GroupBox1, "radcol3", QStringLiteral("Green - Aqua - Fuschia - Yellow"),
                       At(14, 46, 235, 17));
   Radcol4 = MakeRadio(GroupBox1, "Radcol4", QStringLiteral("Black Only"), At(14, 63, 155, 17));
+}
 
+void TForm2::CreateButtons() {
   cmdmore = MakeButton(this, "cmdmore", QStringLiteral("More Software"), At(400, 396, 109, 17));
   cmdhelp = MakeButton(this, "cmdhelp", QStringLiteral("About"), At(520, 396, 75, 17));
   cmdclose = MakeButton(this, "cmdclose", QStringLiteral("OK"), At(520, 420, 75, 17));
+}
 
+void TForm2::NameForScreenReaders() {
   // What a screen reader says of the controls whose own texts do not tell them
   // apart: the window is a dialog, each list is named by its half of the caption
   // above both, each bar by the label above it, and the labels say which bar they
@@ -209,18 +243,18 @@ TForm2::TForm2(DialogServices services)
                             std::pair{Label2, ScrollBarH}, std::pair{Lblheight, ScrollBarH}}) {
     label->setBuddy(bar);
   }
+}
 
-  // The slide show reads .jpeg files too: the first entry lists them under its
-  // designed text.
-  OpenPictureDialog1.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp");
+void TForm2::SetUpFileDialogs() {
+  // Every kind the show reads or plays, all of them first, then kind by kind
+  // under the designed texts.
+  OpenPictureDialog1.Filter = PictureFilter();
   OpenPictureDialog1.StartLocation = QStandardPaths::PicturesLocation;
-  // The show plays what the sound library tells by its content; the entries after
-  // the designed one list the kinds music libraries hold.
-  OpenDialog1.Filter = QStringLiteral(
-      "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
-      "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus");
+  OpenDialog1.Filter = SoundFilter();
   OpenDialog1.StartLocation = QStandardPaths::MusicLocation;
+}
 
+void TForm2::SetTabOrder() {
   // The keyboard sequence: the top-level controls in the designed order, each group
   // box's own controls in their table order where the group box stands.
   const QWidget* order[] = {cmdclose, ListBox1, Button2,  Button3,    cmdwav,     radsndon,
@@ -231,7 +265,9 @@ TForm2::TForm2(DialogServices services)
   for (std::size_t i = 1; i < std::size(order); ++i) {
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
   }
+}
 
+void TForm2::ConnectHandlers() {
   ConnectHandler(cmdclose, &QPushButton::clicked, this, &TForm2::cmdcloseClick);
   ConnectHandler(cmdhelp, &QPushButton::clicked, this, &TForm2::cmdhelpClick);
   ConnectHandler(cmdmore, &QPushButton::clicked, this, &TForm2::cmdmoreClick);
@@ -241,8 +277,6 @@ TForm2::TForm2(DialogServices services)
   ConnectHandler(cmdwavd, &QPushButton::clicked, this, &TForm2::cmdwavdClick);
   ScrollBarH->OnScroll = Guarded(this, &TForm2::ScrollBarHScroll);
   ScrollBarW->OnScroll = Guarded(this, &TForm2::ScrollBarWScroll);
-
-  CentreOnScreen();
 }
 
 void TForm2::CentreOnScreen() {
@@ -310,7 +344,8 @@ void TForm2::FormCreate() {
   setAutoFillBackground(true);
   QPalette shades = palette();
   shades.setColor(QPalette::Window, kSettingsWindowColor);
-  setPalette(shades);
+  // The captions on the form's blue stay readable whatever the desktop's palette.
+  setPalette(ReadableOn(shades, kSettingsWindowColor));
 
   usave2::SettingsPath = SettingsPath();
   usave2::PicItems = 0;
@@ -413,31 +448,25 @@ void TForm2::cmdcloseClick() {
     TIniFile ini(usave2::SettingsPath);
     WriteDialogOptions(ini, ShownOptions());
   }
-  if (usave2::PicItems == 1) {
+  // A folder counts as the pictures it holds: one folder of many gets no note.
+  if (PicturesListed(picEntries_, 2) == 1) {
     MessageDlg(QString::fromLatin1(kOnePictureNote), MsgDlgType::mtConfirmation, MsgDlgBtn::mbOK,
                services_.answerer.get());
   }
   close();
 }
 
+// Each window gives the keyboard back to the dialog as it closes (ModalFocusReturn).
 void TForm2::cmdhelpClick() {
   if (frmdisc) {
     frmdisc->ShowModal();
-    TakeBackFocus();
   }
 }
 
 void TForm2::cmdmoreClick() {
   if (Frmdownld) {
     Frmdownld->ShowModal();
-    TakeBackFocus();
   }
-}
-
-void TForm2::TakeBackFocus() {
-  // Without a window manager the focus goes nowhere when a window of ours
-  // closes: the dialog asks for it again, so that the keyboard goes on there.
-  activateWindow();
 }
 
 void TForm2::ScrollBarHScroll() {

@@ -127,6 +127,21 @@ class TForm2 final : public QWidget {
   ListSide PictureSide();
   ListSide SoundSide();
 
+  // The constructor's parts: the controls of each group box as designed, then
+  // what ties them together.
+  void CreateLists();
+  void CreatePictureOptions();
+  void CreateSoundOptions();
+  void CreateDisplayOptions();
+  void CreateDelayOptions();
+  void CreateSequenceOptions();
+  void CreateColorOptions();
+  void CreateButtons();
+  void NameForScreenReaders();
+  void SetUpFileDialogs();
+  void SetTabOrder();
+  void ConnectHandlers();
+
   void LoadDialogSettings();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
@@ -145,7 +160,6 @@ class TForm2 final : public QWidget {
 
   void CentreOnScreen();
   void CentreWithFrame();
-  void TakeBackFocus();
   void showEvent(QShowEvent* event) override;
   DialogServices services_;
   void moveEvent(QMoveEvent* event) override;

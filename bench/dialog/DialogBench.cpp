@@ -115,7 +115,13 @@ int main(int argc, char** argv) {
     Close();
     return pair;
   };
-  ok &= Report("open with 200 pictures and 200 sounds vs empty lists", compareOpen(0), 1.3);
+  // Against empty lists the open also draws the entries the two lists show, about
+  // six each, which costs the same for 6 entries as for 200: measured here at
+  // about 0.57 ms of a 1.3 ms open, so that with no cost of the lists' length at
+  // all the ratio would stand at about 1.4. The limit of 2 stays clear of that
+  // and of the length's own cost (checked below), and catches what would draw or
+  // lay out every entry rather than those shown, which costs several times more.
+  ok &= Report("open with 200 pictures and 200 sounds vs empty lists", compareOpen(0), 2.0);
   // Drawing the entries a list shows costs the same for 6 entries as for 200: this
   // line shows what the length of the lists itself costs.
   ok &= Report("open with 200 pictures and 200 sounds vs 6 of each", compareOpen(6), 1.3);

@@ -60,6 +60,7 @@ void ShowErrorBox(const QString& title, const QString& errorText) {
   box.setText(text);
   CopyOnCopyKey copier(title, text);
   box.installEventFilter(&copier);
+  focusReturn.Own(box);
   box.exec();
 }
 

@@ -17,6 +17,13 @@ class ModalFocusReturn final {
   ModalFocusReturn(const ModalFocusReturn&) = delete;
   ModalFocusReturn& operator=(const ModalFocusReturn&) = delete;
 
+  // Makes `box`, a top-level window about to be shown, transient for the window
+  // that was active: the window manager keeps it above that window and, when it
+  // closes, hands the focus back there (xfwm4 keeps the focus on a window of its
+  // own after a window that belongs to no other). On X11 Qt sends the hint only
+  // for windows of the dialog kinds (Qt::Dialog, Qt::Tool, ...).
+  void Own(QWidget& box) const;
+
  private:
   QPointer<QWidget> window_;
   QPointer<QWidget> control_;

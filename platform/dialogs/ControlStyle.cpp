@@ -236,6 +236,32 @@ QColor ContrastingInk(const QColor& surface, const QColor& preferred) {
   return ContrastRatio(surface, black) >= ContrastRatio(surface, white) ? black : white;
 }
 
+QPalette ReadableOn(QPalette palette, const QColor& background) {
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText,
+                     ContrastingInk(background, palette.color(group, QPalette::WindowText)));
+  }
+  const QColor enabled = palette.color(QPalette::Active, QPalette::WindowText);
+  QColor disabled = palette.color(QPalette::Disabled, QPalette::WindowText);
+  if (ContrastRatio(background, disabled) < kLeastControlContrast) {
+    disabled = enabled;
+    constexpr int kSteps = 32;
+    for (int step = 1; step < kSteps; ++step) {
+      const double t = static_cast<double>(step) / kSteps;
+      const QColor faded = QColor::fromRgbF(
+          static_cast<float>(enabled.redF() + (background.redF() - enabled.redF()) * t),
+          static_cast<float>(enabled.greenF() + (background.greenF() - enabled.greenF()) * t),
+          static_cast<float>(enabled.blueF() + (background.blueF() - enabled.blueF()) * t));
+      if (ContrastRatio(background, faded) < kLeastControlContrast) {
+        break;
+      }
+      disabled = faded;
+    }
+  }
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  return palette;
+}
+
 QStyle* ControlStyle() {
   // Widgets keep a plain pointer to their style: it lives as long as the process.
   static QStyle* const style = new Style;

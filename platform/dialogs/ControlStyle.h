@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 class QStyle;
 
@@ -28,5 +29,12 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // at least 3:1 (the least a control's parts need to be seen), else whichever of
 // black and white stands out more.
 QColor ContrastingInk(const QColor& surface, const QColor& preferred);
+
+// `palette` with text that stays readable on `background`, a window colour of the
+// design that the desktop's palette does not know: the enabled captions
+// (WindowText) take ContrastingInk; the disabled ones keep the palette's colour
+// where it stands out 3:1, else the enabled ink faded towards the background as
+// far as 3:1 allows, so that they still read as disabled.
+QPalette ReadableOn(QPalette palette, const QColor& background);
 
 }  // namespace orvalo

@@ -80,6 +80,20 @@ class PathDelegate final : public QStyledItemDelegate {
   }
 };
 
+// An entry whose tooltip, the path made to wrap at its folders, is made only when
+// asked for: most entries of a long list are never pointed at.
+class PathItem final : public QListWidgetItem {
+ public:
+  using QListWidgetItem::QListWidgetItem;
+
+  QVariant data(int role) const override {
+    if (role == Qt::ToolTipRole) {
+      return PathToolTip(text());
+    }
+    return QListWidgetItem::data(role);
+  }
+};
+
 }  // namespace
 
 QString ElidedPath(const QString& path, const QFontMetrics& metrics, int widthPx) {
@@ -130,6 +144,10 @@ void TButton::keyPressEvent(QKeyEvent* event) {
 TRadioButton::TRadioButton(const QString& caption, QWidget* parent)
     : QRadioButton(caption, parent) {
   setStyle(ControlStyle());
+}
+
+bool TRadioButton::hitButton(const QPoint& pos) const {
+  return rect().contains(pos);
 }
 
 void TRadioButton::keyPressEvent(QKeyEvent* event) {
@@ -217,9 +235,7 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void TListBox::Strings::Add(const QString& text) {
-  auto* entry = new QListWidgetItem(text);
-  entry->setToolTip(PathToolTip(text));
-  box_.addItem(entry);
+  box_.addItem(new PathItem(text));
 }
 
 void TListBox::Strings::Delete(int index) {

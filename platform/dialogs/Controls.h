@@ -41,13 +41,16 @@ class TButton final : public QPushButton {
 // A radio button of a group: the radio buttons with the same parent. The arrow
 // keys move the focus and the check to the next (Down, Right) or previous (Up,
 // Left) enabled button of the group, wrapping round; Tab enters the group only at
-// its checked button (see FocusNextControl).
+// its checked button (see FocusNextControl). A click anywhere in the button's
+// box selects it, also beside its caption, as the designed box is wider than
+// the caption.
 class TRadioButton final : public QRadioButton {
  public:
   TRadioButton(const QString& caption, QWidget* parent);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
 };
 
 // Whether Tab may stop at `widget`: a radio button only when it is its group's

@@ -138,6 +138,7 @@ ModalResult MessageDlg(const QString& text, MsgDlgType kind, MsgDlgButtons butto
   }
   const ModalFocusReturn focusReturn;
   MessageForm box(text, kind, buttons);
+  focusReturn.Own(box);
   const int result = box.exec();
   return result == static_cast<int>(ModalResult::mrCancel) ? ModalResult::mrCancel
                                                            : ModalResult::mrOk;

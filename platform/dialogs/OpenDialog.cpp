@@ -39,6 +39,7 @@ void AddPreview(QFileDialog& dialog, QGridLayout& grid) {
   auto* preview =
       new PicturePreview([&dialog, current] { return FileToPreview(dialog, *current); }, &dialog);
   grid.addWidget(preview, 0, grid.columnCount(), grid.rowCount(), 1);
+  preview->setAccessibleName(QStringLiteral("Picture preview"));
   const auto refresh = [preview] { preview->Refresh(); };
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                    [current, refresh](const QString& path) {
@@ -52,19 +53,64 @@ void AddPreview(QFileDialog& dialog, QGridLayout& grid) {
   }
 }
 
-// The folder the dialog's folder button chooses: the one folder selected or typed,
-// else the folder shown.
-QString FolderToChoose(const QFileDialog& dialog) {
+// The entries a selection of several files and folders stands for, in the order
+// chosen, each folder as FolderEntry; empty unless several are selected or typed,
+// one of them a folder, and all of them exist.
+QStringList MixedSelection(const QFileDialog& dialog) {
+  const QStringList selected = dialog.selectedFiles();
+  if (selected.size() < 2) {
+    return {};
+  }
+  QStringList entries;
+  bool anyFolder = false;
+  for (const QString& path : selected) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+      return {};
+    }
+    anyFolder = anyFolder || info.isDir();
+    entries << (info.isDir() ? FolderEntry(path) : path);
+  }
+  return anyFolder ? entries : QStringList();
+}
+
+// The entries the dialog's folder button chooses: a mixed selection as it stands,
+// else the one folder selected or typed, else the folder shown.
+QStringList FoldersToChoose(const QFileDialog& dialog) {
+  if (QStringList mixed = MixedSelection(dialog); !mixed.isEmpty()) {
+    return mixed;
+  }
   const QStringList selected = dialog.selectedFiles();
   if (selected.size() == 1 && QFileInfo(selected.first()).isDir()) {
-    return selected.first();
+    return {FolderEntry(selected.first())};
   }
-  return dialog.directory().absolutePath();
+  return {FolderEntry(dialog.directory().absolutePath())};
 }
+
+// A file dialog that confirms a selection of files and folders together on Open:
+// the plain one would open the first folder of it and drop the rest. One folder
+// alone still opens, as the user expects of Open.
+class EntryFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  // The entries confirmed past the plain dialog's own accept; empty when it
+  // confirmed files itself (selectedFiles then).
+  QStringList chosen;
+
+  void accept() override {
+    if (QStringList mixed = MixedSelection(*this); !mixed.isEmpty()) {
+      chosen = mixed;
+      done(QDialog::Accepted);
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
 
 // A button beside Open that confirms a folder: a file dialog that takes files
 // otherwise opens a folder on Open instead of confirming it. It sets `chosen`.
-void OfferFolderChoice(QFileDialog& dialog, QString& chosen) {
+void OfferFolderChoice(QFileDialog& dialog, QStringList& chosen) {
   auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   if (buttons == nullptr) {
     return;
@@ -76,7 +122,7 @@ void OfferFolderChoice(QFileDialog& dialog, QString& chosen) {
       QStringLiteral("Lists the selected folder, or the folder shown, with every "
                      "file below it"));
   QObject::connect(folder, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
-    chosen = FolderEntry(FolderToChoose(dialog));
+    chosen = FoldersToChoose(dialog);
     // Past the file dialog's own accept, which would open the folder.
     dialog.QDialog::done(QDialog::Accepted);
   });
@@ -134,7 +180,7 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
   }
 
   const ModalFocusReturn focusReturn;
-  QFileDialog dialog(parent, QStringLiteral("Open"), request.initialDir);
+  EntryFileDialog dialog(parent, QStringLiteral("Open"), request.initialDir);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -148,13 +194,13 @@ bool TOpenDialog::Execute(QWidget* parent, DialogAnswerer* answerer) {
       AddPreview(dialog, *grid);
     }
   }
-  QString folder;
-  OfferFolderChoice(dialog, folder);
+  OfferFolderChoice(dialog, dialog.chosen);
   SizeToShowEveryColumn(dialog);
+  focusReturn.Own(dialog);
   if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
-  const QStringList entries = !folder.isEmpty() ? QStringList{folder} : dialog.selectedFiles();
+  const QStringList entries = !dialog.chosen.isEmpty() ? dialog.chosen : dialog.selectedFiles();
   if (entries.isEmpty()) {
     return false;
   }

@@ -27,7 +27,8 @@ QString FolderEntry(const QString& path);
 
 // A file-open dialog: shows the filter's entries (the first selected), lists the
 // files whose names match the selected entry's patterns in any letter case, and
-// lets the user confirm one or several existing files, or one folder.
+// lets the user confirm one or several existing files, one folder, or several
+// files and folders together.
 class TOpenDialog {
  public:
   explicit TOpenDialog(OpenDialogKind kind = OpenDialogKind::Plain) : kind_(kind) {}

@@ -30,9 +30,6 @@ int Sign(bool less) {
   return less ? -1 : 1;
 }
 
-constexpr std::array<std::string_view, 7> kSoundExtensions = {"wav",  "mid", "midi", "mp3",
-                                                              "flac", "ogg", "opus"};
-
 // A folder or a file by what it is, whatever path reached it.
 struct NodeId {
   dev_t device;
@@ -175,6 +172,24 @@ int NaturalCompare(std::string_view a, std::string_view b) {
   return bytes == 0 ? 0 : Sign(bytes < 0);
 }
 
+std::span<const SoundFileKind> SoundFileKinds() {
+  static constexpr std::array<std::string_view, 1> kWav = {"wav"};
+  static constexpr std::array<std::string_view, 2> kMidi = {"mid", "midi"};
+  static constexpr std::array<std::string_view, 1> kMp3 = {"mp3"};
+  static constexpr std::array<std::string_view, 1> kFlac = {"flac"};
+  static constexpr std::array<std::string_view, 2> kOgg = {"ogg", "oga"};
+  static constexpr std::array<std::string_view, 1> kOpus = {"opus"};
+  static constexpr std::array<SoundFileKind, 6> kKinds = {{
+      {"wav", kWav},
+      {"midi", kMidi},
+      {"mp3", kMp3},
+      {"flac", kFlac},
+      {"ogg vorbis", kOgg},
+      {"opus", kOpus},
+  }};
+  return kKinds;
+}
+
 bool IsFileOfKind(ListKind kind, std::string_view name) {
   const std::string_view extension = FileExtension(name, PathSeparators::Slash);
   if (extension.empty()) {
@@ -185,9 +200,12 @@ bool IsFileOfKind(ListKind kind, std::string_view name) {
   if (kind == ListKind::Pictures) {
     return FormatOfExtension(LowerCaseAscii(extension)) != PictureFormat::Unknown;
   }
-  return std::any_of(kSoundExtensions.begin(), kSoundExtensions.end(), [&](std::string_view known) {
-    return EqualsIgnoringAsciiCase(extension, known);
-  });
+  return std::any_of(
+      SoundFileKinds().begin(), SoundFileKinds().end(), [&](const SoundFileKind& sound) {
+        return std::any_of(
+            sound.extensions.begin(), sound.extensions.end(),
+            [&](std::string_view known) { return EqualsIgnoringAsciiCase(extension, known); });
+      });
 }
 
 void ScanFolder(const std::string& folder, ListKind kind, const FoundFile& found,

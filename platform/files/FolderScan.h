@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,21 @@ inline bool NaturalLess(std::string_view a, std::string_view b) {
   return NaturalCompare(a, b) < 0;
 }
 
+// One kind of sound file played, as users know it, and the lower-case extensions
+// that name it, its usual one first. The file dialogs offer one entry per kind.
+struct SoundFileKind {
+  std::string_view name;
+  std::span<const std::string_view> extensions;
+};
+
+// Every kind played, in the order the file dialogs offer them: wav, midi (mid,
+// midi), mp3, flac, ogg vorbis (ogg, oga), opus.
+std::span<const SoundFileKind> SoundFileKinds();
+
 // True when the file name's extension, in any letter case, is one of the kind's:
 // for pictures those that name a picture format (FormatOfExtension: jpg, jpeg,
-// jpe, bmp, png, gif, webp, heic, heif, hif, avif); for sounds wav, mid, midi,
-// mp3, flac, ogg and opus.
+// jpe, bmp, png, gif, webp, heic, heif, hif, avif); for sounds those of
+// SoundFileKinds.
 bool IsFileOfKind(ListKind kind, std::string_view name);
 
 // Called with each file found, in order.

@@ -197,35 +197,27 @@ void CloseAudioDevice() {
   device.midiPrepared = false;
 }
 
-bool SetSoundFonts() {
-  AudioDevice& device = Device();
-  if (device.fontsSet) {
-    return !device.fontFiles.empty();
-  }
-  device.fontsSet = true;
-  // FluidSynth opens its fonts by name, with a blocking open, at every MIDI load.
-  // It is given the names of descriptors opened here without blocking and checked
-  // to be regular files: /proc/self/fd/N opens the very file checked, whatever its
-  // own name names meanwhile, and a pipe or a device never reaches it. A font
-  // FluidSynth cannot read counts as unusable too. The user's fonts are all
-  // judged; of the system's, the first usable one is taken.
-  const char* chosen = std::getenv("SDL_SOUNDFONTS");
-  const bool usersChoice = chosen != nullptr && *chosen != '\0';
+namespace {
+
+// The paths of a list in SDL_SOUNDFONTS' form, joined by ';'.
+std::vector<std::string> SplitFontList(std::string_view list) {
   std::vector<std::string> paths;
-  if (usersChoice) {
-    const std::string_view list = chosen;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      const std::size_t end = std::min(list.find(';', start), list.size());
-      if (end > start) {
-        paths.emplace_back(list.substr(start, end - start));
-      }
-      start = end + 1;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(';', start), list.size());
+    if (end > start) {
+      paths.emplace_back(list.substr(start, end - start));
     }
-  } else {
-    paths = SystemSoundFonts();
+    start = end + 1;
   }
-  std::string forSynth;
+  return paths;
+}
+
+// Takes the usable fonts of `paths` into `device`, each one of them or only the
+// first; logs a line for each one passed over.
+enum class Take { Each, First };
+void TakeUsableFonts(AudioDevice& device, const std::vector<std::string>& paths, Take take,
+                     std::string& forSynth) {
   for (const std::string& path : paths) {
     RegularFile file(path);
     if (!file.IsOpen()) {
@@ -240,8 +232,38 @@ bool SetSoundFonts() {
     device.fonts += (device.fonts.empty() ? "" : ";") + path;
     forSynth += (forSynth.empty() ? "" : ";") + name;
     device.fontFiles.push_back(std::move(file));
-    if (!usersChoice) {
-      break;
+    if (take == Take::First) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool SetSoundFonts() {
+  AudioDevice& device = Device();
+  if (device.fontsSet) {
+    return !device.fontFiles.empty();
+  }
+  device.fontsSet = true;
+  // FluidSynth opens its fonts by name, with a blocking open, at every MIDI load.
+  // It is given the names of descriptors opened here without blocking and checked
+  // to be regular files: /proc/self/fd/N opens the very file checked, whatever its
+  // own name names meanwhile, and a pipe or a device never reaches it. A font
+  // FluidSynth cannot read counts as unusable too. The user's fonts are all
+  // judged; of the system's, the first usable one is taken, also when none of the
+  // user's is usable, so that MIDI still plays.
+  const char* chosen = std::getenv("SDL_SOUNDFONTS");
+  const bool usersChoice = chosen != nullptr && *chosen != '\0';
+  std::string forSynth;
+  if (usersChoice) {
+    TakeUsableFonts(device, SplitFontList(chosen), Take::Each, forSynth);
+  }
+  if (device.fontFiles.empty()) {
+    TakeUsableFonts(device, SystemSoundFonts(), Take::First, forSynth);
+    if (usersChoice && !device.fontFiles.empty()) {
+      qCWarning(lcSound, "No sound font SDL_SOUNDFONTS names can be used: MIDI plays with %s",
+                device.fonts.c_str());
     }
   }
   if (device.fontFiles.empty()) {
@@ -278,14 +300,6 @@ std::vector<std::string> SystemSoundFonts() {
     }
   }
   return found;
-}
-
-std::string SoundFontPaths() {
-  if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen != nullptr && *chosen != '\0') {
-    return chosen;
-  }
-  const std::vector<std::string> found = SystemSoundFonts();
-  return found.empty() ? std::string() : found.front();
 }
 
 }  // namespace orvalo

@@ -15,10 +15,12 @@ void OpenAudioDevice(void (*hook)());
 // Closes the device when it is open; the next one reads the sound-font choice again.
 void CloseAudioDevice();
 
-// Hands SDL_mixer the sound fonts once per device: each font SDL_SOUNDFONTS names,
-// else the first of SystemSoundFonts that is usable. A font is usable when it
-// opens without blocking as a regular file and FluidSynth can load it; one that
-// is not is left out with a line in the log. False when none is left.
+// Hands SDL_mixer the sound fonts once per device: each usable font SDL_SOUNDFONTS
+// names; where it names none that is usable (or is not set), the first of
+// SystemSoundFonts that is, with one line in the log when SDL_SOUNDFONTS was set.
+// A font is usable when it opens without blocking as a regular file and
+// FluidSynth can load it; one that is not is left out with a line in the log.
+// False when none is left.
 bool SetSoundFonts();
 // The General MIDI sound fonts installed where Linux distributions put them,
 // the system's default first.

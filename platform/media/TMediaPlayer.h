@@ -63,10 +63,4 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   std::uint64_t request_ = 0;
 };
 
-// The sound fonts asked for, in SDL_mixer's form (paths joined by ';'):
-// SDL_SOUNDFONTS when it is set, else the first General MIDI sound font found where
-// Linux distributions install one; empty when there is none. Fonts that cannot be
-// used are left out only when the device opens.
-std::string SoundFontPaths();
-
 }  // namespace orvalo

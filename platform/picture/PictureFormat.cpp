@@ -51,24 +51,32 @@ PictureFormat FormatOfContent(std::span<const std::uint8_t> head) {
   return PictureFormat::Unknown;
 }
 
+std::span<const PictureKind> PictureKinds() {
+  static constexpr std::array<std::string_view, 3> kJpeg = {"jpg", "jpeg", "jpe"};
+  static constexpr std::array<std::string_view, 1> kBmp = {"bmp"};
+  static constexpr std::array<std::string_view, 1> kPng = {"png"};
+  static constexpr std::array<std::string_view, 1> kGif = {"gif"};
+  static constexpr std::array<std::string_view, 1> kWebP = {"webp"};
+  static constexpr std::array<std::string_view, 3> kHeif = {"heic", "heif", "hif"};
+  static constexpr std::array<std::string_view, 1> kAvif = {"avif"};
+  static constexpr std::array<PictureKind, 7> kKinds = {{
+      {"jpeg", PictureFormat::Jpeg, kJpeg},
+      {"bitmap", PictureFormat::Bmp, kBmp},
+      {"png", PictureFormat::Png, kPng},
+      {"gif", PictureFormat::Gif, kGif},
+      {"webp", PictureFormat::WebP, kWebP},
+      {"heif", PictureFormat::Heif, kHeif},
+      {"avif", PictureFormat::Heif, kAvif},
+  }};
+  return kKinds;
+}
+
 PictureFormat FormatOfExtension(const std::string& extension) {
-  if (extension == "bmp") {
-    return PictureFormat::Bmp;
-  }
-  if (extension == "jpg" || extension == "jpeg" || extension == "jpe") {
-    return PictureFormat::Jpeg;
-  }
-  if (extension == "png") {
-    return PictureFormat::Png;
-  }
-  if (extension == "gif") {
-    return PictureFormat::Gif;
-  }
-  if (extension == "webp") {
-    return PictureFormat::WebP;
-  }
-  if (extension == "heic" || extension == "heif" || extension == "hif" || extension == "avif") {
-    return PictureFormat::Heif;
+  for (const PictureKind& kind : PictureKinds()) {
+    if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) !=
+        kind.extensions.end()) {
+      return kind.format;
+    }
   }
   return PictureFormat::Unknown;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/picture/PictureLimits.h"
 #include "platform/picture/PictureRows.h"
@@ -21,8 +22,21 @@ inline constexpr std::size_t kFormatHeadBytes = 16;
 // including a file too short to tell.
 PictureFormat FormatOfContent(std::span<const std::uint8_t> head);
 
-// The format a lower-case file extension names: bmp; jpg, jpeg, jpe; png; gif;
-// webp; heic, heif, hif, avif. Unknown for any other.
+// One kind of picture file as users know it, and the lower-case extensions that
+// name it, its usual one first. The file dialogs offer one entry per kind.
+struct PictureKind {
+  std::string_view name;
+  PictureFormat format;
+  std::span<const std::string_view> extensions;
+};
+
+// Every kind read, in the order the file dialogs offer them: jpeg (jpg, jpeg,
+// jpe), bitmap (bmp), png, gif, webp, heif (heic, heif, hif), avif. A reader's
+// kinds are listed here and nowhere else.
+std::span<const PictureKind> PictureKinds();
+
+// The format a lower-case file extension names among PictureKinds'; Unknown for
+// any other.
 PictureFormat FormatOfExtension(const std::string& extension);
 
 // The format of a file: its content's, or its extension's when the content is

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "Usave5/Tfrmdisc.h"
 #include "tests/aux/ModalRun.h"
@@ -34,8 +35,9 @@ TEST_F(AboutWindowTest, IsAFixedGreyBorderlessWindowCentredOnTheScreen) {
     EXPECT_EQ(window.size(), QSize(514, 336));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the user could resize it";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.frameGeometry().topLeft(),
-              QPoint((screen.width() - 514) / 2, (screen.height() - 336) / 2));
+    // Clamped to the screen's top left corner where the screen is smaller (scaled by 2).
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(std::max(0, (screen.width() - 514) / 2),
+                                                       std::max(0, (screen.height() - 336) / 2)));
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(128, 128, 128));
     EXPECT_EQ(window.windowTitle(), "Orvalo");
   });

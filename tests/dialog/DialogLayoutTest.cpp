@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 
 #include "platform/app/Fonts.h"
 #include "tests/dialog/DialogFixture.h"
@@ -14,6 +16,7 @@ namespace orvalo {
 namespace {
 
 using test::DialogTest;
+using test::WriteFile;
 
 struct Placed {
   const char* name;
@@ -124,6 +127,42 @@ TEST_F(DialogTest, EveryControlStandsWhereItWasDesigned) {
   EXPECT_LE(QFontMetrics(form.Label1->font()).horizontalAdvance(form.Label1->text()), 582);
   EXPECT_EQ(form.ScrollBarH->toolTip(), QStringLiteral("Set picture height when customizing"));
   EXPECT_EQ(form.ScrollBarW->toolTip(), QStringLiteral("Set picture width when customizing"));
+}
+
+// A click 10 pixels right of a caption, inside the designed box, selects the
+// button, as a click at the box's far end does.
+TEST_F(DialogTest, EveryRadioButtonTakesAClickOverItsWholeDesignedBox) {
+  // A sound listed, so that the sound switch is enabled.
+  WriteFile(Path(), test::SettingsText("Sound=0\n", {}, {{1, "/s/a.wav"}}));
+  TForm2& form = Open();
+  const QList<QRadioButton*> radios = form.findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 17);
+  for (QRadioButton* radio : radios) {
+    SCOPED_TRACE(radio->objectName().toStdString());
+    ASSERT_TRUE(radio->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const QRect contents =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    const int captionEnd = contents.left() + radio->fontMetrics().horizontalAdvance(radio->text());
+    // radtime1's box, one pixel narrower than its siblings', ends 10 px after its
+    // caption: there the click goes to its last column.
+    for (const int x : {std::min(captionEnd + 10, radio->width() - 1), radio->width() - 2}) {
+      SCOPED_TRACE(x);
+      ASSERT_GT(x, captionEnd + 3) << "the designed box ends at the caption";
+      // Another button of the group selected first, so that the click has work to do.
+      for (QRadioButton* other : radios) {
+        if (other != radio && other->parentWidget() == radio->parentWidget()) {
+          other->setChecked(true);
+          break;
+        }
+      }
+      ASSERT_FALSE(radio->isChecked());
+      QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(x, radio->height() / 2));
+      EXPECT_TRUE(radio->isChecked());
+    }
+  }
 }
 
 TEST_F(DialogTest, TheWindowIsFixedCentredAndCaptioned) {

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <sstream>
 
 #include "platform/dialogs/OpenDialog.h"
+#include "platform/files/FolderScan.h"
 #include "platform/fs/Exception.h"
 #include "platform/ini/IniFile.h"
+#include "platform/picture/PictureFormat.h"
 #include "tests/support/TempDir.h"
 #include "usave2/DialogOptions.h"
+#include "usave2/FileFilters.h"
 #include "usave2/SlotList.h"
 
 namespace orvalo {
@@ -220,6 +224,83 @@ TEST(NameFilters, TurnTheOldFilterNotationIntoQtNameFilters) {
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(NameFiltersFromFilter(QString::fromLatin1(c.filter)), c.expected);
   }
+}
+
+// The patterns of each entry of a filter, as the file dialog gets them.
+std::vector<QStringList> EntryPatterns(const QString& filter) {
+  std::vector<QStringList> entries;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 1; i < parts.size(); i += 2) {
+    entries.push_back(parts[i].split(QLatin1Char(';')));
+  }
+  return entries;
+}
+
+QStringList Descriptions(const QString& filter) {
+  QStringList texts;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    texts << parts[i];
+  }
+  return texts;
+}
+
+TEST(FileFilters, TheFirstEntryListsEveryKindThenTheDesignedTextsComeFirst) {
+  struct Case {
+    const char* name;
+    QString filter;
+    QStringList leading;  // the first entries' texts
+    QStringList listedFirst;
+    QStringList notListed;
+  };
+  const Case cases[] = {
+      {"pictures",
+       PictureFilter(),
+       {"All pictures", "jpeg (*.jpg)", "bitmap (*.bmp)"},
+       {"IMG_1.JPG", "a.jpeg", "b.bmp", "shot.PNG", "phone.HEIC", "c.heif", "web.webp", "new.avif",
+        "anim.gif"},
+       {"notes.txt", "song.wav", "a.jpgx"}},
+      {"sounds",
+       SoundFilter(),
+       {"All sound files", "wav (*.wav);midi (*.mid)", "mp3 (*.mp3)"},
+       {"song.WAV", "tune.mid", "tune.MIDI", "a.mp3", "b.flac", "c.ogg", "d.oga", "e.opus"},
+       {"a.jpg", "notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList texts = Descriptions(c.filter);
+    EXPECT_EQ(texts.mid(0, c.leading.size()), c.leading);
+    const std::vector<QStringList> patterns = EntryPatterns(c.filter);
+    ASSERT_FALSE(patterns.empty());
+    for (const QString& name : c.listedFirst) {
+      EXPECT_TRUE(QDir::match(patterns[0], name)) << name.toStdString();
+    }
+    for (const QString& name : c.notListed) {
+      EXPECT_FALSE(QDir::match(patterns[0], name)) << name.toStdString();
+    }
+  }
+}
+
+// A kind added to the readers' or the player's list appears in the dialogs
+// without more: in the first entry and in an entry of its own.
+TEST(FileFilters, EveryKindReadOrPlayedHasItsEntryAndIsInTheFirst) {
+  const auto check = [](const QString& filter, const auto& kinds) {
+    const std::vector<QStringList> patterns = EntryPatterns(filter);
+    ASSERT_GT(patterns.size(), 1u);
+    for (const auto& kind : kinds) {
+      for (std::string_view extension : kind.extensions) {
+        const QString name =
+            QStringLiteral("file.") + QString::fromLatin1(extension.data(), extension.size());
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QDir::match(patterns[0], name));
+        const auto own = std::count_if(patterns.begin() + 1, patterns.end(),
+                                       [&](const QStringList& p) { return QDir::match(p, name); });
+        EXPECT_EQ(own, 1);
+      }
+    }
+  };
+  check(PictureFilter(), PictureKinds());
+  check(SoundFilter(), SoundFileKinds());
 }
 
 }  // namespace

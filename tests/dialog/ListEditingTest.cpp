@@ -11,6 +11,7 @@
 
 #include "tests/dialog/DialogFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "usave2/FileFilters.h"
 
 namespace orvalo {
 namespace {
@@ -52,20 +53,17 @@ struct Side {
   std::int16_t* items;
   SlotCopy* copy;
   OpenDialogKind dialogKind;
-  const char* filter;
+  QString (*filter)();
   const char* emptyMessage;
   bool isSound;
 };
 
 const Side kSides[] = {
     {"pictures", kJpegConfig, &TForm2::Button2, &TForm2::Button3, &TForm2::ListBox1,
-     &usave2::PicItems, &usave2::PicSlots, OpenDialogKind::PicturePreview,
-     "jpeg (*.jpg)|*.jpg;*.jpeg|bitmap (*.bmp)|*.bmp",
+     &usave2::PicItems, &usave2::PicSlots, OpenDialogKind::PicturePreview, &PictureFilter,
      "There are no items in the list. Click ADD to add some pictures to the list.", false},
     {"sounds", kWavConfig, &TForm2::cmdwav, &TForm2::cmdwavd, &TForm2::ListBox2, &usave2::WavItems,
-     &usave2::WavSlots, OpenDialogKind::Plain,
-     "wav (*.wav);midi (*.mid)|*.wav;*.mid|mp3 (*.mp3)|*.mp3|flac (*.flac)|*.flac|"
-     "ogg vorbis (*.ogg)|*.ogg;*.oga|opus (*.opus)|*.opus",
+     &usave2::WavSlots, OpenDialogKind::Plain, &SoundFilter,
      "There are no items in the list. Click ADD to add some sound files to the list.", true},
 };
 
@@ -101,7 +99,7 @@ TEST_F(ListEditingTest, AnAddTakesTheLowestFreeSlotAndARemovalFreesIt) {
     EXPECT_EQ(*side.items, 4);
     ASSERT_EQ(answers.files.size(), 1u);
     EXPECT_EQ(answers.files[0].kind, side.dialogKind);
-    EXPECT_EQ(answers.files[0].filter.toStdString(), side.filter);
+    EXPECT_EQ(answers.files[0].filter, side.filter());
 
     Remove(side, 1);
     ASSERT_EQ(answers.messages.size(), 1u);

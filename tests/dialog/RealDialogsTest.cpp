@@ -26,6 +26,7 @@
 #include "tests/dialog/ModalAnswer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "usave2/FileFilters.h"
 
 namespace orvalo {
 namespace {
@@ -244,7 +245,8 @@ class FileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name :
-         {"a.jpg", "b.bmp", "C.BMP", "song.WAV", "tune.mid", "notes.txt", "clip.Jpg"}) {
+         {"a.jpg", "b.bmp", "C.BMP", "song.WAV", "tune.mid", "notes.txt", "clip.Jpg", "shot.PNG",
+          "phone.heic", "web.webp", "new.AVIF", "anim.gif", "take.flac"}) {
       WriteFile(dir_.File(name), "not a picture");
     }
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -255,19 +257,22 @@ class FileDialogTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReaders) {
+TEST_F(FileDialogTest, ThePictureDialogListsEveryKindInEitherCaseAndPreviewsThroughOurReaders) {
   TOpenPictureDialog dialog;
-  dialog.Filter = QStringLiteral("jpeg (*.jpg)|*.jpg|bitmap (*.bmp)|*.bmp");
+  dialog.Filter = PictureFilter();
   dialog.InitialDir = Folder();
-  QStringList jpegs, bitmaps, filters;
-  QString selectedFilter, previewSize, brokenPreview;
+  QStringList pictures, jpegs, bitmaps, filters;
+  QString selectedFilter, previewSize, brokenPreview, previewName;
   bool previewShown = false;
   WhenModal([&](QWidget* modal) {
     auto* files = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(files, nullptr);
     filters = FilterTexts(files);
     selectedFilter = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
-    jpegs = Listed(files);
+    if (auto* preview = files->findChild<QWidget*>(QStringLiteral("picturePreview"))) {
+      previewName = preview->accessibleName();
+    }
+    pictures = Listed(files);
     auto* view = files->findChild<QListView*>(QStringLiteral("listView"));
     const auto select = [&](const QString& name) {
       for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
@@ -287,6 +292,9 @@ TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReade
     EXPECT_TRUE(QTest::qWaitFor([&] { return image->text() == QLatin1String("(None)"); }, 3000));
     brokenPreview = image->text();
     files->selectNameFilter(files->nameFilters().value(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Listed(files).contains("b.bmp"); }, 3000));
+    jpegs = Listed(files);
+    files->selectNameFilter(files->nameFilters().value(2));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Listed(files).contains("a.jpg"); }, 3000));
     bitmaps = Listed(files);
     files->selectNameFilter(files->nameFilters().value(0));
@@ -294,13 +302,17 @@ TEST_F(FileDialogTest, ThePictureDialogListsEitherCaseAndPreviewsThroughOurReade
   });
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.FileName, Folder() + QStringLiteral("/IMG_0001.JPG"));
-  EXPECT_EQ(filters, QStringList({"jpeg (*.jpg)", "bitmap (*.bmp)"}));
-  EXPECT_EQ(selectedFilter, QStringLiteral("jpeg (*.jpg)"));
+  EXPECT_EQ(filters.mid(0, 3), QStringList({"All pictures", "jpeg (*.jpg)", "bitmap (*.bmp)"}));
+  EXPECT_EQ(selectedFilter, QStringLiteral("All pictures"));
+  EXPECT_THAT(pictures,
+              UnorderedElementsAre("a.jpg", "IMG_0001.JPG", "clip.Jpg", "b.bmp", "C.BMP",
+                                   "shot.PNG", "phone.heic", "web.webp", "new.AVIF", "anim.gif"));
   EXPECT_THAT(jpegs, UnorderedElementsAre("a.jpg", "IMG_0001.JPG", "clip.Jpg"));
   EXPECT_THAT(bitmaps, UnorderedElementsAre("b.bmp", "C.BMP"));
   EXPECT_TRUE(previewShown);
   EXPECT_EQ(previewSize, QStringLiteral("(40x30)"));
   EXPECT_EQ(brokenPreview, QStringLiteral("(None)")) << "a file our readers refuse";
+  EXPECT_EQ(previewName, QStringLiteral("Picture preview")) << "what a screen reader says of it";
 }
 
 // The preview as it stands once the file that would be opened has loaded: its size
@@ -397,7 +409,7 @@ TEST_F(FileDialogTest, ThePreviewFollowsTheFileThatWouldBeOpened) {
 
 TEST_F(FileDialogTest, TheSoundDialogIsPlainAndCancelConfirmsNothing) {
   TOpenDialog dialog;
-  dialog.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+  dialog.Filter = SoundFilter();
   dialog.InitialDir = Folder();
   QStringList sounds, filters;
   bool hasPreview = true;
@@ -410,8 +422,8 @@ TEST_F(FileDialogTest, TheSoundDialogIsPlainAndCancelConfirmsNothing) {
     files->reject();
   });
   EXPECT_FALSE(dialog.Execute());
-  EXPECT_EQ(filters, QStringList({"wav (*.wav);midi (*.mid)"}));
-  EXPECT_THAT(sounds, UnorderedElementsAre("song.WAV", "tune.mid"));
+  EXPECT_EQ(filters.mid(0, 2), QStringList({"All sound files", "wav (*.wav);midi (*.mid)"}));
+  EXPECT_THAT(sounds, UnorderedElementsAre("song.WAV", "tune.mid", "take.flac"));
   EXPECT_FALSE(hasPreview);
 
   WhenModal([&](QWidget* modal) {
@@ -480,6 +492,7 @@ QPushButton* FolderButton(QFileDialog* files) {
 
 TEST_F(FileDialogTest, SeveralFilesOrOneFolderAreConfirmedInTheOrderChosen) {
   ASSERT_TRUE(QDir(Folder()).mkpath(QStringLiteral("2023/9")));
+  ASSERT_TRUE(QDir(Folder()).mkpath(QStringLiteral("2024")));
   struct Case {
     const char* name;
     std::function<void(QFileDialog*)> choose;
@@ -503,6 +516,24 @@ TEST_F(FileDialogTest, SeveralFilesOrOneFolderAreConfirmedInTheOrderChosen) {
          QTest::mouseClick(FolderButton(files), Qt::LeftButton);
        },
        {dir + "/2023/"}},
+      {"two folders and a file selected in the list, then Open",
+       [](QFileDialog* files) {
+         SelectInList(files,
+                      {QStringLiteral("2024"), QStringLiteral("tune.mid"), QStringLiteral("2023")});
+         QMetaObject::invokeMethod(files, "accept");
+       },
+       {dir + "/2024/", dir + "/tune.mid", dir + "/2023/"}},
+      {"two folders and a file typed, then Open",
+       [](QFileDialog* files) { Confirm(files, QStringLiteral("\"2023\" \"2024\" \"song.WAV\"")); },
+       {dir + "/2023/", dir + "/2024/", dir + "/song.WAV"}},
+      {"two folders and a file selected, then the folder button",
+       [](QFileDialog* files) {
+         SelectInList(files,
+                      {QStringLiteral("song.WAV"), QStringLiteral("2023"), QStringLiteral("2024")});
+         ASSERT_NE(FolderButton(files), nullptr);
+         QTest::mouseClick(FolderButton(files), Qt::LeftButton);
+       },
+       {dir + "/song.WAV", dir + "/2023/", dir + "/2024/"}},
       {"nothing selected: the folder shown",
        [](QFileDialog* files) {
          Listed(files);
@@ -514,7 +545,7 @@ TEST_F(FileDialogTest, SeveralFilesOrOneFolderAreConfirmedInTheOrderChosen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TOpenDialog dialog;
-    dialog.Filter = QStringLiteral("wav (*.wav);midi (*.mid)|*.wav;*.mid");
+    dialog.Filter = SoundFilter();
     dialog.InitialDir = Folder();
     WhenModal([&](QWidget* modal) {
       auto* files = qobject_cast<QFileDialog*>(modal);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <functional>
 
 #include "Udownld/BitButton.h"
@@ -180,6 +181,50 @@ TEST_F(DialogTest, OpensShowingTheFileAndOkWritesWhatItShows) {
       EXPECT_EQ(answers.messages[0].text.toStdString(), kOnePictureNote);
       EXPECT_EQ(answers.messages[0].kind, MsgDlgType::mtConfirmation);
       EXPECT_EQ(answers.messages[0].buttons, MsgDlgButtons(MsgDlgBtn::mbOK));
+    }
+    answers.messages.clear();
+  }
+}
+
+TEST_F(DialogTest, TheOnePictureNoteCountsThePicturesAFolderHolds) {
+  const std::string root = Folder() + "/lib";
+  for (const char* made : {"one/a.JPG", "one/notes.txt", "many/a.jpg", "many/b.png",
+                           "many/deep/c.gif", "none/notes.txt", "single.jpg", "other.png"}) {
+    const std::string path = root + "/" + made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFile(path, "x");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> listed;  // below root; a trailing "/" names a folder
+    bool note;
+  };
+  const Case cases[] = {
+      {"a folder holding one picture", {"one/"}, true},
+      {"a folder holding three pictures", {"many/"}, false},
+      {"a folder with no picture, and one file", {"none/", "single.jpg"}, true},
+      {"a folder with no picture alone", {"none/"}, false},
+      {"one file", {"single.jpg"}, true},
+      {"a file that no longer exists", {"gone.jpg"}, true},
+      {"two files", {"single.jpg", "other.png"}, false},
+      {"a folder of one picture and a file", {"one/", "single.jpg"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<int, std::string> pictures;
+    for (const std::string& entry : c.listed) {
+      pictures[static_cast<int>(pictures.size()) + 1] = root + "/" + entry;
+    }
+    WriteFile(Path(), SettingsText("Sound=0\n", pictures, {}));
+    TForm2& form = Open();
+    if (c.note) {
+      answers.ExpectMessage(ModalResult::mrOk);
+    }
+    Click(form.cmdclose);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(answers.messages.size(), c.note ? 1u : 0u);
+    if (c.note) {
+      EXPECT_EQ(answers.messages[0].text.toStdString(), kOnePictureNote);
     }
     answers.messages.clear();
   }

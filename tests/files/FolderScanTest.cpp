@@ -74,7 +74,7 @@ TEST(IsFileOfKindTest, ExtensionsOfEachKindInAnyCase) {
       {"a.opus", false, true},    {"a.jpg.txt", false, false}, {"jpg", false, false},
       {"a.jp", false, false},     {"a.jpgx", false, false},    {"a.", false, false},
       {"a.tar.mp3", false, true}, {"a.m4a", false, false},     {"a.JPE", true, false},
-      {"a.hif", true, false},
+      {"a.hif", true, false},     {"a.OGA", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

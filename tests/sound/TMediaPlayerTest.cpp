@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/fs/Exception.h"
+#include "platform/media/AudioDevice.h"
 #include "platform/media/TMediaPlayer.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/LogCapture.h"
@@ -576,26 +577,24 @@ TEST(IsMidiFileNameTest, TheExtensionChoosesTheMidiBackEnd) {
   }
 }
 
-TEST(SoundFontPathsTest, TheUsersChoiceComesFirstThenTheSystemsFont) {
-  const char* saved = std::getenv("SDL_SOUNDFONTS");
-  const std::string restore = saved != nullptr ? saved : "";
-  setenv("SDL_SOUNDFONTS", "/home/me/piano.sf2;/home/me/drums.sf2", 1);
-  EXPECT_EQ(SoundFontPaths(), "/home/me/piano.sf2;/home/me/drums.sf2");
-  unsetenv("SDL_SOUNDFONTS");
-  const std::string system = SoundFontPaths();
-  // The build machines install timgm6mb-soundfont.
+// The installed General MIDI font, which the build machines have
+// (timgm6mb-soundfont); empty when there is none.
+std::string InstalledFont() {
+  const std::vector<std::string> found = SystemSoundFonts();
+  return found.empty() ? std::string() : found.front();
+}
+
+TEST(SystemSoundFontsTest, FindsTheInstalledGeneralMidiFont) {
+  const std::string system = InstalledFont();
   EXPECT_FALSE(system.empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(system)) << system;
-  if (!restore.empty()) {
-    setenv("SDL_SOUNDFONTS", restore.c_str(), 1);
-  }
 }
 
 TEST_F(PlayerTest, TheSoundFontNamedInSdlSoundfontsIsTheOneUsed) {
   const char* saved = std::getenv("SDL_SOUNDFONTS");
   const std::string restore = saved != nullptr ? saved : "";
   unsetenv("SDL_SOUNDFONTS");
-  const std::string systemFont = SoundFontPaths();
+  const std::string systemFont = InstalledFont();
   ASSERT_FALSE(systemFont.empty());
   // The user's own font: the system's under another name.
   const std::string chosen = dir_.File("mine.sf2");
@@ -643,23 +642,21 @@ class SoundFontsChoice {
 TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
   const SoundFontsChoice restore;
   unsetenv("SDL_SOUNDFONTS");
-  const std::string systemFont = SoundFontPaths();
+  const std::string systemFont = InstalledFont();
   ASSERT_FALSE(systemFont.empty());
   const std::string pipe = dir_.File("pipe.sf2");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const FifoUnblocker unblocker(pipe);
   const std::string midi = Make("n.mid", OneNoteMidi(300));
-  struct Case {
+  const struct {
     const char* name;
     std::string fonts;
-    bool plays;  // a usable font is left
+  } cases[] = {
+      {"the pipe alone: the installed font instead", pipe},
+      {"the pipe, then a real font", pipe + ";" + systemFont},
+      {"a folder, then the pipe: the installed font instead", dir_.Path() + ";" + pipe},
   };
-  const Case cases[] = {
-      {"the pipe alone", pipe, false},
-      {"the pipe, then a real font", pipe + ";" + systemFont, true},
-      {"a folder, then the pipe", dir_.Path() + ";" + pipe, false},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The choice is read when the device opens, that is with the first player.
     player_.reset();
@@ -667,33 +664,26 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
     player_ = MakePlayer(notifyTimes_);
     notifyTimes_.clear();
     const auto start = Clock::now();
-    if (c.plays) {
-      OpenFile(midi);
-      player_->Play();
-      EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
-    } else {
-      const std::string failure = OpenFailure(midi);
-      EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
-      // PrepareMidi, which the saver calls after its first frame, waits on nothing
-      // either.
-      player_->PrepareMidi();
-    }
-    EXPECT_LT(MsSince(start), c.plays ? 6000 : 1000) << "waited on the pipe";
-    if (c.plays) {
-      EXPECT_GT(PeakSample(Output()), kAudiblePeak);
-    }
+    // PrepareMidi, which the saver calls after its first frame, waits on nothing
+    // either.
+    player_->PrepareMidi();
+    OpenFile(midi);
+    player_->Play();
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
+    EXPECT_LT(MsSince(start), 6000) << "waited on the pipe";
+    EXPECT_GT(PeakSample(Output()), kAudiblePeak);
   }
   player_.reset();
 }
 
 // A font the synthesiser cannot read (garbage, cut short, of an unknown kind) is
 // left out as a missing one is: one line in the log, at the device's first MIDI
-// load and never again, and the next font named is used; with none left the
-// MIDI file cannot be played.
+// load and never again, and the next font named is used; with none of them left
+// the installed font plays, with one line more.
 TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
   const SoundFontsChoice restore;
   unsetenv("SDL_SOUNDFONTS");
-  const std::string systemFont = SoundFontPaths();
+  const std::string systemFont = InstalledFont();
   ASSERT_FALSE(systemFont.empty());
   const std::string garbage = Make("garbage.sf2", std::string(4096, 'x'));
   // A RIFF header that promises a sound font, then nothing.
@@ -703,13 +693,14 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     const char* name;
     std::string fonts;
     std::vector<std::string> unusable;  // the fonts the log names, once each
-    bool plays;
+    bool fallsBack;                     // the installed font stands in, with a line of its own
   };
   const Case cases[] = {
-      {"garbage alone", garbage, {garbage}, false},
-      {"a font cut short alone", cut, {cut}, false},
-      {"garbage, then a real font", garbage + ";" + systemFont, {garbage}, true},
-      {"a real font, then garbage", systemFont + ";" + garbage, {garbage}, true},
+      {"garbage alone", garbage, {garbage}, true},
+      {"a font cut short alone", cut, {cut}, true},
+      {"garbage and a font cut short", garbage + ";" + cut, {garbage, cut}, true},
+      {"garbage, then a real font", garbage + ";" + systemFont, {garbage}, false},
+      {"a real font, then garbage", systemFont + ";" + garbage, {garbage}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -721,24 +712,22 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     player_->PrepareMidi();
     // Three loads on one device: the fonts are judged once.
     for (int round = 0; round < 3; ++round) {
-      if (c.plays) {
-        OpenFile(midi);
-      } else {
-        const std::string failure = OpenFailure(midi);
-        EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
-      }
+      OpenFile(midi);
     }
     const std::vector<std::string> lines = log.Of("orvalo.sound");
-    ASSERT_EQ(lines.size(), c.unusable.size()) << ::testing::PrintToString(lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines.size(), c.unusable.size() + (c.fallsBack ? 1 : 0))
+        << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < c.unusable.size(); ++i) {
       EXPECT_THAT(lines[i], HasSubstr(c.unusable[i]));
       EXPECT_THAT(lines[i], HasSubstr("cannot be used"));
     }
-    if (c.plays) {
-      player_->Play();
-      EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
-      EXPECT_GT(PeakSample(Output()), kAudiblePeak);
+    if (c.fallsBack) {
+      EXPECT_THAT(lines.back(), HasSubstr("SDL_SOUNDFONTS"));
+      EXPECT_THAT(lines.back(), HasSubstr(systemFont));
     }
+    player_->Play();
+    EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));
+    EXPECT_GT(PeakSample(Output()), kAudiblePeak);
   }
   player_.reset();
 }

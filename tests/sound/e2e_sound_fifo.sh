@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A pipe where a sound font or a sound file should be never hangs the saver: a
-# pipe named in SDL_SOUNDFONTS with a MIDI file listed, and a listed WAV file
-# replaced by a pipe while the show runs, each turn sound off with one line in
-# the log, the pictures go on, and a key or SIGTERM still ends the run with
-# status 0. QT_LOGGING_RULES silences the lines.
+# pipe named in SDL_SOUNDFONTS with a MIDI file listed is passed over for the
+# installed font, with a line for each, and a listed WAV file replaced by a pipe
+# while the show runs turns sound off with one line in the log; the pictures go
+# on, and a key or SIGTERM still ends the run with status 0. QT_LOGGING_RULES
+# silences the lines.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 800x600 "$@"
 
@@ -43,7 +44,7 @@ for ending in key TERM; do
   SDL_SOUNDFONTS="$E2E_TMP/font.sf2" start_orvalo /S
   wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
   wait_for_log "orvalo.sound: Sound font $E2E_TMP/font.sf2 cannot be used: Not a regular file" 5
-  wait_for_log "orvalo.sound: Sound off for the rest of the run: The MIDI file $E2E_TMP/s.mid" 5
+  wait_for_log "orvalo.sound: No sound font SDL_SOUNDFONTS names can be used: MIDI plays with " 5
   end_run "$ending"
   [ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 2 ] || e2e_fail "more than the two lines logged"
 done
