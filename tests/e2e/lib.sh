@@ -63,8 +63,9 @@ pids_marked() {
 
 # Starts an X server of its own with one screen of $1 (WxH, 24 bits) and
 # further Xvfb arguments $3...; it takes the first display number free at that
-# moment. Its files go into folder $2 (default $E2E_TMP). Points DISPLAY and
-# XAUTHORITY at it and puts its pid in $XVFB_PID; the test's end stops it.
+# moment. Its files go into folder $2 (default $E2E_TMP). Points DISPLAY at it,
+# and XAUTHORITY unless that names a file already (its cookie is added there),
+# and puts its pid in $XVFB_PID; the test's end stops it.
 # -noreset keeps the server from resetting, and refusing connections while it
 # does, each time its last client has gone.
 E2E_XVFB_PIDS=()
@@ -88,7 +89,14 @@ start_xvfb() {
     sleep 0.02
   done
   xauth -q -f "$files/auth" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
-  export DISPLAY=":$number" XAUTHORITY="$files/auth"
+  # A second server's cookie joins the first's file, so that both displays open
+  # with the one XAUTHORITY.
+  if [ -n "${XAUTHORITY:-}" ] && [ -w "$XAUTHORITY" ]; then
+    xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  else
+    export XAUTHORITY="$files/auth"
+  fi
+  export DISPLAY=":$number"
 }
 
 # Ends process $1 with SIGTERM, and with SIGKILL if it is still there after $2
@@ -192,12 +200,13 @@ e2e_own_session() {
 }
 
 # Ends what the test started: the processes in E2E_PIDS (each given 5 s for
-# SIGTERM), then the private folders.
+# SIGTERM), any X server it started itself, then the private folders.
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]:-}"; do
     [ -z "$pid" ] || end_process "$pid" 5
   done
+  stop_xvfb
   chmod -R u+w "$E2E_TMP" 2>/dev/null || true
   rm -rf "$E2E_TMP" 2>/dev/null || true
 }
