@@ -70,7 +70,7 @@ pids_marked() {
 # does, each time its last client has gone.
 E2E_XVFB_PIDS=()
 start_xvfb() {
-  local size=$1 folder=${2:-$E2E_TMP} files cookie number= deadline
+  local size=$1 folder=${2:-$E2E_TMP} files cookie number="" deadline
   shift $(($# >= 2 ? 2 : 1))
   files=$(mktemp -d "$folder/xvfb.XXXXXX")
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
