@@ -36,7 +36,7 @@ for run in $(seq 1 "$runs"); do
       awk '{print $NF}') tests)"
   else
     failed_runs=$((failed_runs + 1))
-    result="FAILED: $(sed -n 's/^ *[0-9]* - \([^ ]*\) .*/\1/p' "$log" | paste -sd' ' -)"
+    result="FAILED: $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log" | paste -sd' ' -)"
     ! grep -q '^The run left these processes behind' "$log" || result+=" (processes left behind)"
   fi
   printf 'run %2d: %s, %d s, load average %s\n' "$run" "$result" $((SECONDS - started)) "$load"

@@ -132,7 +132,9 @@ more_round() {
       e2e_fail "caption neither maroon nor red ($maroon maroon, $red red pixels)"
     fi
     [ "${phases: -1}" = "$phase" ] || phases+=$phase
-    [ "$changes" -gt 0 ] && [ ${#phases} -le "$changes" ] || break
+    if [ "$changes" -eq 0 ] || [ ${#phases} -gt "$changes" ]; then
+      break
+    fi
     [ $SECONDS -lt $deadline ] || e2e_fail "the captions did not blink within 30 s: $phases"
     sleep 0.3
   done

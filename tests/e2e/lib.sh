@@ -12,9 +12,10 @@
 # Tests run side by side: nothing here has a fixed name or number outside the
 # test's own folders. The server takes the first free display number itself
 # (Xvfb's -displayfd). Every process the test starts carries ORVALO_E2E_MARK in
-# its environment; when the test ends, whatever still carries it is listed,
-# killed, and fails the test. A command run with a cleared environment (env -i)
-# keeps the marks by passing "${E2E_MARKS[@]}" along.
+# its environment; when the test ends, whatever still carries it (or names the
+# test's folders in its environment) is listed, killed, and fails the test. A
+# command run with a cleared environment (env -i) keeps the marks by passing
+# "${E2E_MARKS[@]}" along.
 
 set -euo pipefail
 
@@ -48,14 +49,17 @@ E2E_MARKS=()
 [ -z "${ORVALO_TEST_RUN:-}" ] || E2E_MARKS+=("ORVALO_TEST_RUN=$ORVALO_TEST_RUN")
 
 # Prints the ids of the live processes, of any name and user, whose environment
-# holds the entry $1 (matched whole), this shell left out. A process keeps the
-# environment it was started with, so the look-up also finds a process started
-# through a double fork or handed to init.
+# holds one of the texts $1... anywhere in an entry, this shell left out. A
+# process keeps the environment it was started with, so the look-up also finds a
+# process started through a double fork or handed to init.
 pids_marked() {
-  local entry=$1 pid
-  # The look-up's own grep carries the entries too: it is gone once it has
+  local pid patterns=() text
+  for text in "$@"; do
+    patterns+=(-e "$text")
+  done
+  # The look-up's own grep may carry the texts too: it is gone once it has
   # answered, and so is left out by the check that the process still runs.
-  for pid in $(grep -lzFx -- "$entry" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+  for pid in $(grep -lzF "${patterns[@]}" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
     [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] && kill -0 "$pid" 2>/dev/null && echo "$pid"
   done
   return 0
@@ -63,13 +67,14 @@ pids_marked() {
 
 # Starts an X server of its own with one screen of $1 (WxH, 24 bits) and
 # further Xvfb arguments $3...; it takes the first display number free at that
-# moment. Its files go into folder $2 (default $E2E_TMP). Points DISPLAY and
-# XAUTHORITY at it and puts its pid in $XVFB_PID; the test's end stops it.
+# moment. Its files go into folder $2 (default $E2E_TMP). Points DISPLAY at it,
+# and XAUTHORITY unless that names a file already (its cookie is added there),
+# and puts its pid in $XVFB_PID; the test's end stops it.
 # -noreset keeps the server from resetting, and refusing connections while it
 # does, each time its last client has gone.
 E2E_XVFB_PIDS=()
 start_xvfb() {
-  local size=$1 folder=${2:-$E2E_TMP} files cookie number= deadline
+  local size=$1 folder=${2:-$E2E_TMP} files cookie number="" deadline
   shift $(($# >= 2 ? 2 : 1))
   files=$(mktemp -d "$folder/xvfb.XXXXXX")
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -88,7 +93,14 @@ start_xvfb() {
     sleep 0.02
   done
   xauth -q -f "$files/auth" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
-  export DISPLAY=":$number" XAUTHORITY="$files/auth"
+  # A second server's cookie joins the first's file, so that both displays open
+  # with the one XAUTHORITY.
+  if [ -n "${XAUTHORITY:-}" ] && [ -w "$XAUTHORITY" ]; then
+    xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+  else
+    export XAUTHORITY="$files/auth"
+  fi
+  export DISPLAY=":$number"
 }
 
 # Ends process $1 with SIGTERM, and with SIGKILL if it is still there after $2
@@ -134,17 +146,23 @@ e2e_outer_run() {
 # The outer run's end, with the inner run's status $1: the servers go, then
 # whatever of the test still runs is given 10 s to end (a D-Bus daemon launched
 # for the display ends after the server), then listed, killed, and the test fails.
+# The test's processes are those whose environment names the outer run's folder
+# (the mark is that folder) or the inner run's (a command run with env -i is
+# given a HOME or another folder there), which no other test's does.
 e2e_outer_end() {
-  local status=$1 mark="ORVALO_E2E_MARK=$ORVALO_E2E_MARK" left deadline
+  local status=$1 texts=("$E2E_OUTER") left deadline inner
   trap - EXIT
   # From here on this shell's own commands are not the test's.
   unset ORVALO_E2E_MARK
   stop_xvfb
+  if read -r inner 2>/dev/null <"$E2E_OUTER/inner-tmp" && [ -n "$inner" ]; then
+    texts+=("$inner")
+  fi
   deadline=$(($(now_ms) + 10000))
-  left=$(pids_marked "$mark")
+  left=$(pids_marked "${texts[@]}")
   while [ -n "$left" ] && [ "$(now_ms)" -lt $deadline ]; do
     sleep 0.1
-    left=$(pids_marked "$mark")
+    left=$(pids_marked "${texts[@]}")
   done
   if [ -n "$left" ]; then
     echo "FAIL: the test left processes running:" >&2
@@ -162,6 +180,8 @@ e2e_outer_end() {
 e2e_inner_setup() {
   E2E_TMP=$(mktemp -d)
   E2E_PIDS=()
+  # For the outer run's look for what the test left running.
+  [ -z "${ORVALO_E2E_MARK:-}" ] || echo "$E2E_TMP" >"$ORVALO_E2E_MARK/inner-tmp"
   trap e2e_cleanup EXIT
   export HOME="$E2E_TMP/home"
   export XDG_CONFIG_HOME="$E2E_TMP/config"
@@ -192,12 +212,13 @@ e2e_own_session() {
 }
 
 # Ends what the test started: the processes in E2E_PIDS (each given 5 s for
-# SIGTERM), then the private folders.
+# SIGTERM), any X server it started itself, then the private folders.
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]:-}"; do
     [ -z "$pid" ] || end_process "$pid" 5
   done
+  stop_xvfb
   chmod -R u+w "$E2E_TMP" 2>/dev/null || true
   rm -rf "$E2E_TMP" 2>/dev/null || true
 }

@@ -415,20 +415,24 @@ TEST_F(FormatsTest, BrokenFilesOfTheseFormatsFailAtOpenSayingWhy) {
   }
 }
 
-// Every 2 s opens the FIFO at `path` for reading and writing and closes it again,
-// which frees a reader blocked in opening it and gives it an empty read: a player
-// that waits on a FIFO is then late, not hung.
+// After 30 s, and every 100 ms from then on, opens the FIFO at `path` for reading
+// and writing and closes it again, which frees a reader blocked in opening it and
+// gives it an empty read: a player that waits on a FIFO is then freed, not hung,
+// and Opened() tells that it had to be. Nothing else opens the FIFO.
 class FifoUnblocker {
  public:
   explicit FifoUnblocker(std::string path) : path_(std::move(path)) {
     thread_ = std::thread([this] {
+      for (int i = 0; i < 300 && !stop_; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
       while (!stop_) {
-        for (int i = 0; i < 20 && !stop_; ++i) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        // Set first: a reader freed by the open may look at once.
+        opened_ = true;
         if (const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK); fd >= 0) {
           ::close(fd);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
   }
@@ -439,15 +443,15 @@ class FifoUnblocker {
   FifoUnblocker(const FifoUnblocker&) = delete;
   FifoUnblocker& operator=(const FifoUnblocker&) = delete;
 
+  // Whether the FIFO's other end has been opened, freeing whoever waited on it.
+  bool Opened() const { return opened_; }
+
  private:
   std::string path_;
   std::atomic<bool> stop_ = false;
+  std::atomic<bool> opened_ = false;
   std::thread thread_;
 };
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 TEST_F(PlayerTest, APipeOrADeviceInPlaceOfASoundFailsAtOnceAsUnplayable) {
   struct Case {
@@ -476,11 +480,10 @@ TEST_F(PlayerTest, APipeOrADeviceInPlaceOfASoundFailsAtOnceAsUnplayable) {
     c.make(path);
     const FifoUnblocker unblocker(path);
     OpenFile(good);
-    const auto start = Clock::now();
     const std::string failure = OpenFailure(path);
     EXPECT_THAT(failure, HasSubstr(path));
     EXPECT_THAT(failure, HasSubstr(c.reason));
-    EXPECT_LT(MsSince(start), 1000) << "the open waited on the file";
+    EXPECT_FALSE(unblocker.Opened()) << "the open waited on the file until its other end opened";
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
   }
 }
@@ -663,14 +666,13 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
     setenv("SDL_SOUNDFONTS", c.fonts.c_str(), 1);
     player_ = MakePlayer(notifyTimes_);
     notifyTimes_.clear();
-    const auto start = Clock::now();
     // PrepareMidi, which the saver calls after its first frame, waits on nothing
     // either.
     player_->PrepareMidi();
     OpenFile(midi);
     player_->Play();
     EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
-    EXPECT_LT(MsSince(start), 6000) << "waited on the pipe";
+    EXPECT_FALSE(unblocker.Opened()) << "waited on the pipe until its other end opened";
     EXPECT_GT(PeakSample(Output()), kAudiblePeak);
   }
   player_.reset();
