@@ -102,6 +102,12 @@ bool WaylandSource::Start(std::chrono::milliseconds timeout, QString& whyNot) {
     whyNot = QStringLiteral("the Wayland connection failed");
     return false;
   }
+  if (extNotifier_ == nullptr && kdeIdle_ == nullptr) {
+    whyNot = QStringLiteral(
+        "the compositor offers neither ext_idle_notifier_v1 nor "
+        "org_kde_kwin_idle");
+    return false;
+  }
   if (seat_ == nullptr) {
     whyNot = QStringLiteral("the compositor offers no seat");
     return false;
@@ -110,14 +116,9 @@ bool WaylandSource::Start(std::chrono::milliseconds timeout, QString& whyNot) {
   if (extNotifier_ != nullptr) {
     extNotification_ = ext_idle_notifier_v1_get_idle_notification(extNotifier_, ms, seat_);
     ext_idle_notification_v1_add_listener(extNotification_, &kExtListener, this);
-  } else if (kdeIdle_ != nullptr) {
+  } else {
     kdeTimeout_ = org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, ms);
     org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &kKdeListener, this);
-  } else {
-    whyNot = QStringLiteral(
-        "the compositor offers neither ext_idle_notifier_v1 nor "
-        "org_kde_kwin_idle");
-    return false;
   }
   if (wl_display_flush(display_) < 0) {
     whyNot = QStringLiteral("the Wayland connection failed");
