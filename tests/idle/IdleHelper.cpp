@@ -3,6 +3,7 @@
 //   dbus-inhibit     holds an org.freedesktop.ScreenSaver inhibition
 //   wayland-inhibit  shows a small window holding a zwp_idle_inhibitor_v1
 //   kwin-key         presses and releases the space bar through KWin's fake input
+//   mutter-key       the same, and a click, through mutter's remote desktop session
 // The holders print "held" once they hold, and hold until they are ended.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <cstdio>
 #include <cstring>
@@ -157,14 +159,64 @@ int DbusMode(int argc, char** argv) {
   return QCoreApplication::exec();
 }
 
+// A remote desktop session belongs to the connection that made it: one
+// connection makes it, types and ends it.
+int MutterKey(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+  const QDBusReply<QDBusObjectPath> session = bus.call(
+      QDBusMessage::createMethodCall(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                     service, QStringLiteral("CreateSession")));
+  if (!session.isValid()) {
+    return Fail(session.error().message().toLocal8Bit().constData());
+  }
+  const QString path = session.value().path();
+  const QString sessionInterface = service + QStringLiteral(".Session");
+  const auto call = [&](const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, sessionInterface, method);
+    message.setArguments(arguments);
+    return bus.call(message);
+  };
+  QDBusMessage reply = call(QStringLiteral("Start"), {});
+  // The session's keyboard and pointer come to the seat at its start and go at
+  // its end: the clients are given time to take them up before the input, and
+  // to read it before they go.
+  constexpr useconds_t kSettleUs = 500'000;
+  usleep(kSettleUs);
+  // A click too: mutter without a shell gives a new window no keyboard focus.
+  for (const bool pressed : {true, false}) {
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+      break;
+    }
+    reply = call(QStringLiteral("NotifyKeyboardKeycode"), {uint{KEY_SPACE}, pressed});
+  }
+  if (reply.type() != QDBusMessage::ErrorMessage) {
+    reply = call(QStringLiteral("NotifyPointerMotionRelative"), {10.0, 10.0});
+  }
+  for (const bool pressed : {true, false}) {
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+      break;
+    }
+    reply = call(QStringLiteral("NotifyPointerButton"), {int{BTN_LEFT}, pressed});
+  }
+  const bool typed = reply.type() != QDBusMessage::ErrorMessage;
+  usleep(kSettleUs);
+  call(QStringLiteral("Stop"), {});
+  return typed ? 0 : Fail(reply.errorMessage().toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    return Fail("usage: orvalo-idle-helper dbus-inhibit|wayland-inhibit|kwin-key");
+    return Fail("usage: orvalo-idle-helper dbus-inhibit|wayland-inhibit|kwin-key|mutter-key");
   }
   if (std::strcmp(argv[1], "dbus-inhibit") == 0) {
     return DbusMode(argc, argv);
+  }
+  if (std::strcmp(argv[1], "mutter-key") == 0) {
+    return MutterKey(argc, argv);
   }
   if (std::strcmp(argv[1], "wayland-inhibit") == 0 || std::strcmp(argv[1], "kwin-key") == 0) {
     return WaylandMode(argv[1]);
