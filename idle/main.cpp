@@ -37,8 +37,8 @@ void OnSignal(int number) {
 }
 
 void Log(const QString& line) {
-  std::fprintf(stderr, "orvalo-idle: %s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
+  (void)std::fprintf(stderr, "orvalo-idle: %s\n", line.toLocal8Bit().constData());
+  (void)std::fflush(stderr);
 }
 
 // The session bus where the session has one. Without an address Qt would
@@ -147,11 +147,11 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(app.arguments().mid(1));
   switch (options.action) {
     case Action::Usage:
-      std::fprintf(stderr, "orvalo-idle: %s\n%s", options.error.toLocal8Bit().constData(),
-                   UsageText().toLocal8Bit().constData());
+      (void)std::fprintf(stderr, "orvalo-idle: %s\n%s", options.error.toLocal8Bit().constData(),
+                         UsageText().toLocal8Bit().constData());
       return 2;
     case Action::Help:
-      std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+      (void)std::fputs(UsageText().toLocal8Bit().constData(), stdout);
       return 0;
     case Action::Autostart:
       return SetAutostartEntry(options);
