@@ -13,6 +13,11 @@ source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 kwin=$(command -v kwin_wayland) || idle_skip "kwin_wayland is not installed"
 idle_setup
 cp "$kwin" "$E2E_TMP/kwin_wayland"
+dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
+  >"$E2E_TMP/bus.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
+bus=$(head -n 1 "$E2E_TMP/bus")
 in_session() {
   local exec=()
   if [ "$1" = exec ]; then
@@ -20,14 +25,13 @@ in_session() {
     shift
   fi
   "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo QT_QPA_PLATFORM=wayland \
-    SDL_AUDIODRIVER=dummy "$@"
+    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo DBUS_SESSION_BUS_ADDRESS="$bus" \
+    QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy "$@"
 }
 # KWin offers its fake input only to the programs it trusts, unless told to
-# leave the check out. Its own session bus ends with it.
-(in_session exec env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 dbus-run-session -- \
-  "$E2E_TMP/kwin_wayland" --virtual --no-lockscreen --width 1024 --height 768 \
-  --socket wayland-orvalo >"$E2E_TMP/kwin.log" 2>&1) &
+# leave the check out.
+(in_session exec env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$E2E_TMP/kwin_wayland" --virtual \
+  --no-lockscreen --width 1024 --height 768 --socket wayland-orvalo >"$E2E_TMP/kwin.log" 2>&1) &
 E2E_PIDS+=($!)
 wait_until 20 test -S "$runtime/wayland-orvalo" ||
   idle_skip "KWin does not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
