@@ -3,6 +3,8 @@
 // - from the end of the idle time (the last XTest key plus --idle 1) to the
 //   show's first frame on the screen, against `orvalo /S` started directly, from
 //   exec to its first frame: at most 1.2;
+// - SIGTERM to orvalo-idle while its show runs, until both have ended: within
+//   100 ms, against SIGTERM to `orvalo /S` started directly until it has ended;
 // - while it waits, its wake-ups (context switches of all its threads, from
 //   /proc/PID/task/*/status) over a window of 60 s: none;
 // - its resident memory while it waits (VmRSS, with the proportional share and
@@ -12,6 +14,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,22 +79,45 @@ void WaitForGreen(bench::XServer& x) {
       0, [&] { return x.Pixel(640, 512) == kGreen; }, "saw the root turn green");
 }
 
-// Seconds from exec of `orvalo /S` to its first frame.
-double DirectStart(bench::XServer& x) {
+struct Timing {
+  double startSeconds;
+  double endSeconds;
+};
+
+// The first child of `pid` (the show orvalo-idle runs), or 0.
+pid_t FirstChild(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  stat >> pidText >> name >> state;
+  return !stat || state == "Z";
+}
+
+// Seconds from exec of `orvalo /S` to its first frame, and from SIGTERM to its end.
+Timing DirectStart(bench::XServer& x) {
   WaitForGreen(x);
   const double started = bench::NowSeconds();
   const pid_t show = bench::Spawn({ORVALO_PROGRAM, "/S"}, {"SDL_AUDIODRIVER=dummy"});
   bench::WaitOrEnd(
       show, [&] { return x.Pixel(640, 512) != kGreen; }, "saw orvalo's first frame");
   const double seconds = bench::NowSeconds() - started;
+  const double terminated = bench::NowSeconds();
   kill(show, SIGTERM);
   bench::WaitStatus(show);
-  return seconds;
+  return {seconds, bench::NowSeconds() - terminated};
 }
 
 // Seconds from the end of the idle time to the show's first frame, with
-// orvalo-idle --idle 1 started afresh.
-double IdleStart(bench::XServer& x) {
+// orvalo-idle --idle 1 started afresh, and from SIGTERM to orvalo-idle until it
+// and its show have ended.
+Timing IdleStart(bench::XServer& x) {
   WaitForGreen(x);
   const pid_t idle = bench::Spawn({ORVALO_IDLE_PROGRAM, "--idle", "1"}, {"SDL_AUDIODRIVER=dummy"});
   usleep(200'000);  // let it start and look at the idle time once
@@ -100,9 +126,15 @@ double IdleStart(bench::XServer& x) {
   bench::WaitOrEnd(
       idle, [&] { return x.Pixel(640, 512) != kGreen; }, "saw the idle show's first frame");
   const double seconds = bench::NowSeconds() - idleEnds;
+  const pid_t show = FirstChild(idle);
+  const double terminated = bench::NowSeconds();
   kill(idle, SIGTERM);
   bench::WaitStatus(idle);
-  return seconds;
+  if (show > 0) {
+    bench::WaitOrEnd(
+        0, [&] { return Gone(show); }, "saw the show end with orvalo-idle", 100);
+  }
+  return {seconds, bench::NowSeconds() - terminated};
 }
 
 }  // namespace
@@ -118,13 +150,25 @@ int main(int argc, char** argv) {
 
   std::vector<double> idleStarts;
   std::vector<double> directStarts;
+  std::vector<double> idleEnds;
+  std::vector<double> directEnds;
   DirectStart(x);  // the first run writes the settings file
   for (int round = 0; round < rounds; ++round) {
-    idleStarts.push_back(IdleStart(x));
-    directStarts.push_back(DirectStart(x));
+    const Timing idle = IdleStart(x);
+    const Timing direct = DirectStart(x);
+    idleStarts.push_back(idle.startSeconds);
+    idleEnds.push_back(idle.endSeconds);
+    directStarts.push_back(direct.startSeconds);
+    directEnds.push_back(direct.endSeconds);
   }
   bool ok = bench::Report("idle time's end to first frame / orvalo /S exec to first frame",
                           {bench::Median(idleStarts), bench::Median(directStarts)}, 1.2);
+  const double slowestEnd = *std::max_element(idleEnds.begin(), idleEnds.end());
+  std::printf("%-58s %9.3f ms (slowest %.3f ms; the show alone %.3f ms)  (limit 100)  %s\n",
+              "SIGTERM to orvalo-idle until it and its show have ended",
+              bench::Median(idleEnds) * 1000, slowestEnd * 1000, bench::Median(directEnds) * 1000,
+              slowestEnd < 0.1 ? "ok" : "OVER");
+  ok = ok && slowestEnd < 0.1;
 
   const pid_t idle = bench::Spawn({ORVALO_IDLE_PROGRAM, "--idle", "86400"});
   sleep(1);
