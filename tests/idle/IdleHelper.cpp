@@ -4,9 +4,12 @@
 //   wayland-inhibit  shows a small window holding a zwp_idle_inhibitor_v1
 //   kwin-key         presses and releases the space bar through KWin's fake input
 //   mutter-key       the same, and a click, through mutter's remote desktop session
+//   gnome-shield     serves org.gnome.ScreenSaver as GNOME Shell does, unlocked at
+//                    first; each SIGUSR1 locks or unlocks (ActiveChanged)
 // The holders print "held" once they hold, and hold until they are ended.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -15,6 +18,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -206,14 +212,67 @@ int MutterKey(int argc, char** argv) {
   return typed ? 0 : Fail(reply.errorMessage().toLocal8Bit().constData());
 }
 
+// GNOME Shell's lock screen as orvalo-idle sees it on the bus.
+class Shield final : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.gnome.ScreenSaver")
+
+ public:
+  void Toggle() {
+    active_ = !active_;
+    emit ActiveChanged(active_);
+    std::puts(active_ ? "locked" : "unlocked");
+    std::fflush(stdout);
+  }
+
+ public slots:
+  Q_SCRIPTABLE bool GetActive() const { return active_; }
+
+ signals:
+  Q_SCRIPTABLE void ActiveChanged(bool active);
+
+ private:
+  bool active_ = false;
+};
+
+int GnomeShield(int argc, char** argv) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  const int signalFd = signalfd(-1, &usr1, SFD_CLOEXEC);
+  QCoreApplication app(argc, argv);
+  Shield shield;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(QStringLiteral("/org/gnome/ScreenSaver"), &shield,
+                          QDBusConnection::ExportScriptableContents) ||
+      !bus.registerService(QStringLiteral("org.gnome.ScreenSaver"))) {
+    return Fail("cannot serve org.gnome.ScreenSaver");
+  }
+  QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &shield, [&] {
+    signalfd_siginfo info{};
+    if (read(signalFd, &info, sizeof info) == sizeof info) {
+      shield.Toggle();
+    }
+  });
+  std::puts("unlocked");
+  std::fflush(stdout);
+  return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    return Fail("usage: orvalo-idle-helper dbus-inhibit|wayland-inhibit|kwin-key|mutter-key");
+    return Fail(
+        "usage: orvalo-idle-helper dbus-inhibit|wayland-inhibit|kwin-key|mutter-key|gnome-shield");
   }
   if (std::strcmp(argv[1], "dbus-inhibit") == 0) {
     return DbusMode(argc, argv);
+  }
+  if (std::strcmp(argv[1], "gnome-shield") == 0) {
+    return GnomeShield(argc, argv);
   }
   if (std::strcmp(argv[1], "mutter-key") == 0) {
     return MutterKey(argc, argv);
@@ -223,3 +282,5 @@ int main(int argc, char** argv) {
   }
   return Fail("unknown mode");
 }
+
+#include "IdleHelper.moc"
