@@ -20,7 +20,7 @@ run_packages=(
   g++ cmake pkg-config make
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
   libpng-dev libwebp-dev libheif-dev libgif-dev liblcms2-dev
-  libxcb-screensaver0-dev qt6-wayland
+  libxcb-screensaver0-dev qt6-wayland libwayland-dev wayland-protocols
   fonts-wine fonts-liberation2 libfontconfig-dev
 )
 test_packages=(
@@ -32,6 +32,7 @@ test_packages=(
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data mate-screensaver
   sway grim wtype
+  mutter kwin-wayland weston plasma-wayland-protocols libglib2.0-bin
   webp libheif-examples netpbm liblcms2-utils
   at-spi2-core python3-pyatspi python3 git
 )

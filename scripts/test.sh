@@ -76,7 +76,7 @@ check_format() {
 # warning options that clang does not know are passed over.
 clang_tidy() {
   git -C "$here" ls-files -z -- '*.cpp' |
-    grep -zE '^(entry|settings|usave1|usave2|Usave5|Udownld|platform)/' |
+    grep -zE '^(entry|settings|usave1|usave2|Usave5|Udownld|platform|idle)/' |
     (cd "$here" && xargs -0 -n 2 -P "$build_jobs" clang-tidy -p "$build_dir" --quiet \
       --extra-arg=-Wno-unknown-warning-option --warnings-as-errors='*')
 }

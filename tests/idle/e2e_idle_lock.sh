@@ -1,0 +1,66 @@
+# orvalo-idle and the desktop's lock, on a bare X server with a session bus
+# where a stand-in for GNOME Shell serves org.gnome.ScreenSaver: a lock ends
+# the running show, a locked session gets no show however long it is idle, and
+# once unlocked the next idle period starts the show again.
+set -euo pipefail
+: "${ORVALO:?ORVALO must name the program under test}"
+export ORVALO_E2E_INSIDE=1
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
+
+idle_setup
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
+  >"$E2E_TMP/xvfb.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until 10 test -s "$E2E_TMP/display" || idle_skip "Xvfb does not start: $(cat "$E2E_TMP/xvfb.log")"
+export DISPLAY=:$(head -n 1 "$E2E_TMP/display")
+dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
+  >"$E2E_TMP/bus.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
+bus=$(head -n 1 "$E2E_TMP/bus")
+in_session() {
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+    XDG_CONFIG_HOME="$home/config" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" \
+    QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@"
+}
+move() { xdotool mousemove $((RANDOM % 500 + 10)) $((RANDOM % 500 + 10)); }
+
+shield_log=$E2E_TMP/shield.log
+(in_session exec "$IDLE_HELPER" gnome-shield >"$shield_log" 2>&1) &
+shield=$!
+E2E_PIDS+=("$shield")
+wait_until 10 grep -x unlocked "$shield_log" >/dev/null ||
+  e2e_fail "the stand-in for GNOME Shell does not start: $(cat "$shield_log")"
+toggle_lock() {
+  local want=$1
+  kill -USR1 "$shield"
+  wait_until 5 bash -c "tail -n 1 '$shield_log' | grep -x $want" >/dev/null ||
+    e2e_fail "the stand-in for GNOME Shell is not $want"
+}
+
+mark=$(now_ms)
+move
+start_idle
+expect_show_after "$mark"
+grep "no show while: GNOME's lock (org.gnome.ScreenSaver)" "$IDLE_LOG" >/dev/null ||
+  e2e_fail "orvalo-idle does not say it follows GNOME's lock"
+toggle_lock locked
+wait_until 5 no_show || e2e_fail "the show runs on in a locked session"
+grep 'the session locked: ending the show' "$IDLE_LOG" >/dev/null ||
+  e2e_fail "orvalo-idle does not say why the show ended"
+
+expect_no_show_after_input move
+grep 'idle, but the session is locked: no show' "$IDLE_LOG" >/dev/null ||
+  e2e_fail "orvalo-idle does not say why no show starts"
+
+toggle_lock unlocked
+mark=$(now_ms)
+move
+expect_show_after "$mark"
+expect_sigterm_ends_all

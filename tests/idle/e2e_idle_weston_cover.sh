@@ -1,0 +1,61 @@
+# The slide show under weston (headless, desktop shell with its panel) covers
+# the whole output, the panel too: a screenshot shows the picture's colour in
+# the top and bottom rows as in the middle, also after the show's next frames.
+set -euo pipefail
+: "${ORVALO:?ORVALO must name the program under test}"
+export ORVALO_E2E_INSIDE=1
+source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
+source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
+
+command -v weston >/dev/null || idle_skip "weston is not installed"
+command -v weston-screenshooter >/dev/null || idle_skip "weston-screenshooter is not installed"
+# weston 14's desktop shell moves a full-screen window down to the panel's
+# bottom edge when the window commits its second frame, whatever the client:
+# a plain wl_shm client that sets full-screen and commits twice shows it too.
+# ORVALO_WESTON_ANY=1 runs the test there all the same.
+version=$(weston --version 2>&1 | sed -n 's/^weston \([0-9][0-9]*\)\..*/\1/p')
+[ "${version:-0}" -lt 14 ] || [ -n "${ORVALO_WESTON_ANY:-}" ] ||
+  idle_skip "weston $version moves full-screen windows below its panel on their second frame"
+idle_setup
+in_session() {
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo QT_QPA_PLATFORM=wayland \
+    SDL_AUDIODRIVER=dummy "$@"
+}
+renderer=--renderer=pixman
+weston --help 2>&1 | grep -- --renderer >/dev/null || renderer=--use-pixman
+# --debug lets weston-screenshooter take its screenshots.
+(in_session exec weston --backend=headless-backend.so "$renderer" --socket=wayland-orvalo \
+  --width=1280 --height=1024 --debug >"$E2E_TMP/weston.log" 2>&1) &
+E2E_PIDS+=($!)
+wait_until 20 test -S "$runtime/wayland-orvalo" ||
+  idle_skip "weston does not start: $(tail -n 5 "$E2E_TMP/weston.log")"
+
+(in_session exec "$ORVALO" /S >"$IDLE_LOG" 2>&1) &
+show=$!
+E2E_PIDS+=("$show")
+shots=$E2E_TMP/shots
+mkdir -p "$shots"
+# Whether the latest screenshot shows the picture's blue at the top, middle and
+# bottom of the output (the panel is 32 pixels high).
+covered() {
+  local shot point
+  rm -f "$shots"/*.png
+  (cd "$shots" && in_session weston-screenshooter >/dev/null 2>&1) || return 1
+  shot=$(ls "$shots"/*.png 2>/dev/null | head -n 1)
+  [ -n "$shot" ] || return 1
+  for point in "640 4" "4 20" "1275 30" "640 512" "640 1000" "4 1020" "1275 1023"; do
+    # shellcheck disable=SC2086  # x and y
+    colour_near "$(pixel "$shot" $point)" 0000FF 8 || return 1
+  done
+}
+wait_until 15 covered || e2e_fail "the show does not cover the whole output"
+# The first picture comes a second after the start, and the show draws again
+# at each picture: it still covers the output after them.
+holds_for 2.5 covered || e2e_fail "the show no longer covers the whole output after its next frames"
+kill -0 "$show" 2>/dev/null || e2e_fail "the show has ended"

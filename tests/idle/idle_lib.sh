@@ -1,0 +1,123 @@
+# Shared helpers of orvalo-idle's end-to-end tests, sourced after
+# tests/e2e/lib.sh. A test sets up its session with idle_setup, defines
+# in_session (runs a command in the session it has started) and then uses
+# start_idle, expect_show_after and end_show_by_input.
+
+ORVALO_IDLE=${ORVALO_IDLE:-$ORVALO_BUILD_DIR/orvalo-idle}
+IDLE_HELPER=${IDLE_HELPER:-$ORVALO_BUILD_DIR/tests/idle/orvalo-idle-helper}
+# The idle time the tests ask for, in seconds.
+IDLE_S=3
+
+# Ends the test as skipped (ctest's status 77), saying why.
+idle_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+# Makes E2E_TMP with a home for the session (home, runtime, config) and a
+# settings file whose slide show is a blue picture over the whole screen.
+idle_setup() {
+  E2E_TMP=$(mktemp -d)
+  E2E_PIDS=()
+  trap e2e_cleanup EXIT
+  chmod 711 "$E2E_TMP"
+  home=$E2E_TMP/home
+  runtime=$home/runtime
+  mkdir -p "$home/config" "$runtime"
+  chmod 700 "$runtime"
+  SETTINGS=$home/config/orvalo23.ini
+  convert -size 64x48 xc:'#0000FF' "$home/blue.jpg"
+  PICTURES=("$home/blue.jpg")
+  OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
+  write_listing
+  IDLE_LOG=$E2E_TMP/orvalo-idle.log
+  # e2e_fail prints it: orvalo-idle's lines and the show's, which it passes on.
+  ORVALO_LOG=$IDLE_LOG
+}
+
+# Copies orvalo, orvalo-idle and the helper into folder $1, for a session run
+# as another user who may not reach the build, and points the variables at them.
+idle_copy_programs() {
+  copy_program_for_user "$1"
+  cp "$ORVALO_IDLE" "$1/orvalo-idle"
+  cp "$IDLE_HELPER" "$1/orvalo-idle-helper"
+  chmod a+rx "$1/orvalo-idle" "$1/orvalo-idle-helper"
+  ORVALO_IDLE=$1/orvalo-idle
+  IDLE_HELPER=$1/orvalo-idle-helper
+}
+
+# Starts orvalo-idle --idle $IDLE_S in the session (it runs the orvalo beside
+# it); its pid is IDLE_PID.
+start_idle() {
+  (in_session exec "$ORVALO_IDLE" --idle "$IDLE_S" >>"$IDLE_LOG" 2>&1) &
+  IDLE_PID=$!
+  E2E_PIDS+=("$IDLE_PID")
+}
+
+# The pid of the show orvalo-idle runs, if it runs one.
+show_pid() { pgrep -P "$IDLE_PID" -x orvalo 2>/dev/null | head -n 1; }
+show_running() { [ -n "$(show_pid)" ]; }
+no_show() { ! show_running; }
+idle_running() { kill -0 "$IDLE_PID" 2>/dev/null; }
+
+# Waits up to $2 seconds (default 30) for the show, and asserts that it came no
+# sooner than IDLE_S seconds after $1 (now_ms taken before the last input).
+expect_show_after() {
+  local since=$1 deadline=$(($(now_ms) + ${2:-30} * 1000)) after
+  until show_running; do
+    idle_running || e2e_fail "orvalo-idle has ended"
+    [ "$(now_ms)" -lt $deadline ] || e2e_fail "no show within ${2:-30} s"
+    sleep 0.05
+  done
+  after=$(($(now_ms) - since))
+  [ $after -ge $((IDLE_S * 1000)) ] ||
+    e2e_fail "the show started $after ms after the last input, sooner than $IDLE_S s"
+  e2e_log "the show started $after ms after the last input"
+}
+
+# Runs the input command "$@" until the show has ended, and sets LAST_INPUT
+# to now_ms taken before the last run. A key may reach a new window only once
+# the compositor has given it the focus: so input is sent again until it works.
+end_show_by_input() {
+  local tries
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    LAST_INPUT=$(now_ms)
+    "$@" || true
+    wait_until 2 no_show && return 0
+  done
+  e2e_fail "input does not end the show"
+}
+
+# Holds idleness off with the helper in mode $1 until hold_end; waits until it
+# says it holds.
+hold_start() {
+  HOLD_LOG=$E2E_TMP/hold-$1.log
+  (in_session exec "$IDLE_HELPER" "$1" >"$HOLD_LOG" 2>&1) &
+  HOLD_PID=$!
+  E2E_PIDS+=("$HOLD_PID")
+  wait_until 10 grep -x held "$HOLD_LOG" >/dev/null ||
+    e2e_fail "the helper does not hold idleness off: $(cat "$HOLD_LOG")"
+}
+hold_end() {
+  kill "$HOLD_PID" 2>/dev/null || true
+  wait "$HOLD_PID" 2>/dev/null || true
+}
+
+# Asserts that no show starts for twice the idle time after input command "$@".
+expect_no_show_after_input() {
+  "$@"
+  holds_for $((2 * IDLE_S + 1)) no_show || e2e_fail "a show started while idleness was held off"
+  idle_running || e2e_fail "orvalo-idle has ended"
+}
+
+# Ends orvalo-idle with SIGTERM and asserts that it and its show (if any) end.
+expect_sigterm_ends_all() {
+  local show
+  show=$(show_pid)
+  kill -TERM "$IDLE_PID"
+  wait_exit "$IDLE_PID" 5 || e2e_fail "orvalo-idle runs on after SIGTERM"
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "orvalo-idle ended with status $E2E_STATUS after SIGTERM"
+  if [ -n "$show" ]; then
+    wait_until 5 bash -c "! kill -0 $show 2>/dev/null" || e2e_fail "the show runs on after SIGTERM"
+  fi
+}
