@@ -108,11 +108,15 @@ const BackColors& ColorsOfSet(orvalo::ColorSet set) {
   return kBlackOnly;
 }
 
-QColor NextBackColor(const SaverState& state, const QColor& current) {
+int NextColorTick(const SaverState& state) {
+  return (state.ColorTick > 20 ? 0 : state.ColorTick) + 1;
+}
+
+QColor NextBackColor(const SaverState& state, int colorTick, const QColor& current) {
   switch (state.PicDisplay) {
     case DisplayMode::DefaultSize:
     case DisplayMode::CustomSize:
-      return CentredBackColor(state);
+      return PickBackColor(ColorsOfSet(state.ColorSet), colorTick);
     case DisplayMode::StretchFull:
     case DisplayMode::PicInPic:
     case DisplayMode::Tiled:

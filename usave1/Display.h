@@ -86,9 +86,12 @@ TPicture BackdropOf(const TPicture& picture, ScreenSize screen);
 bool NextCoversBackdrop(const NextPlacement& next, ScreenSize screen, QSize upright);
 
 // The colour the window shows around and through the next picture's transparent
-// parts: the one the display step sets for it (the centred modes), else the
-// window's colour now, `current`.
-QColor NextBackColor(const SaverState& state, const QColor& current);
+// parts: the one the display step sets for it at `colorTick` (the centred modes),
+// else the window's colour now, `current`.
+QColor NextBackColor(const SaverState& state, int colorTick, const QColor& current);
+
+// The ColorTick of the tick after the last one: the counter runs 1 to 21.
+int NextColorTick(const SaverState& state);
 
 // What the display step uses of the window.
 struct DisplayHooks {

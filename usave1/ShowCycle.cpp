@@ -37,6 +37,7 @@ bool ShowCycle::Start() {
   StartScans();
   if (state_.PicCount > 0 || state_.PicScanning) {
     state_.TileStep = 1;
+    ChooseAhead();
     return true;
   }
   ShowNothingToShow();
@@ -87,7 +88,7 @@ void ShowCycle::PicturesFound(const PathList& found, bool done) {
   }
   if (waitingForScan_) {
     waitingForScan_ = false;
-    NextPictureChoice();
+    ChooseAhead();
   }
 }
 
@@ -103,67 +104,123 @@ void ShowCycle::SoundsFound(const PathList& found, bool done) {
 
 void ShowCycle::ShowNothingToShow() {
   waitingForScan_ = false;
+  tickOpen_ = false;
   tickWaiting_ = false;
   window_.NothingToShow();
 }
 
 void ShowCycle::Tick() {
-  if (waitingForScan_) {
-    // The tick that waits for the scan shows the next picture as soon as it is
-    // found; ticks meanwhile would only show the ones after it in a rush. The
-    // sound goes on meanwhile, as at every tick.
-    SoundRestartStep(state_, *services_.player);
+  if (tickOpen_) {
+    if (loading_) {
+      // Ticks that come due meanwhile coalesce, so a slow load never makes the
+      // show rush through pictures to catch up: one waits.
+      tickWaiting_ = true;
+    } else {
+      // The tick that waits for the scan shows the next picture as soon as it is
+      // found; ticks meanwhile would only show the ones after it in a rush. The
+      // sound goes on meanwhile, as at every tick.
+      SoundRestartStep(state_, *services_.player);
+    }
     return;
   }
-  if (loading_) {
-    // Ticks that come due meanwhile coalesce, so a slow load never makes the show
-    // rush through pictures to catch up: one waits.
-    tickWaiting_ = true;
-    return;
-  }
-  if (state_.ColorTick > 20) {
-    state_.ColorTick = 0;
-  }
-  ++state_.ColorTick;
+  state_.ColorTick = NextColorTick(state_);
   if (state_.FirstTick) {
     state_.FirstTick = false;
     window_.SetTickInterval(state_.DelayMs);
   }
   SoundRestartStep(state_, *services_.player);
-  NextPictureChoice();
+  if (!services_.loader) {
+    return;
+  }
+  tickOpen_ = true;
+  choiceTaken_ = false;
+  if (ahead_) {
+    TakeChoice();
+  }
 }
 
 void ShowCycle::ScreenResized() {
-  if (!loading_) {
+  if (!tickOpen_) {
     Tick();
   }
 }
 
-void ShowCycle::NextPictureChoice() {
-  if (!services_.loader) {
+void ShowCycle::ChooseAhead() {
+  if (!services_.loader || ahead_) {
     return;
   }
+  // The choice is made as the tick would make it, and the state takes it at the
+  // tick: until then it shows what the ticks have done.
+  const int shownPos = state_.PicPos;
+  const int shownLast = state_.LastPicPos;
   if (!ChoosePicPos(state_, *services_.random)) {
-    // The scan of a folder has not found the next picture yet; it goes on here
-    // when it has.
+    // The scan of a folder has not found the next picture yet; the choice is made
+    // here when it has.
     waitingForScan_ = true;
     return;
   }
-  std::string path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
-  PickNextSound(state_, *services_.random);
-  LoadForDisplay(path);
+  ChosenAhead& ahead = ahead_.emplace();
+  ahead.path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
+  ahead.picPos = std::exchange(state_.PicPos, shownPos);
+  ahead.lastPicPos = std::exchange(state_.LastPicPos, shownLast);
+  ahead.sampledFor = services_.screen->PrimaryScreenSize();
+  loading_ = true;
+  LoadRequest request = RequestFor(ahead.sampledFor, NextColorTick(state_));
+  services_.loader->Load(ahead.path, std::move(request), [this](DrawnPicture loaded) {
+    loading_ = false;
+    if (loaded.beneath.Kind() != GraphicKind::None) {
+      images_.nextBackdrop = std::exchange(loaded.beneath, {});
+    }
+    ahead_->loaded = std::move(loaded);
+    if (tickOpen_ && choiceTaken_) {
+      ShowAhead();
+    }
+  });
+  if (tickOpen_ && !choiceTaken_ && ahead_) {
+    TakeChoice();
+  }
 }
 
-void ShowCycle::LoadForDisplay(const std::string& path) {
-  loading_ = true;
+void ShowCycle::TakeChoice() {
+  choiceTaken_ = true;
+  state_.PicPos = ahead_->picPos;
+  state_.LastPicPos = ahead_->lastPicPos;
+  PickNextSound(state_, *services_.random);
+  if (ahead_->loaded) {
+    ShowAhead();
+  }
+}
+
+void ShowCycle::ShowAhead() {
+  ChosenAhead ahead = std::move(*ahead_);
+  ahead_.reset();
+  const DrawnPicture& loaded = *ahead.loaded;
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  const bool resized =
+      screen.widthPx != ahead.sampledFor.widthPx || screen.heightPx != ahead.sampledFor.heightPx;
+  // The show never shows a picture that is no longer on the disk.
+  const bool changed = StampOf(ahead.path) != loaded.stamp;
+  if (!changed && (!resized || !loaded.loaded)) {
+    LoadEnded(loaded, ahead.path, screen);
+    return;
+  }
+  if (loaded.beneathLetGo && backdropFrom_) {
+    // The load let go of the backdrop for a picture that covered the screen; the
+    // one decoded now may not.
+    RemakeBackdrop(screen, [this, path = ahead.path] { LoadForDisplay(path); });
+    return;
+  }
+  LoadForDisplay(ahead.path);
+}
+
+LoadRequest ShowCycle::RequestFor(ScreenSize screen, int colorTick) {
   // The worker samples the picture for the boxes the display step fills; what it
   // is given of the state is a copy, as the state is the GUI thread's.
   LoadRequest request;
   request.layout = [next = NextPlacementOf(state_), screen](QSize upright) {
     return NextDrawnBoxes(next, screen, upright);
   };
-  request.background = NextBackColor(state_, window_.Color()).rgb();
+  request.background = NextBackColor(state_, colorTick, window_.Color()).rgb();
   if (backdropFrom_ && images_.nextBackdrop.Kind() != GraphicKind::None) {
     // The next backdrop is held only to show behind this picture: the load lets go
     // of it when the picture covers the screen, and gives it back otherwise.
@@ -173,17 +230,25 @@ void ShowCycle::LoadForDisplay(const std::string& path) {
                     }};
     images_.nextBackdrop.Clear();
   }
-  services_.loader->Load(
-      path, std::move(request),
-      [this, path, screen](const DrawnPicture& loaded) { LoadEnded(loaded, path, screen); });
+  return request;
+}
+
+void ShowCycle::LoadForDisplay(const std::string& path) {
+  loading_ = true;
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  LoadRequest request = RequestFor(screen, state_.ColorTick);
+  services_.loader->Load(path, std::move(request),
+                         [this, path, screen](const DrawnPicture& loaded) {
+                           loading_ = false;
+                           if (loaded.beneath.Kind() != GraphicKind::None) {
+                             images_.nextBackdrop = loaded.beneath;
+                           }
+                           LoadEnded(loaded, path, screen);
+                         });
 }
 
 void ShowCycle::LoadEnded(const DrawnPicture& loaded, const std::string& path,
                           ScreenSize sampledFor) {
-  loading_ = false;
-  if (loaded.beneath.Kind() != GraphicKind::None) {
-    images_.nextBackdrop = loaded.beneath;
-  }
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   if (loaded.loaded &&
       (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
@@ -200,9 +265,10 @@ void ShowCycle::LoadEnded(const DrawnPicture& loaded, const std::string& path,
 
 void ShowCycle::ShowFailed(const DrawnPicture& failed, const std::string& path,
                            ScreenSize sampledFor) {
-  const std::string failure = LoadFailure(failed).value_or(std::string());
+  std::string failure = LoadFailure(failed).value_or(std::string());
   if (failed.beneathLetGo && backdropFrom_) {
-    RemakeBackdrop(failure, path, sampledFor);
+    RemakeBackdrop(sampledFor,
+                   [this, path, failure = std::move(failure)] { ShowFallback(path, failure); });
     return;
   }
   ShowFallback(path, failure);
@@ -213,15 +279,14 @@ void ShowCycle::ShowFallback(const std::string& path, const std::string& failure
   ShowPicture(nullptr, path);
 }
 
-void ShowCycle::RemakeBackdrop(const std::string& failure, const std::string& path,
-                               ScreenSize sampledFor) {
+void ShowCycle::RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then) {
   loading_ = true;
   LoadRequest request;
   request.layout = [box = BackdropBox(sampledFor)](QSize) { return std::vector<DrawnBox>{box}; };
-  request.background = NextBackColor(state_, window_.Color()).rgb();
+  request.background = NextBackColor(state_, state_.ColorTick, window_.Color()).rgb();
   const std::string from = *backdropFrom_;
   services_.loader->Load(from, std::move(request),
-                         [this, failure, path, sampledFor](const DrawnPicture& remade) {
+                         [this, sampledFor, then = std::move(then)](const DrawnPicture& remade) {
                            loading_ = false;
                            // A file that has changed or gone since leaves the backdrop empty.
                            if (remade.loaded && !remade.drawn.empty()) {
@@ -229,7 +294,7 @@ void ShowCycle::RemakeBackdrop(const std::string& failure, const std::string& pa
                              picture.AssignDrawn(remade.kind, remade.upright, remade.drawn);
                              images_.nextBackdrop = BackdropOf(picture, sampledFor);
                            }
-                           ShowFallback(path, failure);
+                           then();
                          });
 }
 
@@ -248,7 +313,9 @@ void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path)
   DisplayStep(state_, images_, hooks);
   backdropFrom_ = loaded != nullptr ? std::optional(path) : std::nullopt;
   images_.Image5.Clear();
+  tickOpen_ = false;
   window_.Repaint();
+  ChooseAhead();
   if (tickWaiting_) {
     tickWaiting_ = false;
     Tick();

@@ -1,5 +1,7 @@
 #include "platform/picture/PictureLoader.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -8,8 +10,20 @@
 
 namespace orvalo {
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return FileStamp{
+      static_cast<std::int64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
+  // Taken before the read: a file changed during it then shows as changed.
+  const std::optional<FileStamp> stamp = StampOf(path);
   DrawnPicture result;
   bool letGo = false;
   // The sampler asks for the boxes once it knows the size, before it takes any
@@ -39,6 +53,7 @@ DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory&
     result.beneath = std::move(request.beneath->picture);
   }
   result.beneathLetGo = letGo;
+  result.stamp = stamp;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,16 @@ struct LoadMemory {
   SampleMemory samples;
 };
 
+// What shows that a file has changed since it was read: its size and its last
+// modification time.
+struct FileStamp {
+  std::int64_t sizeBytes = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The file's stamp now; none when it cannot be read (gone, or no regular file).
+std::optional<FileStamp> StampOf(const std::string& path);
+
 // What a load for the show gives: what each box of the request's layout draws of
 // the picture, or no picture and the reader's reason.
 struct DrawnPicture {
@@ -52,6 +63,8 @@ struct DrawnPicture {
   // The request's picture beneath was let go of, so a load that failed leaves the
   // caller without it.
   bool beneathLetGo = false;
+  // The file's stamp just before it was read; none when it could not be read.
+  std::optional<FileStamp> stamp;
 };
 
 // Loads `path` as LoadPictureRows does, straight into the samples of the boxes

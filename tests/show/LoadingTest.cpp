@@ -236,14 +236,16 @@ TEST_F(HeldLoadTest, TicksDueDuringALoadWaitAsOneThatRunsRightAfterTheDisplaySte
     int loads;            // loads started, once the held one is finished
     int colorTick;
     QColor picture;  // what the screen shows then
-    bool waited;     // a waiting tick ran and started the next load
+    bool waited;     // a waiting tick ran and waits for the next load
   };
   const Row rows[] = {
-      {0, 1, 1, Qt::red, false},
+      {0, 2, 1, Qt::red, false},
       {3, 3, 3, Qt::green, true},
       {1, 4, 4, Qt::blue, true},
-      {0, 4, 4, Qt::red, false},
+      {0, 5, 4, Qt::red, false},
   };
+  // The first picture is decoded ahead, from the start.
+  EXPECT_EQ(loader.loads, 1);
   form_->Timer1Timer();
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "load " << loader.loads);
@@ -259,7 +261,8 @@ TEST_F(HeldLoadTest, TicksDueDuringALoadWaitAsOneThatRunsRightAfterTheDisplaySte
     EXPECT_EQ(loader.loads, row.loads);
     EXPECT_EQ(form_->State().ColorTick, row.colorTick);
     EXPECT_EQ(At(512, 384), row.picture);
-    EXPECT_EQ(loader.Pending(), row.waited);
+    // The next picture's load starts as soon as this one is shown.
+    EXPECT_TRUE(loader.Pending());
     EXPECT_EQ(form_->Loading(), row.waited);
     if (!row.waited) {
       form_->Timer1Timer();
@@ -279,7 +282,7 @@ TEST_F(HeldLoadTest, TheColourCycleRunsByTheTicksThatRanWhateverCameDueDuringLoa
   for (int tick = 1; tick <= 22; ++tick) {
     SCOPED_TRACE(tick);
     // Each pass is one tick that ran: started by the timer, or the tick that waited.
-    if (!loader.Pending()) {
+    if (!form_->Loading()) {
       form_->Timer1Timer();
     }
     const int ofCycle = (tick - 1) % 21 + 1;

@@ -93,6 +93,7 @@ class HeldLoader final : public PictureLoader {
   void Fail() {
     DrawnPicture failed;
     failed.failure = "the worker failed";
+    failed.stamp = StampOf(paths.back());
     if (request_.beneath) {
       failed.beneath = request_.beneath->picture;
     }
