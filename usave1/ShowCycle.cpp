@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/app/Log.h"
+#include "platform/picture/Picture.h"
 #include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
 #include "usave1/SaverSound.h"
@@ -168,13 +169,14 @@ void ShowCycle::ChooseAhead() {
   LoadRequest request = RequestFor(ahead.sampledFor, NextColorTick(state_));
   services_.loader->Load(ahead.path, std::move(request), [this](DrawnPicture loaded) {
     loading_ = false;
-    if (loaded.beneath.Kind() != GraphicKind::None) {
-      images_.nextBackdrop = std::exchange(loaded.beneath, {});
-    }
+    const ScreenSize sampledFor = ahead_->sampledFor;
+    const bool backdropMissing = BackdropMissing(loaded, sampledFor);
     ahead_->loaded = std::move(loaded);
-    if (tickOpen_ && choiceTaken_) {
-      ShowAhead();
+    if (backdropMissing) {
+      EnsureBackdrop(sampledFor, [this] { GoOn(); });
+      return;
     }
+    GoOn();
   });
   if (tickOpen_ && !choiceTaken_ && ahead_) {
     TakeChoice();
@@ -186,7 +188,11 @@ void ShowCycle::TakeChoice() {
   state_.PicPos = ahead_->picPos;
   state_.LastPicPos = ahead_->lastPicPos;
   PickNextSound(state_, *services_.random);
-  if (ahead_->loaded) {
+  GoOn();
+}
+
+void ShowCycle::GoOn() {
+  if (tickOpen_ && choiceTaken_ && !loading_ && ahead_ && ahead_->loaded) {
     ShowAhead();
   }
 }
@@ -204,12 +210,6 @@ void ShowCycle::ShowAhead() {
     LoadEnded(loaded, ahead.path, screen);
     return;
   }
-  if (loaded.beneathLetGo && backdropFrom_) {
-    // The load let go of the backdrop for a picture that covered the screen; the
-    // one decoded now may not.
-    RemakeBackdrop(screen, [this, path = ahead.path] { LoadForDisplay(path); });
-    return;
-  }
   LoadForDisplay(ahead.path);
 }
 
@@ -221,15 +221,6 @@ LoadRequest ShowCycle::RequestFor(ScreenSize screen, int colorTick) {
     return NextDrawnBoxes(next, screen, upright);
   };
   request.background = NextBackColor(state_, colorTick, window_.Color()).rgb();
-  if (backdropFrom_ && images_.nextBackdrop.Kind() != GraphicKind::None) {
-    // The next backdrop is held only to show behind this picture: the load lets go
-    // of it when the picture covers the screen, and gives it back otherwise.
-    request.beneath =
-        HeldBeneath{images_.nextBackdrop, [next = NextPlacementOf(state_), screen](QSize upright) {
-                      return NextCoversBackdrop(next, screen, upright);
-                    }};
-    images_.nextBackdrop.Clear();
-  }
   return request;
 }
 
@@ -240,9 +231,6 @@ void ShowCycle::LoadForDisplay(const std::string& path) {
   services_.loader->Load(path, std::move(request),
                          [this, path, screen](const DrawnPicture& loaded) {
                            loading_ = false;
-                           if (loaded.beneath.Kind() != GraphicKind::None) {
-                             images_.nextBackdrop = loaded.beneath;
-                           }
                            LoadEnded(loaded, path, screen);
                          });
 }
@@ -256,22 +244,42 @@ void ShowCycle::LoadEnded(const DrawnPicture& loaded, const std::string& path,
     LoadForDisplay(path);
     return;
   }
-  if (LoadFailure(loaded)) {
-    ShowFailed(loaded, path, sampledFor);
+  const auto show = [this, loaded, path] {
+    if (const std::optional<std::string> failure = LoadFailure(loaded)) {
+      ShowFallback(path, *failure);
+    } else {
+      ShowPicture(&loaded, path);
+    }
+  };
+  if (BackdropMissing(loaded, screen)) {
+    EnsureBackdrop(screen, show);
     return;
   }
-  ShowPicture(&loaded, path);
+  show();
 }
 
-void ShowCycle::ShowFailed(const DrawnPicture& failed, const std::string& path,
-                           ScreenSize sampledFor) {
-  std::string failure = LoadFailure(failed).value_or(std::string());
-  if (failed.beneathLetGo && backdropFrom_) {
-    RemakeBackdrop(sampledFor,
-                   [this, path, failure = std::move(failure)] { ShowFallback(path, failure); });
+bool ShowCycle::BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const {
+  if (state_.PicDisplay != DisplayMode::PicInPic || (!backdropFrom_ && !fallbackShown_)) {
+    return false;
+  }
+  const TPicture& fallback = FallbackPicture();
+  const QSize shown =
+      LoadFailure(loaded) ? QSize(fallback.Width(), fallback.Height()) : loaded.upright;
+  if (NextCoversBackdrop(NextPlacementOf(state_), screen, shown)) {
+    return false;
+  }
+  return !backdropFor_ || backdropFor_->widthPx != screen.widthPx ||
+         backdropFor_->heightPx != screen.heightPx;
+}
+
+void ShowCycle::EnsureBackdrop(ScreenSize screen, std::function<void()> then) {
+  if (backdropFrom_) {
+    RemakeBackdrop(screen, std::move(then));
     return;
   }
-  ShowFallback(path, failure);
+  images_.nextBackdrop = BackdropOf(FallbackPicture(), screen);
+  backdropFor_ = screen;
+  then();
 }
 
 void ShowCycle::ShowFallback(const std::string& path, const std::string& failure) {
@@ -288,7 +296,9 @@ void ShowCycle::RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then
   services_.loader->Load(from, std::move(request),
                          [this, sampledFor, then = std::move(then)](const DrawnPicture& remade) {
                            loading_ = false;
-                           // A file that has changed or gone since leaves the backdrop empty.
+                           // A file that has changed or gone since leaves the backdrop
+                           // empty.
+                           backdropFor_ = sampledFor;
                            if (remade.loaded && !remade.drawn.empty()) {
                              TPicture picture;
                              picture.AssignDrawn(remade.kind, remade.upright, remade.drawn);
@@ -312,6 +322,10 @@ void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path)
                            [this](const QColor& color) { window_.SetColor(color); }};
   DisplayStep(state_, images_, hooks);
   backdropFrom_ = loaded != nullptr ? std::optional(path) : std::nullopt;
+  fallbackShown_ = loaded == nullptr;
+  backdropFor_ = images_.nextBackdrop.Kind() != GraphicKind::None
+                     ? std::optional(services_.screen->PrimaryScreenSize())
+                     : std::nullopt;
   images_.Image5.Clear();
   tickOpen_ = false;
   window_.Repaint();

@@ -91,7 +91,7 @@ class ShowCycle final {
   bool Loading() const { return tickOpen_; }
   // True once the next tick's picture is chosen and decoded ahead, waiting for its
   // tick.
-  bool NextPictureReady() const { return !tickOpen_ && ahead_ && ahead_->loaded; }
+  bool NextPictureReady() const { return !tickOpen_ && !loading_ && ahead_ && ahead_->loaded; }
   // The screen has changed size after the first tick: the picture on the screen
   // was placed for the old size, so the next one comes at once, placed for the new
   // one; what was decoded ahead for the old size is decoded again.
@@ -128,12 +128,19 @@ class ShowCycle final {
   // A load at the tick has ended: shown, made again for a screen that changed
   // size meanwhile, or failed. `sampledFor`: the screen the load sampled for.
   void LoadEnded(const DrawnPicture& loaded, const std::string& path, ScreenSize sampledFor);
-  // The one place that decides what a load that failed shows: the fallback
-  // picture, with one log line naming the file, in front of the backdrop the load
-  // let go of, which is made again from its file first.
-  void ShowFailed(const DrawnPicture& failed, const std::string& path, ScreenSize sampledFor);
-  // Makes the next backdrop again from its file, then runs `then`.
+  // The open tick goes on to show its picture once its choice is taken up and
+  // nothing it needs is still loading.
+  void GoOn();
+  // True when PicInPic's next backdrop will show behind the picture that `loaded`
+  // shows (its own, or the fallback) on `screen`, and is not made for it yet.
+  bool BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const;
+  // Makes the next backdrop for `screen` from the picture shown now: sampled from
+  // its file on the worker, or stretched from the fallback picture. Then `then`.
+  void EnsureBackdrop(ScreenSize screen, std::function<void()> then);
+  // Samples the next backdrop from its file, then runs `then`.
   void RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then);
+  // The one place that decides what a load that failed shows: the fallback
+  // picture, with one log line naming the file.
   void ShowFallback(const std::string& path, const std::string& failure);
   // The display step of the current mode with `loaded` staged, or the fallback
   // picture when it is null; then the next choice ahead, and a tick that waited
@@ -158,9 +165,12 @@ class ShowCycle final {
   // The choice ahead waits for the scan to find the next picture.
   bool waitingForScan_ = false;
   bool midiPrepared_ = false;
-  // The file of the picture that images_.nextBackdrop was made from; none when it
-  // holds the fallback picture's or nothing.
+  // The file of the picture shown now, from which the next backdrop is sampled;
+  // none when the fallback picture or nothing is shown.
   std::optional<std::string> backdropFrom_;
+  bool fallbackShown_ = false;
+  // The screen that images_.nextBackdrop was made for; none until it is.
+  std::optional<ScreenSize> backdropFor_;
   std::unique_ptr<FolderScanner> picScan_;
   std::unique_ptr<FolderScanner> wavScan_;
 };

@@ -20,23 +20,15 @@ std::optional<FileStamp> StampOf(const std::string& path) {
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory& memory,
+DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
   // Taken before the read: a file changed during it then shows as changed.
   const std::optional<FileStamp> stamp = StampOf(path);
   DrawnPicture result;
-  bool letGo = false;
-  // The sampler asks for the boxes once it knows the size, before it takes any
-  // memory for their samples.
-  const auto layout = [&](QSize upright) {
-    if (request.beneath && request.beneath->coveredBy(upright)) {
-      request.beneath.reset();
-      letGo = true;
-    }
-    return request.layout(upright);
-  };
   try {
-    DrawnSampler sampler(layout, memory.samples, request.background);
+    // The sampler asks for the boxes once it knows the size, before it takes any
+    // memory for their samples.
+    DrawnSampler sampler(request.layout, memory.samples, request.background);
     DecodeLimits limits;
     limits.cancel = cancel;
     result.kind = LoadPictureRows(path, sampler, memory.file, limits);
@@ -49,10 +41,6 @@ DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory&
     result = DrawnPicture();
     result.failure = error.what();
   }
-  if (request.beneath) {
-    result.beneath = std::move(request.beneath->picture);
-  }
-  result.beneathLetGo = letGo;
   result.stamp = stamp;
   return result;
 }
@@ -93,8 +81,7 @@ void LoadUntilAbandoned(LoaderChannel::Shared& shared) {
     if (state.probe.started) {
       state.probe.started();
     }
-    DrawnPicture loaded =
-        LoadDrawn(job.path, std::move(job.request), state.memory, &shared.abandoned);
+    DrawnPicture loaded = LoadDrawn(job.path, job.request, state.memory, &shared.abandoned);
     if (state.probe.finished) {
       state.probe.finished(loaded);
     }

@@ -169,9 +169,10 @@ TEST_F(ShowCycleTest, ARunWithNothingToShowSaysSoAtItsStartOrOnceTheScanFoundNot
   }
 }
 
-TEST_F(ShowCycleTest, APicInPicLoadThatFailsAfterLettingGoOfTheBackdropHasItMadeAgain) {
-  // On a 200 x 100 screen both pictures cover the screen, so the second load lets
-  // go of the backdrop before it fails: its size is read, its data is cut short.
+TEST_F(ShowCycleTest, APicInPicLoadThatFailsShowsTheFallbackInFrontOfThePreviousPicture) {
+  // On a 200 x 100 screen both pictures cover the screen, so no backdrop is made
+  // for the second until it fails once its size is read (its data is cut short):
+  // then the fallback, which does not cover the screen, shows the backdrop.
   WriteImageFile(File("red.bmp"), SolidImage(400, 200, Qt::red), "BMP");
   const QByteArray png = test::EncodedAs(SolidImage(400, 200, Qt::blue), "PNG");
   WriteFile(File("cut.png"),
@@ -190,6 +191,74 @@ TEST_F(ShowCycleTest, APicInPicLoadThatFailsAfterLettingGoOfTheBackdropHasItMade
   EXPECT_EQ(backdrop.pixelColor(199, 99), QColor(Qt::red));
   EXPECT_EQ(images.Image1.BoundsRect(), QRect(64, 18, 72, 65));
   EXPECT_EQ(log.Of("orvalo.picture").size(), 1u);
+}
+
+TEST_F(ShowCycleTest, PicInPicSamplesTheBackdropOnlyWhenTheNextPictureLeavesItShowing) {
+  // On a 200 x 100 screen: two pictures that cover it, then one that does not.
+  // A picture that covers the screen is decoded for its own box alone; the
+  // backdrop behind the small one is the previous picture sampled again from its
+  // file, once the small one's size is known.
+  WriteImageFile(File("big1.bmp"), SolidImage(400, 200, Qt::red), "BMP");
+  WriteImageFile(File("big2.bmp"), SolidImage(200, 100, Qt::green), "BMP");
+  WriteImageFile(File("small.bmp"), SolidImage(20, 10, Qt::blue), "BMP");
+  state_.FirstTick = true;
+  state_.InOrder = true;
+  state_.PicDisplay = DisplayMode::PicInPic;
+  state_.DelayMs = 15000;
+  for (const char* name : {"big1.bmp", "big2.bmp", "small.bmp", "big1.bmp"}) {
+    state_.PicList.Add(File(name));
+    ++state_.PicCount;
+  }
+  screen_->Set(200, 100);
+  auto held = std::make_unique<test::HeldLoader>();
+  test::HeldLoader& loader = *held;
+  cycle_ = std::make_unique<ShowCycle>(
+      state_, window_, ShowServices{random_, screen_, &player_, std::move(held), {}});
+  ASSERT_TRUE(cycle_->Start());
+  const auto finishAll = [&] {
+    for (int i = 0; i < 10 && loader.Pending(); ++i) {
+      loader.Finish();
+    }
+    ASSERT_FALSE(loader.Pending()) << "the loads never ended";
+  };
+  const QRect screen(0, 0, 200, 100);
+  struct Row {
+    std::vector<const char*> loads;  // the files loaded after this tick, up to the next
+    QColor backdrop;                 // what image2 shows at this tick; invalid: nothing
+  };
+  const Row rows[] = {
+      // Before the first tick: its picture, decoded ahead from the start.
+      {{"big1.bmp"}, {}},
+      {{"big2.bmp"}, {}},
+      // The small picture leaves the backdrop showing: big2 is sampled again.
+      {{"small.bmp", "big2.bmp"}, {}},
+      {{"big1.bmp"}, Qt::green},
+      {{"big1.bmp"}, {}},
+  };
+  std::size_t seen = 0;
+  for (std::size_t tick = 0; tick < std::size(rows); ++tick) {
+    SCOPED_TRACE(tick + 1);
+    const Row& row = rows[tick];
+    if (tick > 0) {
+      cycle_->Tick();
+      ASSERT_FALSE(cycle_->Loading());
+      const TImage& backdrop = cycle_->Images().image2;
+      const QImage& drawn = backdrop.Rendered(screen);
+      if (row.backdrop.isValid()) {
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.pixelColor(0, 0), row.backdrop);
+        EXPECT_EQ(drawn.pixelColor(199, 99), row.backdrop);
+      } else {
+        EXPECT_TRUE(drawn.isNull() || backdrop.Picture().Kind() == GraphicKind::None);
+      }
+    }
+    finishAll();
+    ASSERT_EQ(loader.paths.size(), seen + row.loads.size());
+    for (std::size_t i = 0; i < row.loads.size(); ++i) {
+      EXPECT_EQ(loader.paths[seen + i], File(row.loads[i]));
+    }
+    seen = loader.paths.size();
+  }
 }
 
 TEST_F(ShowCycleTest, DecodingAheadKeepsTheOrderOfPicturesAndSoundsTheFallbacksAndTheLog) {
