@@ -29,16 +29,6 @@ namespace {
 
 using namespace orvalo;
 
-// The time the show leaves before a tick: until the next picture is ready, or
-// 30 s, what the longest delay between ticks leaves.
-void WaitForTheNextPicture(TForm1& form) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!form.NextPictureReady() && waited.elapsed() < 30000) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-}
-
 struct TickTimes {
   std::vector<double> first;
   std::vector<double> later;
@@ -52,7 +42,7 @@ TickTimes TimeTicks(const std::string& picture, int mode, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
     for (int tick = 0; tick < 3; ++tick) {
-      WaitForTheNextPicture(*form);
+      bench::WaitForTheNextPicture(*form);
       const double seconds = bench::TimeOnce([&] { bench::TickUntilShown(*form); });
       (tick == 0 ? times.first : times.later).push_back(seconds);
     }
