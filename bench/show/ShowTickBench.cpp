@@ -1,10 +1,11 @@
 // From a slide-show tick to its frame painted, on a 1920 x 1080 screen, in each
-// display mode, for a 24-megapixel and a 100-megapixel JPEG picture and a
-// 24-megapixel PNG, the first tick and later ones, each after the time the show
-// leaves before it (the next picture is decoded ahead meanwhile), against the same
-// tick with a 64 x 64 JPEG picture: at most one frame (20 ms) more. And a repaint
-// without a new picture against one nearest-pixel scaling of the picture to the
-// screen, which a repaint must not do again.
+// display mode, for a 24-megapixel and a 100-megapixel JPEG picture, a
+// 24-megapixel PNG and a 12-megapixel HEIC (made with heif-enc, from
+// libheif-examples; left out, and said so, without it), the first tick and later ones, each after
+// the time the show leaves before it (the next picture is decoded ahead meanwhile), against the
+// same tick with a 64 x 64 JPEG picture: at most one frame (20 ms) more. And a repaint without a
+// new picture against one nearest-pixel scaling of the picture to the screen, which a repaint must
+// not do again.
 //
 //   bench_show_tick [rounds]
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     QImage image;
     const char* format;
   };
-  const std::vector<Picture> pictures = {
+  std::vector<Picture> pictures = {
       {"64 x 64 JPEG", dir + "/small.jpg", bench::PhotoLike(64, 64, 1), "JPG"},
       {"24 MP JPEG", dir + "/photo-24mp.jpg", bench::PhotoLike(6000, 4000, 2), "JPG"},
       {"100 MP JPEG", dir + "/photo-100mp.jpg", bench::PhotoLike(10000, 10000, 3), "JPG"},
@@ -79,6 +81,21 @@ int main(int argc, char** argv) {
     std::printf("%-14s %10.1f KB\n", p.name,
                 static_cast<double>(std::filesystem::file_size(p.path)) / 1e3);
   }
+  // heif-enc takes true-colour PNG input.
+  const std::string heicSource = dir + "/photo-12mp.png";
+  const std::string heic = dir + "/photo-12mp.heic";
+  if (bench::PhotoLike(4000, 3000, 5)
+          .convertToFormat(QImage::Format_RGB888)
+          .save(QString::fromStdString(heicSource), "PNG") &&
+      std::system(
+          ("heif-enc -q 80 '" + heicSource + "' -o '" + heic + "' >/dev/null 2>&1").c_str()) == 0) {
+    pictures.push_back({"12 MP HEIC", heic, {}, "HEIC"});
+    std::printf("%-14s %10.1f KB\n", "12 MP HEIC",
+                static_cast<double>(std::filesystem::file_size(heic)) / 1e3);
+  } else {
+    std::printf("12 MP HEIC left out: heif-enc failed (is libheif-examples installed?)\n");
+  }
+  std::filesystem::remove(heicSource);
   const char* const modeNames[] = {"",         "StretchFull", "DefaultSize",
                                    "PicInPic", "Tiled",       "CustomSize 800x600"};
   bool ok = true;
