@@ -54,7 +54,8 @@ constexpr int kBigHeightPx = 4000;
 
 void Tick(TForm1& form) {
   bench::TickUntilShown(form);
-  QApplication::processEvents();
+  // The next picture is decoded ahead meanwhile, its file open while it is read.
+  bench::WaitForTheNextPicture(form);
 }
 
 // The ticks after which the cycle's memory is first measured: two cycles of the list.
