@@ -63,10 +63,14 @@ void ShowPicInPic(SaverImages& images, const DisplayHooks& hooks) {
   CenterImage1(images.Image1, hooks.screen);
   images.stacking.BringToFront(images.Image1);
   images.Image1.Show();
-  // Image1 keeps only what it draws, so the next tick's backdrop is made now, while
-  // the whole picture is still there. Drawn again over a screen of the same size,
-  // a sample of the screen's size gives the very same pixels.
-  images.nextBackdrop = BackdropOf(images.Image1.Picture(), screen);
+  // Image1 keeps only what it draws, so the next tick's backdrop is made now from a
+  // whole picture, while it is still there. Drawn again over a screen of the same
+  // size, a sample of the screen's size gives the very same pixels. A picture
+  // loaded only for its box (a load for the show) has its backdrop sampled from
+  // its file instead, once the next picture's size shows that it will show.
+  if (!images.Image1.Picture().HoldsDrawn()) {
+    images.nextBackdrop = BackdropOf(images.Image1.Picture(), screen);
+  }
 }
 
 void ShowTile(SaverState& state, SaverImages& images, const DisplayHooks& hooks) {
@@ -108,11 +112,15 @@ const BackColors& ColorsOfSet(orvalo::ColorSet set) {
   return kBlackOnly;
 }
 
-QColor NextBackColor(const SaverState& state, const QColor& current) {
+int NextColorTick(const SaverState& state) {
+  return (state.ColorTick > 20 ? 0 : state.ColorTick) + 1;
+}
+
+QColor NextBackColor(const SaverState& state, int colorTick, const QColor& current) {
   switch (state.PicDisplay) {
     case DisplayMode::DefaultSize:
     case DisplayMode::CustomSize:
-      return CentredBackColor(state);
+      return PickBackColor(ColorsOfSet(state.ColorSet), colorTick);
     case DisplayMode::StretchFull:
     case DisplayMode::PicInPic:
     case DisplayMode::Tiled:
@@ -229,11 +237,10 @@ std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize scree
     case DisplayMode::StretchFull:
       return {{clip, clip, true}};
     case DisplayMode::DefaultSize:
+    case DisplayMode::PicInPic:
       return {centred(upright)};
     case DisplayMode::CustomSize:
       return {centred(QSize(next.custWidth, next.custHeight))};
-    case DisplayMode::PicInPic:
-      return {centred(upright), BackdropBox(screen)};
     case DisplayMode::Tiled:
       return {{TileRect(next.tileStep, screen), clip, true}};
   }

@@ -28,7 +28,8 @@ struct SaverImages {
   TImage Image5;
   TImage imagjunk;
   // What image2 shows as the backdrop at the next PicInPic step: Image1's picture
-  // stretched over the screen, made before Image1 let go of the rest of it.
+  // stretched over the screen, made before Image1 let go of the rest of it, or
+  // sampled from its file once the next picture shows that it will show.
   TPicture nextBackdrop;
   TImageStack stacking;
 };
@@ -69,8 +70,9 @@ NextPlacement NextPlacementOf(const SaverState& state);
 
 // The boxes the next display step draws its picture in, for a picture of upright
 // size `upright` on a screen of `screen`: the box it fills, placed as the step
-// places it, then in PicInPic the next backdrop (the screen, stretched). Each is cut
-// to the screen, as KeepDrawnOnly cuts it.
+// places it, cut to the screen as KeepDrawnOnly cuts it. PicInPic's next backdrop
+// is not among them: it shows only behind a picture that leaves some of the
+// screen uncovered.
 std::vector<DrawnBox> NextDrawnBoxes(const NextPlacement& next, ScreenSize screen, QSize upright);
 
 // The box PicInPic's backdrop is drawn in: the screen, stretched.
@@ -86,9 +88,12 @@ TPicture BackdropOf(const TPicture& picture, ScreenSize screen);
 bool NextCoversBackdrop(const NextPlacement& next, ScreenSize screen, QSize upright);
 
 // The colour the window shows around and through the next picture's transparent
-// parts: the one the display step sets for it (the centred modes), else the
-// window's colour now, `current`.
-QColor NextBackColor(const SaverState& state, const QColor& current);
+// parts: the one the display step sets for it at `colorTick` (the centred modes),
+// else the window's colour now, `current`.
+QColor NextBackColor(const SaverState& state, int colorTick, const QColor& current);
+
+// The ColorTick of the tick after the last one: the counter runs 1 to 21.
+int NextColorTick(const SaverState& state);
 
 // What the display step uses of the window.
 struct DisplayHooks {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/app/Log.h"
+#include "platform/picture/Picture.h"
 #include "usave1/PictureChoice.h"
 #include "usave1/SaverSettings.h"
 #include "usave1/SaverSound.h"
@@ -37,6 +38,7 @@ bool ShowCycle::Start() {
   StartScans();
   if (state_.PicCount > 0 || state_.PicScanning) {
     state_.TileStep = 1;
+    ChooseAhead();
     return true;
   }
   ShowNothingToShow();
@@ -87,7 +89,7 @@ void ShowCycle::PicturesFound(const PathList& found, bool done) {
   }
   if (waitingForScan_) {
     waitingForScan_ = false;
-    NextPictureChoice();
+    ChooseAhead();
   }
 }
 
@@ -103,87 +105,138 @@ void ShowCycle::SoundsFound(const PathList& found, bool done) {
 
 void ShowCycle::ShowNothingToShow() {
   waitingForScan_ = false;
+  tickOpen_ = false;
   tickWaiting_ = false;
   window_.NothingToShow();
 }
 
 void ShowCycle::Tick() {
-  if (waitingForScan_) {
-    // The tick that waits for the scan shows the next picture as soon as it is
-    // found; ticks meanwhile would only show the ones after it in a rush. The
-    // sound goes on meanwhile, as at every tick.
-    SoundRestartStep(state_, *services_.player);
+  if (tickOpen_) {
+    if (loading_) {
+      // Ticks that come due meanwhile coalesce, so a slow load never makes the
+      // show rush through pictures to catch up: one waits.
+      tickWaiting_ = true;
+    } else {
+      // The tick that waits for the scan shows the next picture as soon as it is
+      // found; ticks meanwhile would only show the ones after it in a rush. The
+      // sound goes on meanwhile, as at every tick.
+      SoundRestartStep(state_, *services_.player);
+    }
     return;
   }
-  if (loading_) {
-    // Ticks that come due meanwhile coalesce, so a slow load never makes the show
-    // rush through pictures to catch up: one waits.
-    tickWaiting_ = true;
-    return;
-  }
-  if (state_.ColorTick > 20) {
-    state_.ColorTick = 0;
-  }
-  ++state_.ColorTick;
+  state_.ColorTick = NextColorTick(state_);
   if (state_.FirstTick) {
     state_.FirstTick = false;
     window_.SetTickInterval(state_.DelayMs);
   }
   SoundRestartStep(state_, *services_.player);
-  NextPictureChoice();
+  if (!services_.loader) {
+    return;
+  }
+  tickOpen_ = true;
+  choiceTaken_ = false;
+  if (ahead_) {
+    TakeChoice();
+  }
 }
 
 void ShowCycle::ScreenResized() {
-  if (!loading_) {
+  if (!tickOpen_) {
     Tick();
   }
 }
 
-void ShowCycle::NextPictureChoice() {
-  if (!services_.loader) {
+void ShowCycle::ChooseAhead() {
+  if (!services_.loader || ahead_) {
     return;
   }
+  // The choice is made as the tick would make it, and the state takes it at the
+  // tick: until then it shows what the ticks have done.
+  const int shownPos = state_.PicPos;
+  const int shownLast = state_.LastPicPos;
   if (!ChoosePicPos(state_, *services_.random)) {
-    // The scan of a folder has not found the next picture yet; it goes on here
-    // when it has.
+    // The scan of a folder has not found the next picture yet; the choice is made
+    // here when it has.
     waitingForScan_ = true;
     return;
   }
-  std::string path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
-  PickNextSound(state_, *services_.random);
-  LoadForDisplay(path);
+  ChosenAhead& ahead = ahead_.emplace();
+  ahead.path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
+  ahead.picPos = std::exchange(state_.PicPos, shownPos);
+  ahead.lastPicPos = std::exchange(state_.LastPicPos, shownLast);
+  ahead.sampledFor = services_.screen->PrimaryScreenSize();
+  loading_ = true;
+  LoadRequest request = RequestFor(ahead.sampledFor, NextColorTick(state_));
+  services_.loader->Load(ahead.path, std::move(request), [this](DrawnPicture loaded) {
+    loading_ = false;
+    const ScreenSize sampledFor = ahead_->sampledFor;
+    const bool backdropMissing = BackdropMissing(loaded, sampledFor);
+    ahead_->loaded = std::move(loaded);
+    if (backdropMissing) {
+      EnsureBackdrop(sampledFor, [this] { GoOn(); });
+      return;
+    }
+    GoOn();
+  });
+  if (tickOpen_ && !choiceTaken_ && ahead_) {
+    TakeChoice();
+  }
 }
 
-void ShowCycle::LoadForDisplay(const std::string& path) {
-  loading_ = true;
+void ShowCycle::TakeChoice() {
+  choiceTaken_ = true;
+  state_.PicPos = ahead_->picPos;
+  state_.LastPicPos = ahead_->lastPicPos;
+  PickNextSound(state_, *services_.random);
+  GoOn();
+}
+
+void ShowCycle::GoOn() {
+  if (tickOpen_ && choiceTaken_ && !loading_ && ahead_ && ahead_->loaded) {
+    ShowAhead();
+  }
+}
+
+void ShowCycle::ShowAhead() {
+  ChosenAhead ahead = std::move(*ahead_);
+  ahead_.reset();
+  const DrawnPicture& loaded = *ahead.loaded;
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  const bool resized =
+      screen.widthPx != ahead.sampledFor.widthPx || screen.heightPx != ahead.sampledFor.heightPx;
+  // The show never shows a picture that is no longer on the disk.
+  const bool changed = StampOf(ahead.path) != loaded.stamp;
+  if (!changed && (!resized || !loaded.loaded)) {
+    LoadEnded(loaded, ahead.path, screen);
+    return;
+  }
+  LoadForDisplay(ahead.path);
+}
+
+LoadRequest ShowCycle::RequestFor(ScreenSize screen, int colorTick) {
   // The worker samples the picture for the boxes the display step fills; what it
   // is given of the state is a copy, as the state is the GUI thread's.
   LoadRequest request;
   request.layout = [next = NextPlacementOf(state_), screen](QSize upright) {
     return NextDrawnBoxes(next, screen, upright);
   };
-  request.background = NextBackColor(state_, window_.Color()).rgb();
-  if (backdropFrom_ && images_.nextBackdrop.Kind() != GraphicKind::None) {
-    // The next backdrop is held only to show behind this picture: the load lets go
-    // of it when the picture covers the screen, and gives it back otherwise.
-    request.beneath =
-        HeldBeneath{images_.nextBackdrop, [next = NextPlacementOf(state_), screen](QSize upright) {
-                      return NextCoversBackdrop(next, screen, upright);
-                    }};
-    images_.nextBackdrop.Clear();
-  }
-  services_.loader->Load(
-      path, std::move(request),
-      [this, path, screen](const DrawnPicture& loaded) { LoadEnded(loaded, path, screen); });
+  request.background = NextBackColor(state_, colorTick, window_.Color()).rgb();
+  return request;
+}
+
+void ShowCycle::LoadForDisplay(const std::string& path) {
+  loading_ = true;
+  const ScreenSize screen = services_.screen->PrimaryScreenSize();
+  LoadRequest request = RequestFor(screen, state_.ColorTick);
+  services_.loader->Load(path, std::move(request),
+                         [this, path, screen](const DrawnPicture& loaded) {
+                           loading_ = false;
+                           LoadEnded(loaded, path, screen);
+                         });
 }
 
 void ShowCycle::LoadEnded(const DrawnPicture& loaded, const std::string& path,
                           ScreenSize sampledFor) {
-  loading_ = false;
-  if (loaded.beneath.Kind() != GraphicKind::None) {
-    images_.nextBackdrop = loaded.beneath;
-  }
   const ScreenSize screen = services_.screen->PrimaryScreenSize();
   if (loaded.loaded &&
       (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
@@ -191,21 +244,42 @@ void ShowCycle::LoadEnded(const DrawnPicture& loaded, const std::string& path,
     LoadForDisplay(path);
     return;
   }
-  if (LoadFailure(loaded)) {
-    ShowFailed(loaded, path, sampledFor);
+  const auto show = [this, loaded, path] {
+    if (const std::optional<std::string> failure = LoadFailure(loaded)) {
+      ShowFallback(path, *failure);
+    } else {
+      ShowPicture(&loaded, path);
+    }
+  };
+  if (BackdropMissing(loaded, screen)) {
+    EnsureBackdrop(screen, show);
     return;
   }
-  ShowPicture(&loaded, path);
+  show();
 }
 
-void ShowCycle::ShowFailed(const DrawnPicture& failed, const std::string& path,
-                           ScreenSize sampledFor) {
-  const std::string failure = LoadFailure(failed).value_or(std::string());
-  if (failed.beneathLetGo && backdropFrom_) {
-    RemakeBackdrop(failure, path, sampledFor);
+bool ShowCycle::BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const {
+  if (state_.PicDisplay != DisplayMode::PicInPic || (!backdropFrom_ && !fallbackShown_)) {
+    return false;
+  }
+  const TPicture& fallback = FallbackPicture();
+  const QSize shown =
+      LoadFailure(loaded) ? QSize(fallback.Width(), fallback.Height()) : loaded.upright;
+  if (NextCoversBackdrop(NextPlacementOf(state_), screen, shown)) {
+    return false;
+  }
+  return !backdropFor_ || backdropFor_->widthPx != screen.widthPx ||
+         backdropFor_->heightPx != screen.heightPx;
+}
+
+void ShowCycle::EnsureBackdrop(ScreenSize screen, std::function<void()> then) {
+  if (backdropFrom_) {
+    RemakeBackdrop(screen, std::move(then));
     return;
   }
-  ShowFallback(path, failure);
+  images_.nextBackdrop = BackdropOf(FallbackPicture(), screen);
+  backdropFor_ = screen;
+  then();
 }
 
 void ShowCycle::ShowFallback(const std::string& path, const std::string& failure) {
@@ -213,23 +287,24 @@ void ShowCycle::ShowFallback(const std::string& path, const std::string& failure
   ShowPicture(nullptr, path);
 }
 
-void ShowCycle::RemakeBackdrop(const std::string& failure, const std::string& path,
-                               ScreenSize sampledFor) {
+void ShowCycle::RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then) {
   loading_ = true;
   LoadRequest request;
   request.layout = [box = BackdropBox(sampledFor)](QSize) { return std::vector<DrawnBox>{box}; };
-  request.background = NextBackColor(state_, window_.Color()).rgb();
+  request.background = NextBackColor(state_, state_.ColorTick, window_.Color()).rgb();
   const std::string from = *backdropFrom_;
   services_.loader->Load(from, std::move(request),
-                         [this, failure, path, sampledFor](const DrawnPicture& remade) {
+                         [this, sampledFor, then = std::move(then)](const DrawnPicture& remade) {
                            loading_ = false;
-                           // A file that has changed or gone since leaves the backdrop empty.
+                           // A file that has changed or gone since leaves the backdrop
+                           // empty.
+                           backdropFor_ = sampledFor;
                            if (remade.loaded && !remade.drawn.empty()) {
                              TPicture picture;
                              picture.AssignDrawn(remade.kind, remade.upright, remade.drawn);
                              images_.nextBackdrop = BackdropOf(picture, sampledFor);
                            }
-                           ShowFallback(path, failure);
+                           then();
                          });
 }
 
@@ -247,8 +322,14 @@ void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path)
                            [this](const QColor& color) { window_.SetColor(color); }};
   DisplayStep(state_, images_, hooks);
   backdropFrom_ = loaded != nullptr ? std::optional(path) : std::nullopt;
+  fallbackShown_ = loaded == nullptr;
+  backdropFor_ = images_.nextBackdrop.Kind() != GraphicKind::None
+                     ? std::optional(services_.screen->PrimaryScreenSize())
+                     : std::nullopt;
   images_.Image5.Clear();
+  tickOpen_ = false;
   window_.Repaint();
+  ChooseAhead();
   if (tickWaiting_) {
     tickWaiting_ = false;
     Tick();

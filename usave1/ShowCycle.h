@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,17 @@ struct ShowServices {
   ErrorBoxPresenter presentError;
 };
 
+// A picture chosen ahead of its tick, and what its load gave.
+struct ChosenAhead {
+  std::string path;
+  // The choice's PicPos and LastPicPos, which the state takes at the tick.
+  int picPos = 0;
+  int lastPicPos = 0;
+  ScreenSize sampledFor;
+  // None while the load runs.
+  std::optional<DrawnPicture> loaded;
+};
+
 // The slide show's cycle, apart from any window: the ticks, the picture and
 // sound choices, the load of each picture beside the GUI thread, the wait for a
 // folder's scan, the display step with its colour counter, and what a failed
@@ -60,7 +72,8 @@ class ShowCycle final {
   ShowCycle& operator=(const ShowCycle&) = delete;
 
   // The run's start, once the settings are read: the first sound, the sound
-  // font ahead of a listed MIDI file, the scans of listed folders. True when there
+  // font ahead of a listed MIDI file, the scans of listed folders, the choice and
+  // load of the first tick's picture. True when there
   // may be pictures to show, and the ticks should start; otherwise the window has
   // been told there is nothing to show.
   bool Start();
@@ -71,12 +84,17 @@ class ShowCycle final {
   // picture a folder's scan has not found yet goes on when it is found, and the
   // ticks that come due meanwhile are dropped.
   void Tick();
-  // True while the next picture is being found (a folder's scan has not reached
-  // it yet) or loaded.
-  bool Loading() const { return loading_ || waitingForScan_; }
+  // True while a tick waits for its picture to be found (a folder's scan has not
+  // reached it yet) or loaded. The next tick's picture is chosen and decoded
+  // ahead, from the start and again once each tick has shown its picture, so that
+  // a tick mostly finds it ready.
+  bool Loading() const { return tickOpen_; }
+  // True once the next tick's picture is chosen and decoded ahead, waiting for its
+  // tick.
+  bool NextPictureReady() const { return !tickOpen_ && !loading_ && ahead_ && ahead_->loaded; }
   // The screen has changed size after the first tick: the picture on the screen
   // was placed for the old size, so the next one comes at once, placed for the new
-  // one. A load under way is sampled again for the new size when it ends.
+  // one; what was decoded ahead for the old size is decoded again.
   void ScreenResized();
   // The run ends: a load or scan still running is abandoned, its result never
   // shown.
@@ -92,21 +110,41 @@ class ShowCycle final {
   void PicturesFound(const PathList& found, bool done);
   void SoundsFound(const PathList& found, bool done);
   void ShowNothingToShow();
-  // The picture choice and the sound choice, then the load of the chosen picture.
-  void NextPictureChoice();
-  // Loads `path` for the boxes the next display step fills.
+  // The picture choice for the next tick, made ahead of it, and the start of its
+  // load; when a folder's scan has not found the next picture yet, it waits for
+  // it and is made once found.
+  void ChooseAhead();
+  // The tick takes up the choice made ahead: the picture's position, then the
+  // sound choice; the picture is shown once loaded.
+  void TakeChoice();
+  // The tick shows the picture decoded ahead, or decodes it again when its file
+  // has changed or the screen has changed size since.
+  void ShowAhead();
+  // What a load for the boxes the next display step fills asks for, at the tick
+  // whose ColorTick is `colorTick`; it takes the next backdrop to hold.
+  LoadRequest RequestFor(ScreenSize screen, int colorTick);
+  // Loads `path` at the tick for the boxes its display step fills.
   void LoadForDisplay(const std::string& path);
-  // A load has ended: shown, made again for a screen that changed size meanwhile,
-  // or failed. `sampledFor`: the screen the load sampled for.
+  // A load at the tick has ended: shown, made again for a screen that changed
+  // size meanwhile, or failed. `sampledFor`: the screen the load sampled for.
   void LoadEnded(const DrawnPicture& loaded, const std::string& path, ScreenSize sampledFor);
+  // The open tick goes on to show its picture once its choice is taken up and
+  // nothing it needs is still loading.
+  void GoOn();
+  // True when PicInPic's next backdrop will show behind the picture that `loaded`
+  // shows (its own, or the fallback) on `screen`, and is not made for it yet.
+  bool BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const;
+  // Makes the next backdrop for `screen` from the picture shown now: sampled from
+  // its file on the worker, or stretched from the fallback picture. Then `then`.
+  void EnsureBackdrop(ScreenSize screen, std::function<void()> then);
+  // Samples the next backdrop from its file, then runs `then`.
+  void RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then);
   // The one place that decides what a load that failed shows: the fallback
-  // picture, with one log line naming the file, in front of the backdrop the load
-  // let go of, which is made again from its file first.
-  void ShowFailed(const DrawnPicture& failed, const std::string& path, ScreenSize sampledFor);
-  void RemakeBackdrop(const std::string& failure, const std::string& path, ScreenSize sampledFor);
+  // picture, with one log line naming the file.
   void ShowFallback(const std::string& path, const std::string& failure);
   // The display step of the current mode with `loaded` staged, or the fallback
-  // picture when it is null; then a tick that waited meanwhile.
+  // picture when it is null; then the next choice ahead, and a tick that waited
+  // meanwhile.
   void ShowPicture(const DrawnPicture* loaded, const std::string& path);
 
   SaverState& state_;
@@ -115,14 +153,24 @@ class ShowCycle final {
   SaverImages images_;
   // The queued calls the cycle makes to itself; they go with it.
   QObject queue_;
+  std::optional<ChosenAhead> ahead_;
+  // A load runs: the next picture's, one at the tick, or the backdrop's.
   bool loading_ = false;
+  // A tick has begun and waits for its picture: for the choice, or for the load.
+  bool tickOpen_ = false;
+  // The open tick has taken up its choice and drawn its sound.
+  bool choiceTaken_ = false;
+  // Another tick came due while the open one waited for a load.
   bool tickWaiting_ = false;
-  // A tick's picture choice waits for the scan to find the next picture.
+  // The choice ahead waits for the scan to find the next picture.
   bool waitingForScan_ = false;
   bool midiPrepared_ = false;
-  // The file of the picture that images_.nextBackdrop was made from; none when it
-  // holds the fallback picture's or nothing.
+  // The file of the picture shown now, from which the next backdrop is sampled;
+  // none when the fallback picture or nothing is shown.
   std::optional<std::string> backdropFrom_;
+  bool fallbackShown_ = false;
+  // The screen that images_.nextBackdrop was made for; none until it is.
+  std::optional<ScreenSize> backdropFor_;
   std::unique_ptr<FolderScanner> picScan_;
   std::unique_ptr<FolderScanner> wavScan_;
 };

@@ -70,6 +70,8 @@ class TForm1 final : public QWidget, private ShowWindow {
   void Timer1Timer();
   // True while the next picture is being found or loaded (ShowCycle::Loading).
   bool Loading() const { return cycle_.Loading(); }
+  // True once the next tick's picture is ready (ShowCycle::NextPictureReady).
+  bool NextPictureReady() const { return cycle_.NextPictureReady(); }
   // True once the first frame is on the screen and what waited for it is done: the
   // label's font and, when there is nothing to show, the label itself.
   bool FirstFrameDone() const { return firstFrameDone_; }

@@ -116,6 +116,17 @@ inline void TickUntilShown(TForm1& form) {
   form.repaint();
 }
 
+// Until the next tick's picture is decoded ahead, as the time between ticks
+// leaves it to be; at most 30 s, the longest delay between ticks.
+inline void WaitForTheNextPicture(TForm1& form) {
+  QElapsedTimer waited;
+  waited.start();
+  // The worker's result wakes the loop: waiting costs no CPU of its own.
+  while (!form.NextPictureReady() && waited.elapsed() < 30000) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 inline long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");

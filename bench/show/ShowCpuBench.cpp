@@ -1,8 +1,9 @@
-// The CPU one slide-show tick costs (user and system time of the whole process,
-// the worker thread's decode included), in every display mode on a 1920 x 1080
-// screen, against djpeg decoding the same file to /dev/null in the same run: the
-// whole picture for the modes that sample all of it, the visible centre
-// (djpeg -crop) for DefaultSize, which shows only that. 24 and 100 megapixels.
+// The CPU one slide-show tick costs (user and system time of the whole process:
+// the tick, and the worker thread's decode of the next picture ahead of its tick),
+// in every display mode on a 1920 x 1080 screen, against djpeg decoding the same
+// file to /dev/null in the same run: the whole picture for the modes that sample
+// all of it, the visible centre (djpeg -crop) for DefaultSize and PicInPic, which
+// show only that of a picture that covers the screen. 24 and 100 megapixels.
 //
 //   bench_show_cpu [ticks]
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   TApplication app(qtArgc, argv);
   const Mode modes[] = {{1, "StretchFull", false},
                         {2, "DefaultSize", true},
-                        {3, "PicInPic", false},
+                        {3, "PicInPic", true},
                         {4, "Tiled", false},
                         {5, "CustomSize 800x600", false}};
   const int sizes[][2] = {{6000, 4000}, {12000, 8000}};
@@ -117,21 +118,23 @@ int main(int argc, char** argv) {
                                   std::to_string(left) + "+" + std::to_string(top)};
       }
       for (int i = 0; i < 2; ++i) {
+        bench::WaitForTheNextPicture(*form);
         bench::TickUntilShown(*form);
       }
+      bench::WaitForTheNextPicture(*form);
       double tickCpu = 0;
       double djpegCpu = 0;
       // Alternating, so that both meet the same machine.
       for (int i = 0; i < ticks; ++i) {
         const double before = ProcessCpuSeconds();
         bench::TickUntilShown(*form);
-        QApplication::processEvents();
+        bench::WaitForTheNextPicture(*form);
         tickCpu += ProcessCpuSeconds() - before;
         djpegCpu += DjpegCpuSeconds(djpegArgs, jpeg);
       }
       form.reset();
       const double ratio = tickCpu / djpegCpu;
-      const double limit = mode.cropped ? 1.25 : 1.1;
+      const double limit = mode.code == 3 ? 1.2 : mode.cropped ? 1.25 : 1.1;
       const bool within = ratio <= limit;
       std::printf(
           "%3.0f MP %-20s CPU per tick %8.1f ms, djpeg%s %8.1f ms  ratio %.3f (limit %.2f)  %s\n",

@@ -1,8 +1,11 @@
 // Memory of the slide show. Each figure comes from a fresh process (this program
 // run again with "--child ..."):
 //  - 2,000 ticks in every display mode over 10 small pictures, two of them broken:
-//    resident memory after the last tick against that after the first cycle of
-//    10 ticks (at most 5% more), and the number of open files (unchanged);
+//    resident memory after the last tick against that after the first two cycles
+//    of 10 ticks (at most 5% more), and the number of open files (unchanged). Two:
+//    the next picture is decoded ahead, and PicInPic samples a backdrop only behind
+//    a picture that leaves it showing, so the memory a tick needs is all made only
+//    once every picture has followed the one before it, the last the first too;
 //  - the peak resident memory (VmHWM) over 10 ticks with five different
 //    24-megapixel JPEG pictures on a 1920 x 1080 screen: every mode against an
 //    empty show plus the screen frames it holds and the largest file's bytes.
@@ -51,8 +54,12 @@ constexpr int kBigHeightPx = 4000;
 
 void Tick(TForm1& form) {
   bench::TickUntilShown(form);
-  QApplication::processEvents();
+  // The next picture is decoded ahead meanwhile, its file open while it is read.
+  bench::WaitForTheNextPicture(form);
 }
+
+// The ticks after which the cycle's memory is first measured: two cycles of the list.
+constexpr int kFirstTicks = 20;
 
 // Prints "rssFirstKb rssLastKb filesFirst filesLast".
 int CycleChild(int mode, int ticks) {
@@ -77,12 +84,12 @@ int CycleChild(int mode, int ticks) {
   bench::WriteSettings("Picdis=" + std::to_string(mode) + "\nColor=1\nWidth=300\nHeight=200\n",
                        pictures);
   std::unique_ptr<TForm1> form = bench::ShownSaver(1024, 768);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kFirstTicks; ++i) {
     Tick(*form);
   }
   const long rssFirst = bench::StatusKb("VmRSS");
   const int filesFirst = bench::OpenFileCount();
-  for (int i = 10; i < ticks; ++i) {
+  for (int i = kFirstTicks; i < ticks; ++i) {
     Tick(*form);
   }
   const long rssLast = bench::StatusKb("VmRSS");
@@ -226,11 +233,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string name =
-        std::string(kModeNames[mode]) + ": RSS after " + ticks + " ticks / after the first 10";
+        std::string(kModeNames[mode]) + ": RSS after " + ticks + " ticks / after the first 20";
     ok = ReportRatio(name.c_str(), rssLast / 1024.0, rssFirst / 1024.0, "MiB", 1.05) && ok;
     const bool filesOk = filesLast == filesFirst;
     std::printf("%-58s %9d vs %9d  %s\n",
-                (std::string(kModeNames[mode]) + ": open files after / after the first 10").c_str(),
+                (std::string(kModeNames[mode]) + ": open files after / after the first 20").c_str(),
                 filesLast, filesFirst, filesOk ? "ok" : "CHANGED");
     ok = filesOk && ok;
   }

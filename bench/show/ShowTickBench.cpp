@@ -1,8 +1,11 @@
-// One slide-show tick in each display mode on a 1920 x 1080 screen with a
-// 24-megapixel JPEG picture, until the frame is painted, against the decode of that
-// file alone into the same samples on the calling thread; and a repaint without a
-// new picture against one nearest-pixel scaling of the picture to the screen, which
-// a repaint must not do again.
+// From a slide-show tick to its frame painted, on a 1920 x 1080 screen, in each
+// display mode, for a 24-megapixel and a 100-megapixel JPEG picture, a
+// 24-megapixel PNG and a 12-megapixel HEIC (made with heif-enc, from
+// libheif-examples; left out, and said so, without it), the first tick and later ones, each after
+// the time the show leaves before it (the next picture is decoded ahead meanwhile), against the
+// same tick with a 64 x 64 JPEG picture: at most one frame (20 ms) more. And a repaint without a
+// new picture against one nearest-pixel scaling of the picture to the screen, which a repaint must
+// not do again.
 //
 //   bench_show_tick [rounds]
 
@@ -12,7 +15,9 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "bench/show/ShowBenchSupport.h"
 #include "bench/support/Bench.h"
@@ -22,42 +27,96 @@
 #include "platform/picture/PictureLoader.h"
 #include "usave1/Display.h"
 
+namespace {
+
+using namespace orvalo;
+
+struct TickTimes {
+  std::vector<double> first;
+  std::vector<double> later;
+};
+
+// Each round a new show of `picture` in `mode`: its first tick, then two later
+// ones, each timed from the tick to the painted frame.
+TickTimes TimeTicks(const std::string& picture, int mode, int rounds) {
+  TickTimes times;
+  bench::WriteSettings("Picdis=" + std::to_string(mode) + "\nWidth=800\nHeight=600\n", {picture});
+  for (int round = 0; round < rounds; ++round) {
+    std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
+    for (int tick = 0; tick < 3; ++tick) {
+      bench::WaitForTheNextPicture(*form);
+      const double seconds = bench::TimeOnce([&] { bench::TickUntilShown(*form); });
+      (tick == 0 ? times.first : times.later).push_back(seconds);
+    }
+  }
+  return times;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace orvalo;
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   const std::string dir = bench::BenchFolder("orvalo-bench-show-tick");
   int qtArgc = 1;
   TApplication app(qtArgc, argv);
 
-  const std::string jpeg = dir + "/photo-6000x4000.jpg";
-  if (!bench::PhotoLike(6000, 4000, 1).save(QString::fromStdString(jpeg), "JPG", 90)) {
-    (void)std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
-    return 2;
+  struct Picture {
+    const char* name;
+    std::string path;
+    QImage image;
+    const char* format;
+  };
+  std::vector<Picture> pictures = {
+      {"64 x 64 JPEG", dir + "/small.jpg", bench::PhotoLike(64, 64, 1), "JPG"},
+      {"24 MP JPEG", dir + "/photo-24mp.jpg", bench::PhotoLike(6000, 4000, 2), "JPG"},
+      {"100 MP JPEG", dir + "/photo-100mp.jpg", bench::PhotoLike(10000, 10000, 3), "JPG"},
+      {"24 MP PNG", dir + "/photo-24mp.png", bench::PhotoLike(6000, 4000, 4), "PNG"},
+  };
+  for (const Picture& p : pictures) {
+    if (!p.image.save(QString::fromStdString(p.path), p.format,
+                      p.format == std::string("JPG") ? 90 : -1)) {
+      (void)std::fprintf(stderr, "cannot write %s\n", p.path.c_str());
+      return 2;
+    }
+    std::printf("%-14s %10.1f KB\n", p.name,
+                static_cast<double>(std::filesystem::file_size(p.path)) / 1e3);
   }
-  std::printf("picture: 6000 x 4000 JPEG, %.1f MB\n",
-              static_cast<double>(std::filesystem::file_size(jpeg)) / 1e6);
+  // heif-enc takes true-colour PNG input.
+  const std::string heicSource = dir + "/photo-12mp.png";
+  const std::string heic = dir + "/photo-12mp.heic";
+  if (bench::PhotoLike(4000, 3000, 5)
+          .convertToFormat(QImage::Format_RGB888)
+          .save(QString::fromStdString(heicSource), "PNG") &&
+      std::system(
+          ("heif-enc -q 80 '" + heicSource + "' -o '" + heic + "' >/dev/null 2>&1").c_str()) == 0) {
+    pictures.push_back({"12 MP HEIC", heic, {}, "HEIC"});
+    std::printf("%-14s %10.1f KB\n", "12 MP HEIC",
+                static_cast<double>(std::filesystem::file_size(heic)) / 1e3);
+  } else {
+    std::printf("12 MP HEIC left out: heif-enc failed (is libheif-examples installed?)\n");
+  }
+  std::filesystem::remove(heicSource);
   const char* const modeNames[] = {"",         "StretchFull", "DefaultSize",
                                    "PicInPic", "Tiled",       "CustomSize 800x600"};
   bool ok = true;
-  for (int mode = 5; mode >= 1; --mode) {
-    bench::WriteSettings("Picdis=" + std::to_string(mode) + "\nWidth=800\nHeight=600\n", {jpeg});
-    std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
-    SaverState state;
-    state.PicDisplay = static_cast<DisplayMode>(mode);
-    state.TileStep = 1;
-    state.CustWidth = 800;
-    state.CustHeight = 600;
-    LoadRequest request;
-    request.layout = [next = NextPlacementOf(state)](QSize upright) {
-      return NextDrawnBoxes(next, ScreenSize{1920, 1080}, upright);
-    };
-    LoadMemory memory;
-    const bench::Pair tick = bench::Compare([&] { bench::TickUntilShown(*form); },
-                                            [&] { LoadDrawn(jpeg, request, memory); }, rounds);
-    ok = bench::Report(std::string("tick in ") + modeNames[mode] + " until painted / its decode",
-                       tick, 1.15) &&
-         ok;
+  for (int mode = 1; mode <= 5; ++mode) {
+    const TickTimes reference = TimeTicks(pictures[0].path, mode, rounds);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+      const TickTimes times = TimeTicks(pictures[i].path, mode, rounds);
+      for (const bool first : {true, false}) {
+        const double subject = bench::Median(first ? times.first : times.later);
+        const double small = bench::Median(first ? reference.first : reference.later);
+        const bool within = subject - small <= 0.020;
+        std::printf(
+            "%-18s %-11s %-5s tick to painted %9.3f ms vs 64 x 64 %9.3f ms  %+.3f ms "
+            "(at most +20)  %s\n",
+            modeNames[mode], pictures[i].name, first ? "first" : "later", subject * 1000,
+            small * 1000, (subject - small) * 1000, within ? "ok" : "OVER");
+        ok = within && ok;
+      }
+    }
   }
+  const std::string jpeg = pictures[1].path;
   std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
   bench::TickUntilShown(*form);
 

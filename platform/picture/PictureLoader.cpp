@@ -1,5 +1,7 @@
 #include "platform/picture/PictureLoader.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -9,21 +11,25 @@
 
 namespace orvalo {
 
-DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory& memory,
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return FileStamp{
+      static_cast<std::int64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel) {
+  // Taken before the read: a file changed during it then shows as changed.
+  const std::optional<FileStamp> stamp = StampOf(path);
   DrawnPicture result;
-  bool letGo = false;
-  // The sampler asks for the boxes once it knows the size, before it takes any
-  // memory for their samples.
-  const auto layout = [&](QSize upright) {
-    if (request.beneath && request.beneath->coveredBy(upright)) {
-      request.beneath.reset();
-      letGo = true;
-    }
-    return request.layout(upright);
-  };
   try {
-    DrawnSampler sampler(layout, memory.samples, request.background);
+    // The sampler asks for the boxes once it knows the size, before it takes any
+    // memory for their samples.
+    DrawnSampler sampler(request.layout, memory.samples, request.background);
     DecodeLimits limits;
     limits.cancel = cancel;
     result.kind = LoadPictureRows(path, sampler, memory.file, limits);
@@ -36,10 +42,7 @@ DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory&
     result = DrawnPicture();
     result.failure = error.what();
   }
-  if (request.beneath) {
-    result.beneath = std::move(request.beneath->picture);
-  }
-  result.beneathLetGo = letGo;
+  result.stamp = stamp;
   return result;
 }
 
@@ -79,8 +82,7 @@ void LoadUntilAbandoned(LoaderChannel::Shared& shared) {
     if (state.probe.started) {
       state.probe.started();
     }
-    DrawnPicture loaded =
-        LoadDrawn(job.path, std::move(job.request), state.memory, &shared.abandoned);
+    DrawnPicture loaded = LoadDrawn(job.path, job.request, state.memory, &shared.abandoned);
     if (state.probe.finished) {
       state.probe.finished(loaded);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,23 +13,12 @@
 
 namespace orvalo {
 
-// A picture the caller holds only for what will show of it around the one being
-// loaded (the backdrop the next PicInPic step puts behind it). The load takes it
-// over and lets go of it as soon as the loaded picture's size shows that it will
-// be covered whole, so that its memory can take the new samples.
-struct HeldBeneath {
-  TPicture picture;
-  // True when what is drawn of a picture of upright size `upright` covers it whole.
-  std::function<bool(QSize upright)> coveredBy;
-};
-
 // What a load for the show asks for: the boxes the picture is drawn in, called
 // with its upright size on the thread that loads.
 struct LoadRequest {
   DrawnSampler::Layout layout;
   // What transparent pixels are composed over: the colour behind the picture.
   QRgb background = qRgb(255, 255, 255);
-  std::optional<HeldBeneath> beneath;
 };
 
 // The memory loads are made in, kept from one load to the next.
@@ -36,6 +26,16 @@ struct LoadMemory {
   FileBytes file;
   SampleMemory samples;
 };
+
+// What shows that a file has changed since it was read: its size and its last
+// modification time.
+struct FileStamp {
+  std::int64_t sizeBytes = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The file's stamp now; none when it cannot be read (gone, or no regular file).
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // What a load for the show gives: what each box of the request's layout draws of
 // the picture, or no picture and the reader's reason.
@@ -47,17 +47,14 @@ struct DrawnPicture {
   QSize upright;
   // One for each box of the layout, in its order.
   std::vector<TPicture::Drawn> drawn;
-  // The request's picture beneath, given back; empty when it was let go of.
-  TPicture beneath;
-  // The request's picture beneath was let go of, so a load that failed leaves the
-  // caller without it.
-  bool beneathLetGo = false;
+  // The file's stamp just before it was read; none when it could not be read.
+  std::optional<FileStamp> stamp;
 };
 
 // Loads `path` as LoadPictureRows does, straight into the samples of the boxes
 // that request.layout gives for its size (DrawnSampler), in `memory`, catching
 // every error. A JPEG decode stops, and the load fails, once *cancel becomes true.
-DrawnPicture LoadDrawn(const std::string& path, LoadRequest request, LoadMemory& memory,
+DrawnPicture LoadDrawn(const std::string& path, const LoadRequest& request, LoadMemory& memory,
                        const std::atomic<bool>* cancel = nullptr);
 
 // Loads pictures beside the GUI thread, one at a time.

@@ -1,5 +1,5 @@
-// Pictures loading beside the show: the worker thread's loader, what a load lets
-// go of, and the saver window's ticks while a load is held open.
+// Pictures loading beside the show: the worker thread's loader, and the saver
+// window's ticks while a load is held open.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -129,73 +129,6 @@ TEST(ThreadPictureLoaderTest, AnErrorWhereTheResultArrivesIsShownWhereTheWindows
             (std::vector<std::string>{"The display step failed.", "The display step failed."}));
 }
 
-TEST(HeldBeneathTest, ALoadLetsGoOfThePictureBeneathOnlyOnceItsSizeShowsItCoversIt) {
-  // The picture beneath stands for PicInPic's next backdrop: a sample of the
-  // screen's size, in the loader's own memory, held by nothing else.
-  TempDir dir;
-  WriteImageFile(dir.File("under.bmp"), SolidImage(200, 100, Qt::blue), "BMP");
-  WriteImageFile(dir.File("large.bmp"), SolidImage(300, 200, Qt::red), "BMP");
-  WriteImageFile(dir.File("small.bmp"), SolidImage(20, 10, Qt::red), "BMP");
-  WriteFile(dir.File("junk.bmp"), "no picture");
-  const QByteArray png = test::EncodedAs(SolidImage(300, 200, Qt::red), "PNG");
-  // Its size is read, its image data is not all there.
-  WriteFile(dir.File("cut.png"),
-            std::string(png.constData(), static_cast<std::size_t>(png.size() / 2)));
-  struct Case {
-    const char* name;
-    const char* file;
-    bool loaded;
-    bool letGo;
-  };
-  const Case cases[] = {
-      {"a picture that covers it", "large.bmp", true, true},
-      {"a picture that does not", "small.bmp", true, false},
-      {"a file that is no picture", "junk.bmp", false, false},
-      {"a file that fails once its size is known", "cut.png", false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoadMemory memory;
-    const QSize screen(200, 100);
-    const DrawnBox backdrop{QRect(QPoint(0, 0), screen), QRect(QPoint(0, 0), screen), true};
-    LoadRequest request;
-    request.layout = [backdrop](QSize) { return std::vector<DrawnBox>{backdrop}; };
-    HeldBeneath beneath;
-    {
-      DrawnPicture under = LoadDrawn(dir.File("under.bmp"), request, memory);
-      ASSERT_EQ(under.drawn.size(), 1u);
-      beneath.picture.AssignDrawn(under.kind, under.upright, std::move(under.drawn));
-    }
-    const uchar* underPixels = beneath.picture.FindDrawn(backdrop)->image.constBits();
-    beneath.coveredBy = [screen](QSize upright) {
-      return upright.width() >= screen.width() && upright.height() >= screen.height();
-    };
-    request.beneath = std::move(beneath);
-
-    const DrawnPicture loaded = LoadDrawn(dir.File(c.file), std::move(request), memory);
-    EXPECT_EQ(loaded.loaded, c.loaded);
-    EXPECT_EQ(loaded.beneathLetGo, c.letGo);
-    if (c.letGo) {
-      EXPECT_EQ(loaded.beneath.Kind(), GraphicKind::None);
-      if (c.loaded) {
-        // The new sample is written where the one let go of was.
-        ASSERT_EQ(loaded.drawn.size(), 1u);
-        EXPECT_EQ(loaded.drawn[0].image.image.constBits(), underPixels);
-        EXPECT_EQ(loaded.drawn[0].image.image.pixelColor(5, 5), QColor(Qt::red));
-      }
-    } else {
-      // Given back whole and untouched.
-      const DrawnImage* kept = loaded.beneath.FindDrawn(backdrop);
-      ASSERT_NE(kept, nullptr);
-      EXPECT_EQ(kept->image.constBits(), underPixels);
-      EXPECT_EQ(kept->image.pixelColor(199, 99), QColor(Qt::blue));
-      if (c.loaded) {
-        EXPECT_NE(loaded.drawn[0].image.image.constBits(), underPixels);
-      }
-    }
-  }
-}
-
 // The saver window with a loader that finishes only when the test says.
 class HeldLoadTest : public testing::Test {
  protected:
@@ -236,14 +169,16 @@ TEST_F(HeldLoadTest, TicksDueDuringALoadWaitAsOneThatRunsRightAfterTheDisplaySte
     int loads;            // loads started, once the held one is finished
     int colorTick;
     QColor picture;  // what the screen shows then
-    bool waited;     // a waiting tick ran and started the next load
+    bool waited;     // a waiting tick ran and waits for the next load
   };
   const Row rows[] = {
-      {0, 1, 1, Qt::red, false},
+      {0, 2, 1, Qt::red, false},
       {3, 3, 3, Qt::green, true},
       {1, 4, 4, Qt::blue, true},
-      {0, 4, 4, Qt::red, false},
+      {0, 5, 4, Qt::red, false},
   };
+  // The first picture is decoded ahead, from the start.
+  EXPECT_EQ(loader.loads, 1);
   form_->Timer1Timer();
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "load " << loader.loads);
@@ -259,7 +194,8 @@ TEST_F(HeldLoadTest, TicksDueDuringALoadWaitAsOneThatRunsRightAfterTheDisplaySte
     EXPECT_EQ(loader.loads, row.loads);
     EXPECT_EQ(form_->State().ColorTick, row.colorTick);
     EXPECT_EQ(At(512, 384), row.picture);
-    EXPECT_EQ(loader.Pending(), row.waited);
+    // The next picture's load starts as soon as this one is shown.
+    EXPECT_TRUE(loader.Pending());
     EXPECT_EQ(form_->Loading(), row.waited);
     if (!row.waited) {
       form_->Timer1Timer();
@@ -279,7 +215,7 @@ TEST_F(HeldLoadTest, TheColourCycleRunsByTheTicksThatRanWhateverCameDueDuringLoa
   for (int tick = 1; tick <= 22; ++tick) {
     SCOPED_TRACE(tick);
     // Each pass is one tick that ran: started by the timer, or the tick that waited.
-    if (!loader.Pending()) {
+    if (!form_->Loading()) {
       form_->Timer1Timer();
     }
     const int ofCycle = (tick - 1) % 21 + 1;

@@ -66,7 +66,7 @@ class RecordingPlayer final : public MediaPlayer {
 class InlineLoader final : public PictureLoader {
  public:
   void Load(const std::string& path, LoadRequest request, Done done) override {
-    done(LoadDrawn(path, std::move(request), memory_));
+    done(LoadDrawn(path, request, memory_));
   }
 
  private:
@@ -87,15 +87,13 @@ class HeldLoader final : public PictureLoader {
   void Finish() {
     LoadRequest request = std::move(request_);
     request_ = {};
-    Take()(LoadDrawn(paths.back(), std::move(request), memory_));
+    Take()(LoadDrawn(paths.back(), request, memory_));
   }
   // Fails before the picture's size is known, as a file that cannot be opened does.
   void Fail() {
     DrawnPicture failed;
     failed.failure = "the worker failed";
-    if (request_.beneath) {
-      failed.beneath = request_.beneath->picture;
-    }
+    failed.stamp = StampOf(paths.back());
     request_ = {};
     Take()(failed);
   }
