@@ -163,8 +163,9 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   }
   CheckPictureSize(kKind, width, height, limits);
 
-  const SrgbConversion colour(IccProfile(primary));
+  const SrgbConversion fileColour(IccProfile(primary));
   out.Begin(QSize(width, height), Orientation::AsStored);
+  const SrgbConversion& colour = RowConversion(out, fileColour);
   auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
   for (int y = 0; y < height; ++y) {
     // The decoded plane is libheif's, and only read.
