@@ -66,54 +66,6 @@ std::size_t ReadWithLibpng(const Bytes& file) {
 
 volatile std::size_t sink = 0;
 
-// An RGB profile whose only way to the connection space is a lookup table of
-// `points` a side (a version 2 lut16, as printer and scanner profiles carry): wide
-// primaries and a 2.2 gamma, sampled into the table.
-Bytes TableProfile(int points) {
-  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-  cmsSetProfileVersion(profile, 2.1);
-  cmsSetDeviceClass(profile, cmsSigInputClass);
-  cmsSetColorSpace(profile, cmsSigRgbData);
-  cmsSetPCS(profile, cmsSigXYZData);
-  cmsMLU* description = cmsMLUalloc(nullptr, 1);
-  const std::string name = "Table " + std::to_string(points);
-  cmsMLUsetASCII(description, "en", "US", name.c_str());
-  cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
-  cmsMLUfree(description);
-  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-  cmsStage* table =
-      cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(points), 3, 3, nullptr);
-  cmsStageSampleCLut16bit(
-      table,
-      [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
-        static constexpr double kToXyz[3][3] = {
-            {0.5151, 0.2920, 0.1571}, {0.2412, 0.6922, 0.0666}, {-0.0011, 0.0419, 0.7841}};
-        double linear[3];
-        for (int c = 0; c < 3; ++c) {
-          linear[c] = std::pow(in[c] / 65535.0, 2.2);
-        }
-        for (int r = 0; r < 3; ++r) {
-          const double xyz =
-              kToXyz[r][0] * linear[0] + kToXyz[r][1] * linear[1] + kToXyz[r][2] * linear[2];
-          // 16-bit tables hold XYZ scaled to 0 .. 1 + 32767/32768.
-          const double coded = std::clamp(xyz / (1 + 32767.0 / 32768.0), 0.0, 1.0);
-          out[r] = static_cast<cmsUInt16Number>(std::lround(coded * 65535));
-        }
-        return 1;
-      },
-      nullptr, 0);
-  cmsPipelineInsertStage(pipeline, cmsAT_END, table);
-  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-  cmsPipelineFree(pipeline);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes out(size);
-  cmsSaveProfileToMem(profile, out.data(), &size);
-  cmsCloseProfile(profile);
-  return out;
-}
-
 // `png` with `profile` in an iCCP chunk.
 Bytes WithPngProfile(const Bytes& png, const Bytes& profile) {
   Bytes data = {'t', 'a', 'b', 'l', 'e', 0, 0};
@@ -209,7 +161,7 @@ int main(int argc, char** argv) {
   // and in a whole load (the preview's).
   const Bytes plainPng = ReadBytes(file("24mp.png"));
   const auto profiled = [&](int points) {
-    const Bytes profile = TableProfile(points);
+    const Bytes profile = orvalo::test::TableProfile(points);
     const std::string jpg = dir.File("table" + std::to_string(points) + ".jpg");
     const std::string png24 = dir.File("table" + std::to_string(points) + ".png");
     // A JPEG file holds at most 255 markers of 65,519 bytes of profile.

@@ -161,6 +161,11 @@ Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, int chunks = 1, in
 // The fewest chunks of at most `chunkBytes` that WithIccProfile splits `profile` in.
 int IccChunksOf(const Bytes& profile, std::size_t chunkBytes);
 
+// An RGB profile whose only way to the connection space is a lookup table of
+// `points` a side (a version 2 lut16, as printer and scanner profiles carry): wide
+// primaries and a 2.2 gamma, sampled into the table.
+Bytes TableProfile(int points);
+
 // An RGB profile of the given primaries and D65 white, with one gamma curve for all
 // three channels, as Little CMS writes it.
 Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description);
