@@ -1,19 +1,27 @@
 // The grid sizes read from a HEIF file's boxes, on files built box by box: where
 // the grid's data lies (in idat or in the file), both widths of its size fields,
 // items of other kinds, and every cut of the file. A grid that claims more than the
-// pixel cap is refused before libheif makes room for it.
+// pixel cap is refused before libheif makes room for it. Grids of real tiles are
+// decoded a tile at a time, with the pixels of libheif's whole decode.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
+#include <QImage>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/app/Exception.h"
+#include "platform/picture/DrawnSample.h"
 #include "platform/picture/HeifGrid.h"
 #include "platform/picture/HeifReader.h"
+#include "platform/picture/ImageRows.h"
 #include "platform/picture/PictureRows.h"
+#include "tests/picture/PictureFixtures.h"
 
 namespace orvalo {
 namespace {
@@ -176,6 +184,309 @@ TEST(HeifGridSizes, AGridPastThePixelCapIsRefusedBeforeLibheifReadsIt) {
     }
     EXPECT_FALSE(rows.begun);
   }
+}
+
+// The boxes of `bytes`, each as type and payload, as far as they are whole.
+std::vector<std::pair<std::string, Bytes>> Boxes(const Bytes& bytes, std::size_t from = 0) {
+  std::vector<std::pair<std::string, Bytes>> boxes;
+  std::size_t at = from;
+  while (at + 8 <= bytes.size()) {
+    const std::size_t size = (std::size_t{bytes[at]} << 24) | (std::size_t{bytes[at + 1]} << 16) |
+                             (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (size < 8 || at + size > bytes.size()) {
+      break;
+    }
+    boxes.emplace_back(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                       Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + size)));
+    at += size;
+  }
+  return boxes;
+}
+
+Bytes Find(const std::vector<std::pair<std::string, Bytes>>& boxes, const std::string& type) {
+  for (const auto& [name, payload] : boxes) {
+    if (name == type) {
+      return payload;
+    }
+  }
+  ADD_FAILURE() << "no " << type << " box";
+  return {};
+}
+
+heif_error AppendTo(heif_context*, const void* data, size_t size, void* out) {
+  auto* bytes = static_cast<Bytes*>(out);
+  bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
+                static_cast<const std::uint8_t*>(data) + size);
+  return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// A tile coded by libheif: its hvcC box and its coded data, which libheif's file
+// of one picture holds in its mdat box alone.
+struct CodedTile {
+  Bytes hvcC;
+  Bytes data;
+};
+
+CodedTile EncodeTile(const QImage& source) {
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  EXPECT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
+            heif_error_Ok);
+  heif_encoder_set_lossy_quality(encoder, 90);
+  heif_image* image = nullptr;
+  heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                    &image);
+  heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < rgb.height(); ++y) {
+    std::memcpy(plane + y * stride, rgb.constScanLine(y),
+                static_cast<std::size_t>(3 * rgb.width()));
+  }
+  heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+  heif_writer writer{1, AppendTo};
+  Bytes file;
+  heif_context_write(context, &writer, &file);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  const auto top = Boxes(file);
+  const Bytes meta = Find(top, "meta");
+  const auto iprp = Boxes(Find(Boxes(meta, 4), "iprp"));
+  return {Find(Boxes(Find(iprp, "ipco")), "hvcC"), Find(top, "mdat")};
+}
+
+Bytes Ispe(int width, int height) {
+  Bytes body;
+  Put(body, static_cast<std::uint64_t>(width), 4);
+  Put(body, static_cast<std::uint64_t>(height), 4);
+  return FullBox("ispe", 0, body);
+}
+
+// A HEIF file whose primary picture is a grid of `columns` x `rows` tiles, cut to
+// (or, past the tiles, spread to) `output`; the tiles' pictures are `tiles`, row
+// by row, all of one size. The grid's data lies in idat, the tiles' in mdat.
+Bytes GridFile(const std::vector<QImage>& tiles, int columns, int rows, QSize output) {
+  std::vector<CodedTile> coded;
+  for (const QImage& tile : tiles) {
+    coded.push_back(EncodeTile(tile));
+  }
+  const auto count = static_cast<std::uint16_t>(tiles.size());
+  Bytes entries;
+  Put(entries, count + 1u, 2);
+  for (std::uint16_t id = 1; id <= count + 1; ++id) {
+    Bytes infe;
+    Put(infe, id, 2);
+    Put(infe, 0, 2);
+    const char* type = id == 1 ? "grid" : "hvc1";
+    infe.insert(infe.end(), type, type + 4);
+    infe.push_back(0);
+    const Bytes box = FullBox("infe", 2, infe);
+    entries.insert(entries.end(), box.begin(), box.end());
+  }
+  Bytes dimg;
+  Put(dimg, 1, 2);
+  Put(dimg, count, 2);
+  for (std::uint16_t id = 2; id <= count + 1; ++id) {
+    Put(dimg, id, 2);
+  }
+  const Bytes iref = FullBox("iref", 0, Box("dimg", dimg));
+  Bytes gridData = {0, 1, static_cast<std::uint8_t>(rows - 1),
+                    static_cast<std::uint8_t>(columns - 1)};
+  Put(gridData, static_cast<std::uint64_t>(output.width()), 4);
+  Put(gridData, static_cast<std::uint64_t>(output.height()), 4);
+  // Properties: 1 the grid's size, then each tile's hvcC, and 2 + count the tiles' size.
+  Bytes ipco = Ispe(output.width(), output.height());
+  for (const CodedTile& tile : coded) {
+    const Bytes box = Box("hvcC", tile.hvcC);
+    ipco.insert(ipco.end(), box.begin(), box.end());
+  }
+  const Bytes tileSize = Ispe(tiles.front().width(), tiles.front().height());
+  ipco.insert(ipco.end(), tileSize.begin(), tileSize.end());
+  Bytes ipma;
+  Put(ipma, count + 1u, 4);
+  Put(ipma, 1, 2);
+  ipma.push_back(1);
+  ipma.push_back(0x01);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    Put(ipma, i + 2u, 2);
+    ipma.push_back(2);
+    ipma.push_back(static_cast<std::uint8_t>(0x80 | (i + 2)));
+    ipma.push_back(static_cast<std::uint8_t>(count + 2));
+  }
+  const Bytes iprp = Box("iprp", Join({Box("ipco", ipco), FullBox("ipma", 0, ipma)}));
+  Bytes mdat;
+  std::vector<std::size_t> at;
+  for (const CodedTile& tile : coded) {
+    at.push_back(mdat.size());
+    mdat.insert(mdat.end(), tile.data.begin(), tile.data.end());
+  }
+  const auto build = [&](std::uint64_t mdatAt) {
+    Bytes iloc = {0x44, 0x00};
+    Put(iloc, count + 1u, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, 1, 2);  // in idat
+    Put(iloc, 0, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, 0, 4);
+    Put(iloc, gridData.size(), 4);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      Put(iloc, i + 2u, 2);
+      Put(iloc, 0, 2);
+      Put(iloc, 0, 2);
+      Put(iloc, 1, 2);
+      Put(iloc, mdatAt + at[i], 4);
+      Put(iloc, coded[i].data.size(), 4);
+    }
+    const Bytes meta = FullBox("meta", 0,
+                               Join({FullBox("hdlr", 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0,
+                                                         0, 0, 0, 0, 0,   0,   0,   0,   0, 0}),
+                                     FullBox("pitm", 0, {0, 1}), FullBox("iinf", 0, entries), iref,
+                                     FullBox("iloc", 1, iloc), Box("idat", gridData), iprp}));
+    return Join(
+        {Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'}),
+         meta, Box("mdat", mdat)});
+  };
+  const Bytes sized = build(0);
+  return build(sized.size() - mdat.size());
+}
+
+// libheif's decode of the whole picture, its tiles one after the other: decoded
+// side by side, libheif 1.15 gives other pixels from one decode to the next.
+QImage LibheifDecode(const Bytes& file) {
+  heif_context* context = heif_context_alloc();
+  heif_context_set_max_decoding_threads(context, 0);
+  EXPECT_EQ(
+      heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr).code,
+      heif_error_Ok);
+  heif_image_handle* handle = nullptr;
+  heif_context_get_primary_image_handle(context, &handle);
+  heif_image* image = nullptr;
+  EXPECT_EQ(
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+          .code,
+      heif_error_Ok);
+  QImage out;
+  if (image != nullptr) {
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    out = QImage(heif_image_get_width(image, heif_channel_interleaved),
+                 heif_image_get_height(image, heif_channel_interleaved), QImage::Format_RGB888);
+    for (int y = 0; y < out.height(); ++y) {
+      std::memcpy(out.scanLine(y), plane + y * stride, static_cast<std::size_t>(3 * out.width()));
+    }
+    heif_image_release(image);
+  }
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return out;
+}
+
+// How many pixels of two images of the same size differ; -1 for another size.
+int Differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) {
+    return -1;
+  }
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+  }
+  return differing;
+}
+
+std::vector<QImage> Tiles(int count, QSize size) {
+  std::vector<QImage> tiles;
+  for (int i = 0; i < count; ++i) {
+    tiles.push_back(
+        test::PhotoLikeImage(size.width(), size.height(), static_cast<std::uint32_t>(i + 3)));
+  }
+  return tiles;
+}
+
+TEST(HeifGridTiles, AGridDecodedTileByTileHoldsLibheifsPixels) {
+  struct Case {
+    const char* name;
+    int columns;
+    int rows;
+    QSize output;
+  };
+  const Case cases[] = {
+      {"2 x 2 tiles, whole", 2, 2, {128, 96}},
+      {"3 x 2 tiles cut on the right and at the bottom", 3, 2, {150, 70}},
+      {"one row of 4 tiles", 4, 1, {256, 48}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = GridFile(Tiles(c.columns * c.rows, {64, 48}), c.columns, c.rows, c.output);
+    ASSERT_TRUE(HeifPrimaryGridTiles(file).has_value());
+    const QImage expected = LibheifDecode(file);
+    ASSERT_EQ(expected.size(), c.output);
+    ImageRows whole(qRgb(0, 0, 0));
+    ReadHeif(file, whole);
+    EXPECT_EQ(Differing(whole.Take(), expected), 0);
+    // Boxes that use some rows and columns, cut and stretched.
+    const std::vector<DrawnBox> boxes = {
+        {QRect(-30, -10, c.output.width(), c.output.height()), QRect(0, 0, 70, 40), false},
+        {QRect(0, 0, 37, 23), QRect(0, 0, 37, 23), true}};
+    SampleMemory memory;
+    DrawnSampler sampler([&](QSize) { return boxes; }, memory);
+    ReadHeif(file, sampler);
+    DrawnSampler reference([&](QSize) { return boxes; }, memory);
+    FeedRows(expected, reference);
+    const std::vector<BoxDrawn> sampled = sampler.TakeDrawn();
+    const std::vector<BoxDrawn> referenced = reference.TakeDrawn();
+    ASSERT_EQ(sampled.size(), referenced.size());
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+      EXPECT_EQ(Differing(sampled[i].image.image, referenced[i].image.image), 0) << "box " << i;
+    }
+  }
+}
+
+TEST(HeifGridTiles, ACanvasTheTilesDoNotCoverIsBlack) {
+  // Four 64 x 48 tiles on a canvas of 11000 x 12000: the tiles at the top left,
+  // black beyond them, and nothing made of the canvas but the rows drawn.
+  const Bytes file = GridFile(Tiles(4, {64, 48}), 2, 2, {11000, 12000});
+  const Bytes small = GridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  const QImage tiles = LibheifDecode(small);
+  const QRect screen(0, 0, 200, 150);
+  SampleMemory memory;
+  DrawnSampler sampler(
+      [&](QSize) {
+        return std::vector<DrawnBox>{{QRect(QPoint(0, 0), QSize(11000, 12000)), screen, false}};
+      },
+      memory);
+  ReadHeif(file, sampler);
+  const std::vector<BoxDrawn> drawn = sampler.TakeDrawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  const QImage& image = drawn[0].image.image;
+  ASSERT_EQ(image.size(), screen.size());
+  int differing = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb expected = x < 128 && y < 96 ? tiles.pixel(x, y) : qRgb(0, 0, 0);
+      differing += image.pixel(x, y) != expected;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(HeifGridTiles, GridsThatAreNotTheirTilesAloneAreLeftToLibheif) {
+  const Bytes grid = GridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  EXPECT_TRUE(HeifPrimaryGridTiles(grid).has_value());
+  EXPECT_FALSE(HeifPrimaryGridTiles(HeifFile("hvc1", GridData(64, 48, false), true)).has_value());
+  // A turn of the grid's own: its property list gains an irot box.
+  Bytes turned = grid;
+  const std::uint8_t ispe[] = {'i', 's', 'p', 'e'};
+  const auto at = std::search(turned.begin(), turned.end(), std::begin(ispe), std::end(ispe));
+  ASSERT_NE(at, turned.end());
+  std::copy(std::begin("irot"), std::begin("irot") + 4, at);
+  EXPECT_FALSE(HeifPrimaryGridTiles(turned).has_value());
 }
 
 }  // namespace
