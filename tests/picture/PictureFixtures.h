@@ -98,6 +98,11 @@ struct GifOptions {
 };
 Bytes EncodeGif(const GifOptions& options);
 
+// A HEIF file whose primary picture is a grid of `columns` x `rows` HEVC tiles, cut
+// to (or, past the tiles, spread to) `output`; the tiles' pictures are `tiles`, row
+// by row, all of one size. The grid's data lies in idat, the tiles' in mdat.
+Bytes HeifGridFile(const std::vector<QImage>& tiles, int columns, int rows, QSize output);
+
 // A WebP file of `image` (any format), lossy at quality 80 or lossless, with its
 // alpha channel when it has one.
 Bytes EncodeWebp(const QImage& image, bool lossless);
