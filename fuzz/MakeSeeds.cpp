@@ -438,6 +438,14 @@ void WriteHeifs(const std::filesystem::path& dir) {
       {"hevc", EncodeHeif(heif_compression_HEVC, false)},
       {"hevc-alpha", EncodeHeif(heif_compression_HEVC, true)},
       {"av1", EncodeHeif(heif_compression_AV1, false)},
+      // Grids of four tiles, cut by the output size, and on a canvas they do not
+      // cover.
+      {"grid", orvalo::test::HeifGridFile(
+                   {SeedImage(16, 16), SeedImage(16, 16), SeedImage(16, 16), SeedImage(16, 16)}, 2,
+                   2, QSize(29, 27))},
+      {"grid-canvas", orvalo::test::HeifGridFile({SeedImage(16, 16), SeedImage(16, 16),
+                                                  SeedImage(16, 16), SeedImage(16, 16)},
+                                                 2, 2, QSize(900, 700))},
   };
   for (const auto& seed : seeds) {
     if (seed.file.empty()) {

@@ -9,15 +9,24 @@
 //   JPEG 24 MP with a Display P3 profile: at most 1.15 x the file without it,
 //                both into the staging picture, and both as the show loads a
 //                picture, into what a box stretched over a 1920 x 1080 screen draws.
+//   Profiles whose lookup table has 2 to 255 points a side: at most 2 x a 17-point
+//                one, as the show loads a 24 MP JPEG (up to 140 points: a JPEG
+//                file holds no larger profile) and as the preview loads a 24 MP
+//                PNG whole.
+//   PNG 24 MP whole with a 17-point table: its conversion (the load less that of the
+//                file without a profile) at most 1.5 x the JPEG reader's of the same.
 //
 // The reference tools run as processes; the subject is timed from opening the file
 // to the finished picture, the tools from their start to their exit.
 
 #include <lcms2.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,6 +65,17 @@ std::size_t ReadWithLibpng(const Bytes& file) {
 }
 
 volatile std::size_t sink = 0;
+
+// `png` with `profile` in an iCCP chunk.
+Bytes WithPngProfile(const Bytes& png, const Bytes& profile) {
+  Bytes data = {'t', 'a', 'b', 'l', 'e', 0, 0};
+  uLongf packed = compressBound(static_cast<uLong>(profile.size()));
+  Bytes compressed(packed);
+  compress2(compressed.data(), &packed, profile.data(), static_cast<uLong>(profile.size()), 1);
+  data.insert(data.end(), compressed.begin(),
+              compressed.begin() + static_cast<std::ptrdiff_t>(packed));
+  return orvalo::test::WithPngChunk(png, "iCCP", data);
+}
 
 }  // namespace
 
@@ -136,5 +156,39 @@ int main(int argc, char** argv) {
                Compare(load(file("24mp-p3.jpg")), load(file("24mp.jpg")), kRounds), 1.15);
   ok &= Report("The same, as the show loads it for a 1920x1080 stretch",
                Compare(show(file("24mp-p3.jpg")), show(file("24mp.jpg")), kRounds), 1.15);
+
+  // Lookup tables of every size, against a sane 17-point one, in the show's load
+  // and in a whole load (the preview's).
+  const Bytes plainPng = ReadBytes(file("24mp.png"));
+  const auto profiled = [&](int points) {
+    const Bytes profile = orvalo::test::TableProfile(points);
+    const std::string jpg = dir.File("table" + std::to_string(points) + ".jpg");
+    const std::string png24 = dir.File("table" + std::to_string(points) + ".png");
+    // A JPEG file holds at most 255 markers of 65,519 bytes of profile.
+    const int chunks = orvalo::test::IccChunksOf(profile, 65519);
+    if (chunks <= 255) {
+      WriteBytes(jpg, orvalo::test::WithIccProfile(jpeg, profile, chunks));
+    }
+    WriteBytes(png24, WithPngProfile(plainPng, profile));
+    return std::pair{jpg, png24};
+  };
+  const auto [saneJpg, sanePng] = profiled(17);
+  for (const int points : {2, 9, 33, 65, 100, 140, 200, 255}) {
+    const auto [jpg, png24] = profiled(points);
+    if (points <= 140) {
+      ok &= Report("JPEG 24 MP, " + std::to_string(points) + "-point table vs 17, the show's load",
+                   Compare(show(jpg), show(saneJpg), kRounds), 2.0);
+    }
+    ok &= Report("PNG 24 MP, " + std::to_string(points) + "-point table vs 17, whole",
+                 Compare(load(png24), load(sanePng), kRounds), 2.0);
+  }
+  // The whole picture's conversion: PNG's against JPEG's, each less its load without
+  // a profile.
+  const orvalo::bench::Pair pngTable = Compare(load(sanePng), load(file("24mp.png")), kRounds);
+  const orvalo::bench::Pair jpegTable = Compare(load(saneJpg), load(file("24mp.jpg")), kRounds);
+  ok &= Report("Converting a 24 MP PNG whole vs a 24 MP JPEG, 17-point table",
+               {pngTable.subjectSeconds - pngTable.referenceSeconds,
+                jpegTable.subjectSeconds - jpegTable.referenceSeconds},
+               1.5);
   return ok ? 0 : 1;
 }

@@ -5,11 +5,20 @@
 //
 //   Resident memory after the last small load: at most 8 MiB above that after the
 //   first ten, measured in the same run.
+//
+// And the peak resident memory of 10 such loads of five 24-megapixel files of each
+// kind (JPEG, PNG, WebP, HEIC; each in a process of its own) against that of a
+// process that loads nothing, plus 4 frames of the screen (32 MiB) and the file:
+// for the record; the show's own figure with its window is bench_show_memory's.
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +41,43 @@ std::int64_t ResidentBytes() {
 }
 
 constexpr double kMiB = 1 << 20;
+
+// The process's peak resident memory (VmHWM), in bytes.
+std::int64_t PeakBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      std::int64_t kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+  }
+  return 0;
+}
+
+// Runs `work` in a child process and gives its peak resident memory.
+template <typename Work>
+std::int64_t PeakOf(Work work) {
+  int pipes[2];
+  if (pipe(pipes) != 0) {
+    return 0;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipes[0]);
+    work();
+    const std::int64_t peak = PeakBytes();
+    (void)!write(pipes[1], &peak, sizeof peak);
+    _exit(0);
+  }
+  close(pipes[1]);
+  std::int64_t peak = 0;
+  (void)!read(pipes[0], &peak, sizeof peak);
+  close(pipes[0]);
+  waitpid(child, nullptr, 0);
+  return peak;
+}
 
 }  // namespace
 
@@ -93,5 +139,42 @@ int main(int argc, char** argv) {
       "after 10 more small ones %.1f MiB: %+.1f MiB (limit 8)  %s\n",
       static_cast<double>(before) / kMiB, largeBytes / 1e6, static_cast<double>(during) / kMiB,
       static_cast<double>(after) / kMiB, grown, ok ? "ok" : "OVER");
+
+  // Five 24 MP files of each kind, loaded twice over.
+  {
+    // Let go of before the processes start, which would hold it too.
+    const QImage photo = orvalo::test::PhotoLikeImage(6000, 4000, 3);
+    photo.save(QString::fromStdString(dir.File("24mp.png")), "PNG");
+    orvalo::test::WriteBytes(dir.File("24mp.jpg"), orvalo::test::EncodeJpeg(photo));
+    orvalo::test::WriteBytes(dir.File("24mp.webp"), orvalo::test::EncodeWebp(photo, false));
+    if (!orvalo::test::Shell("heif-enc -q 80 '" + dir.File("24mp.png") + "' -o '" +
+                             dir.File("24mp.heic") + "'")) {
+      std::printf("heif-enc failed (is libheif-examples installed?)\n");
+      return 1;
+    }
+  }
+  const double frames = 4.0 * 1920 * 1080 * 4;
+  const std::int64_t empty = PeakOf([&] { show(small[0]); });
+  for (const char* kind : {"jpg", "png", "webp", "heic"}) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i) {
+      files.push_back(dir.File("five" + std::to_string(i) + "." + kind));
+      std::filesystem::copy_file(dir.File(std::string("24mp.") + kind), files.back(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    const double fileBytes =
+        static_cast<double>(std::filesystem::file_size(dir.File(std::string("24mp.") + kind)));
+    const std::int64_t peak = PeakOf([&] {
+      for (int tick = 0; tick < 10; ++tick) {
+        show(files[static_cast<std::size_t>(tick % 5)]);
+      }
+    });
+    const double limit = static_cast<double>(empty) + frames + fileBytes;
+    std::printf(
+        "24 MP %-4s x 10: peak %.1f MiB vs empty %.1f + 4 frames %.1f + file %.1f = "
+        "%.1f MiB  ratio %.2f\n",
+        kind, static_cast<double>(peak) / kMiB, static_cast<double>(empty) / kMiB, frames / kMiB,
+        fileBytes / kMiB, limit / kMiB, static_cast<double>(peak) / limit);
+  }
   return ok ? 0 : 1;
 }

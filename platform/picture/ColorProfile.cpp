@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,59 @@ namespace {
 // would cost more than they save.
 constexpr std::int64_t kPixelsPerThread = std::int64_t{1} << 20;
 constexpr unsigned kMaxThreads = 8;
+
+// The most memory the lookup tables of a profile converted may take: Little CMS
+// reads each table whole before it works out its own fixed grid from it, so the
+// cost of a conversion grows with its tables up to this.
+constexpr double kMaxTableBytes = 8 << 20;
+
+Q_LOGGING_CATEGORY(lcColour, "orvalo.picture")
+
+// A big-endian number of `size` bytes at `at` in `bytes`; 0 past the end.
+std::uint64_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, unsigned size) {
+  if (at > bytes.size() || bytes.size() - at < size) {
+    return 0;
+  }
+  std::uint64_t value = 0;
+  for (unsigned i = 0; i < size; ++i) {
+    value = (value << 8) | bytes[at + i];
+  }
+  return value;
+}
+
+// The memory Little CMS takes to hold the largest lookup table an ICC profile
+// declares (its grid points to the power of its inputs, times its outputs, 16 or 32
+// bits each), as its tag headers state, before any of it is read: a profile of a
+// few hundred bytes may declare a table of gigabytes.
+double LargestTableBytes(std::span<const std::uint8_t> icc) {
+  constexpr std::size_t kTagTable = 128;
+  const std::uint64_t tags = BigEndian(icc, kTagTable, 4);
+  double largest = 0;
+  for (std::uint64_t i = 0; i < tags && kTagTable + 4 + 12 * (i + 1) <= icc.size(); ++i) {
+    const std::size_t entry = kTagTable + 4 + 12 * static_cast<std::size_t>(i);
+    const auto offset = static_cast<std::size_t>(BigEndian(icc, entry + 4, 4));
+    const double size = static_cast<double>(BigEndian(icc, entry + 8, 4));
+    const std::uint64_t type = BigEndian(icc, offset, 4);
+    const double inputs = static_cast<double>(BigEndian(icc, offset + 8, 1));
+    const double outputs = static_cast<double>(BigEndian(icc, offset + 9, 1));
+    double bytes = 0;
+    if (type == 0x6D667431 || type == 0x6D667432) {  // "mft1", "mft2"
+      bytes = std::pow(static_cast<double>(BigEndian(icc, offset + 10, 1)), inputs) * outputs * 2;
+    } else if (type == 0x6D414220 || type == 0x6D424120) {  // "mAB ", "mBA "
+      const auto clut = static_cast<std::size_t>(BigEndian(icc, offset + 24, 4));
+      if (clut != 0) {
+        bytes = outputs * 2;
+        for (std::size_t d = 0; d < static_cast<std::size_t>(inputs) && d < 16; ++d) {
+          bytes *= static_cast<double>(BigEndian(icc, offset + clut + d, 1));
+        }
+      }
+    } else if (type == 0x6D706574) {  // "mpet": float tables, held as they are stored
+      bytes = size;
+    }
+    largest = std::max(largest, bytes);
+  }
+  return largest;
+}
 
 // Little CMS reports a profile it cannot use through this handler, which by
 // default prints nothing either; set once so no other handler is ever called.
@@ -245,6 +299,12 @@ SrgbConversion::SrgbConversion(std::span<const std::uint8_t> iccProfile) {
     return true;
   }();
   (void)quiet;
+  if (const double tables = LargestTableBytes(iccProfile); tables > kMaxTableBytes) {
+    qCWarning(lcColour,
+              "Colour profile left unconverted: its lookup table takes %.0f MiB, more than %.0f",
+              tables / (1 << 20), kMaxTableBytes / (1 << 20));
+    return;
+  }
   cmsHPROFILE source =
       cmsOpenProfileFromMem(iccProfile.data(), static_cast<cmsUInt32Number>(iccProfile.size()));
   if (source == nullptr) {

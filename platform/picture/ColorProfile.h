@@ -13,7 +13,9 @@ namespace orvalo {
 // (Little CMS, relative colorimetric; within one level of its own transform), for 24-bit pixels of
 // 3 bytes (red, green, blue). A picture without a profile, or with one that is not an RGB profile
 // Little CMS can read, or with one that describes sRGB itself, is left as it is: Active() is then
-// false and the conversions do nothing.
+// false and the conversions do nothing. So is one whose lookup tables would take more than 8 MiB
+// (one log line says so): what a conversion costs stays bounded whatever tables a file declares,
+// Little CMS working out its own fixed grid from them.
 class SrgbConversion {
  public:
   SrgbConversion() = default;

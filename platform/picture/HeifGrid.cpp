@@ -1,5 +1,6 @@
 #include "platform/picture/HeifGrid.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,6 +51,8 @@ struct Box {
   std::uint32_t type = 0;
   // What follows the box's header.
   std::span<const std::uint8_t> payload;
+  // The whole box, its header too.
+  std::span<const std::uint8_t> whole;
 };
 
 constexpr std::uint32_t FourCc(const char (&name)[5]) {
@@ -77,7 +80,10 @@ std::vector<Box> BoxesIn(std::span<const std::uint8_t> bytes) {
     if (!reader.Ok() || size < header || size > left) {
       break;
     }
-    boxes.push_back({type, reader.Take(static_cast<std::size_t>(size - header))});
+    const std::span<const std::uint8_t> payload =
+        reader.Take(static_cast<std::size_t>(size - header));
+    boxes.push_back(
+        {type, payload, bytes.subspan(bytes.size() - left, static_cast<std::size_t>(size))});
   }
   return boxes;
 }
@@ -178,6 +184,224 @@ std::optional<HeifGridSize> GridSize(std::span<const std::uint8_t> bytes, std::u
   return size;
 }
 
+// Every item's type, from an iinf box's payload.
+std::unordered_map<std::uint32_t, std::uint32_t> ItemTypes(std::span<const std::uint8_t> iinf) {
+  std::unordered_map<std::uint32_t, std::uint32_t> types;
+  Reader reader(iinf);
+  const auto version = reader.Number(1);
+  reader.Number(3);
+  reader.Number(version == 0 ? 2 : 4);
+  if (!reader.Ok()) {
+    return types;
+  }
+  for (const Box& infe : BoxesIn(reader.Take(reader.Left()))) {
+    if (infe.type != FourCc("infe")) {
+      continue;
+    }
+    Reader entry(infe.payload);
+    const auto entryVersion = entry.Number(1);
+    entry.Number(3);
+    if (entryVersion < 2) {
+      continue;
+    }
+    const auto id = static_cast<std::uint32_t>(entry.Number(entryVersion == 2 ? 2 : 4));
+    entry.Number(2);
+    const auto type = static_cast<std::uint32_t>(entry.Number(4));
+    if (entry.Ok()) {
+      types[id] = type;
+    }
+  }
+  return types;
+}
+
+// Where an item's data lies: its extents, in the file (method 0) or in idat
+// (method 1), one after the other.
+struct Extents {
+  unsigned method = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;  // offset, length
+};
+
+std::unordered_map<std::uint32_t, Extents> ItemExtents(std::span<const std::uint8_t> iloc) {
+  std::unordered_map<std::uint32_t, Extents> items;
+  Reader reader(iloc);
+  const auto version = reader.Number(1);
+  reader.Number(3);
+  const auto sizes = reader.Number(2);
+  const auto offsetSize = static_cast<unsigned>(sizes >> 12);
+  const auto lengthSize = static_cast<unsigned>((sizes >> 8) & 15);
+  const auto baseOffsetSize = static_cast<unsigned>((sizes >> 4) & 15);
+  const auto indexSize = version == 1 || version == 2 ? static_cast<unsigned>(sizes & 15) : 0;
+  const auto count = reader.Number(version < 2 ? 2 : 4);
+  for (std::uint64_t i = 0; i < count && reader.Ok(); ++i) {
+    const auto id = static_cast<std::uint32_t>(reader.Number(version < 2 ? 2 : 4));
+    Extents extents;
+    extents.method =
+        version == 1 || version == 2 ? static_cast<unsigned>(reader.Number(2) & 15) : 0;
+    reader.Number(2);
+    const std::uint64_t base = reader.Number(baseOffsetSize);
+    const auto parts = reader.Number(2);
+    for (std::uint64_t e = 0; e < parts && reader.Ok(); ++e) {
+      reader.Number(indexSize);
+      const std::uint64_t offset = reader.Number(offsetSize);
+      const std::uint64_t length = reader.Number(lengthSize);
+      extents.parts.emplace_back(base + offset, length);
+    }
+    if (reader.Ok()) {
+      items[id] = std::move(extents);
+    }
+  }
+  return items;
+}
+
+// The bytes of an item's data, or nothing when a part lies outside its source or
+// has no length (to the end of the file, which tiles never use).
+std::optional<std::vector<std::uint8_t>> ItemData(const Extents& extents,
+                                                  std::span<const std::uint8_t> file,
+                                                  std::span<const std::uint8_t> idat) {
+  const std::span<const std::uint8_t> source = extents.method == 0 ? file : idat;
+  if (extents.method > 1) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  for (const auto& [offset, length] : extents.parts) {
+    if (length == 0 || offset > source.size() || source.size() - offset < length) {
+      return std::nullopt;
+    }
+    const auto from = source.begin() + static_cast<std::ptrdiff_t>(offset);
+    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(length));
+  }
+  return data;
+}
+
+// The references of type `type` from an iref box's payload: from each item, the
+// items it refers to in order.
+std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> References(
+    std::span<const std::uint8_t> iref, std::uint32_t type) {
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> references;
+  Reader reader(iref);
+  const auto version = reader.Number(1);
+  reader.Number(3);
+  const unsigned idSize = version == 0 ? 2 : 4;
+  for (const Box& box : BoxesIn(reader.Take(reader.Left()))) {
+    Reader entry(box.payload);
+    const auto from = static_cast<std::uint32_t>(entry.Number(idSize));
+    const auto count = entry.Number(2);
+    std::vector<std::uint32_t> to;
+    for (std::uint64_t i = 0; i < count && entry.Ok(); ++i) {
+      to.push_back(static_cast<std::uint32_t>(entry.Number(idSize)));
+    }
+    if (entry.Ok() && box.type == type) {
+      references[from] = std::move(to);
+    }
+  }
+  return references;
+}
+
+// Every item's properties, as whole boxes of the ipco box, from an iprp box's
+// payload.
+std::unordered_map<std::uint32_t, std::vector<Box>> ItemProperties(
+    std::span<const std::uint8_t> iprp) {
+  std::unordered_map<std::uint32_t, std::vector<Box>> properties;
+  const std::optional<Box> ipco = FirstBox(iprp, FourCc("ipco"));
+  if (!ipco) {
+    return properties;
+  }
+  const std::vector<Box> boxes = BoxesIn(ipco->payload);
+  for (const Box& ipma : BoxesIn(iprp)) {
+    if (ipma.type != FourCc("ipma")) {
+      continue;
+    }
+    Reader reader(ipma.payload);
+    const auto version = reader.Number(1);
+    const auto flags = reader.Number(3);
+    const auto count = reader.Number(4);
+    for (std::uint64_t i = 0; i < count && reader.Ok(); ++i) {
+      const auto id = static_cast<std::uint32_t>(reader.Number(version < 1 ? 2 : 4));
+      const auto associations = reader.Number(1);
+      for (std::uint64_t a = 0; a < associations && reader.Ok(); ++a) {
+        const auto index = (flags & 1) != 0 ? reader.Number(2) & 0x7FFF : reader.Number(1) & 0x7F;
+        if (reader.Ok() && index > 0 && index <= boxes.size()) {
+          properties[id].push_back(boxes[static_cast<std::size_t>(index - 1)]);
+        }
+      }
+    }
+  }
+  return properties;
+}
+
+void Put(std::vector<std::uint8_t>& out, std::uint64_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+void PutBox(std::vector<std::uint8_t>& out, const char (&type)[5],
+            const std::vector<std::uint8_t>& payload, int version = -1) {
+  const std::size_t header = version < 0 ? 8 : 12;
+  Put(out, header + payload.size(), 4);
+  out.insert(out.end(), type, type + 4);
+  if (version >= 0) {
+    Put(out, static_cast<std::uint64_t>(version) << 24, 4);
+  }
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// A file whose one item, the primary one, is the tile: of `type`, with
+// `properties` and `data`.
+std::vector<std::uint8_t> TileFile(std::span<const std::uint8_t> ftyp, std::uint32_t type,
+                                   const std::vector<Box>& properties,
+                                   const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> hdlr;
+  Put(hdlr, 0, 4);
+  hdlr.insert(hdlr.end(), {'p', 'i', 'c', 't'});
+  hdlr.insert(hdlr.end(), 13, 0);
+  std::vector<std::uint8_t> pitm;
+  Put(pitm, 1, 2);
+  std::vector<std::uint8_t> infe;
+  Put(infe, 1, 2);
+  Put(infe, 0, 2);
+  Put(infe, type, 4);
+  infe.push_back(0);
+  std::vector<std::uint8_t> iinf;
+  Put(iinf, 1, 2);
+  PutBox(iinf, "infe", infe, 2);
+  std::vector<std::uint8_t> ipco;
+  std::vector<std::uint8_t> ipma;
+  Put(ipma, 1, 4);
+  Put(ipma, 1, 2);
+  Put(ipma, properties.size(), 1);
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    ipco.insert(ipco.end(), properties[i].whole.begin(), properties[i].whole.end());
+    Put(ipma, 0x80 | (i + 1), 1);
+  }
+  std::vector<std::uint8_t> iprp;
+  PutBox(iprp, "ipco", ipco);
+  PutBox(iprp, "ipma", ipma, 0);
+  // The data's offset is known once the boxes before it are: the iloc box has the
+  // same size whatever it holds.
+  const auto build = [&](std::uint64_t dataAt) {
+    std::vector<std::uint8_t> iloc = {0x44, 0x00};
+    Put(iloc, 1, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, 0, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, dataAt, 4);
+    Put(iloc, data.size(), 4);
+    std::vector<std::uint8_t> meta;
+    PutBox(meta, "hdlr", hdlr, 0);
+    PutBox(meta, "pitm", pitm, 0);
+    PutBox(meta, "iloc", iloc, 0);
+    PutBox(meta, "iinf", iinf, 0);
+    PutBox(meta, "iprp", iprp);
+    std::vector<std::uint8_t> out(ftyp.begin(), ftyp.end());
+    PutBox(out, "meta", meta, 0);
+    PutBox(out, "mdat", data);
+    return out;
+  };
+  const std::vector<std::uint8_t> sized = build(0);
+  return build(sized.size() - data.size());
+}
+
 }  // namespace
 
 std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
@@ -204,6 +428,90 @@ std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
     }
   }
   return sizes;
+}
+
+std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file) {
+  const std::optional<Box> ftyp = FirstBox(file, FourCc("ftyp"));
+  const std::optional<Box> meta = FirstBox(file, FourCc("meta"));
+  if (!ftyp || !meta || meta->payload.size() < 4) {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> children = meta->payload.subspan(4);
+  const std::optional<Box> pitm = FirstBox(children, FourCc("pitm"));
+  const std::optional<Box> iinf = FirstBox(children, FourCc("iinf"));
+  const std::optional<Box> iloc = FirstBox(children, FourCc("iloc"));
+  const std::optional<Box> iref = FirstBox(children, FourCc("iref"));
+  const std::optional<Box> iprp = FirstBox(children, FourCc("iprp"));
+  const std::optional<Box> idat = FirstBox(children, FourCc("idat"));
+  if (!pitm || !iinf || !iloc || !iref || !iprp) {
+    return std::nullopt;
+  }
+  Reader pitmReader(pitm->payload);
+  const auto pitmVersion = pitmReader.Number(1);
+  pitmReader.Number(3);
+  const auto primary = static_cast<std::uint32_t>(pitmReader.Number(pitmVersion == 0 ? 2 : 4));
+  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(iinf->payload);
+  const auto primaryType = types.find(primary);
+  if (!pitmReader.Ok() || primaryType == types.end() || primaryType->second != FourCc("grid")) {
+    return std::nullopt;
+  }
+  // Alpha, depth or premultiplied pictures that refer to the grid need libheif.
+  for (const std::uint32_t kind : {FourCc("auxl"), FourCc("prem")}) {
+    for (const auto& [from, to] : References(iref->payload, kind)) {
+      if (std::find(to.begin(), to.end(), primary) != to.end()) {
+        return std::nullopt;
+      }
+    }
+  }
+  const auto properties = ItemProperties(iprp->payload);
+  if (const auto own = properties.find(primary); own != properties.end()) {
+    for (const Box& property : own->second) {
+      if (property.type != FourCc("ispe") && property.type != FourCc("colr") &&
+          property.type != FourCc("pixi")) {
+        return std::nullopt;
+      }
+    }
+  }
+  const auto extents = ItemExtents(iloc->payload);
+  const std::span<const std::uint8_t> idatBytes =
+      idat ? idat->payload : std::span<const std::uint8_t>();
+  const auto gridExtents = extents.find(primary);
+  if (gridExtents == extents.end()) {
+    return std::nullopt;
+  }
+  const std::optional<std::vector<std::uint8_t>> grid =
+      ItemData(gridExtents->second, file, idatBytes);
+  if (!grid || grid->size() < 4) {
+    return std::nullopt;
+  }
+  const std::optional<HeifGridSize> size = GridSize(*grid, 0);
+  const auto dimg = References(iref->payload, FourCc("dimg"));
+  const auto tileIds = dimg.find(primary);
+  HeifTiles tiles;
+  tiles.rows = (*grid)[2] + 1;
+  tiles.columns = (*grid)[3] + 1;
+  if (!size || tileIds == dimg.end() ||
+      tileIds->second.size() != static_cast<std::size_t>(tiles.rows * tiles.columns)) {
+    return std::nullopt;
+  }
+  tiles.width = size->width;
+  tiles.height = size->height;
+  for (const std::uint32_t id : tileIds->second) {
+    const auto type = types.find(id);
+    const auto tileExtents = extents.find(id);
+    const auto tileProperties = properties.find(id);
+    if (type == types.end() || (type->second != FourCc("hvc1") && type->second != FourCc("av01")) ||
+        tileExtents == extents.end() || tileProperties == properties.end()) {
+      return std::nullopt;
+    }
+    const std::optional<std::vector<std::uint8_t>> data =
+        ItemData(tileExtents->second, file, idatBytes);
+    if (!data) {
+      return std::nullopt;
+    }
+    tiles.files.push_back(TileFile(ftyp->whole, type->second, tileProperties->second, *data));
+  }
+  return tiles;
 }
 
 }  // namespace orvalo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,5 +23,23 @@ struct HeifGridSize {
 // first. Items it cannot find or read are left out; libheif refuses such files
 // itself.
 std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file);
+
+// The tiles of a HEIF file whose primary picture is a grid, each made a file of its
+// own that libheif decodes alone: the tile's item as the primary one, with its own
+// properties and data. The tiles lie row by row, `columns` to a row, each at the
+// size of the first, and are cut to the grid's output size.
+struct HeifTiles {
+  int rows = 0;
+  int columns = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<std::vector<std::uint8_t>> files;
+};
+
+// The tiles of `file`'s primary grid; nothing when the primary picture is no grid,
+// or a grid that is not simply its tiles put together (turned, mirrored, cropped,
+// with alpha or other properties of its own), or one whose items cannot be found:
+// the whole picture is then decoded as libheif puts it together.
+std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file);
 
 }  // namespace orvalo

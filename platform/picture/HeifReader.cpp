@@ -3,8 +3,12 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/picture/ColorProfile.h"
@@ -111,6 +115,141 @@ std::vector<std::uint8_t> IccProfile(const heif_image_handle* handle) {
   return profile;
 }
 
+// One tile decoded, or why it was not.
+struct DecodedTile {
+  std::unique_ptr<heif_image, ImageDeleter> image;
+  const std::uint8_t* pixels = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+  std::string error;
+};
+
+void DecodeTile(const std::vector<std::uint8_t>& file, DecodedTile& tile) {
+  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  heif_image_handle* handle = nullptr;
+  if (!context ||
+      heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr)
+              .code != heif_error_Ok ||
+      heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
+    tile.error = "unreadable tile";
+    return;
+  }
+  const std::unique_ptr<heif_image_handle, HandleDeleter> owned(handle);
+  const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
+      heif_decoding_options_alloc());
+  options->convert_hdr_to_8bit = 1;
+  heif_image* decoded = nullptr;
+  const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                                             heif_chroma_interleaved_RGB, options.get());
+  tile.image.reset(decoded);
+  if (error.code != heif_error_Ok || decoded == nullptr) {
+    tile.error = error.message != nullptr ? error.message : "undecodable tile";
+    return;
+  }
+  tile.width = heif_image_get_width(decoded, heif_channel_interleaved);
+  tile.height = heif_image_get_height(decoded, heif_channel_interleaved);
+  tile.pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &tile.stride);
+  if (tile.pixels == nullptr ||
+      heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8) {
+    tile.error = "no 8-bit RGB tile";
+  }
+}
+
+// The size of a tile, from its file's header.
+QSize TileSize(const std::vector<std::uint8_t>& file) {
+  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  heif_image_handle* handle = nullptr;
+  if (!context ||
+      heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr)
+              .code != heif_error_Ok ||
+      heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
+    FailPicture(kKind, "unreadable tile");
+  }
+  const std::unique_ptr<heif_image_handle, HandleDeleter> owned(handle);
+  return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+}
+
+// Gives the rows of a grid to `out` a row of tiles at a time: of each row of tiles
+// that holds a wanted row, the tiles that hold wanted columns are decoded side by
+// side, each alone. What no tile covers is black.
+void ReadTiles(const HeifTiles& tiles, QSize size, const SrgbConversion& fileColour,
+               PictureRows& out, const DecodeLimits& limits) {
+  out.Begin(size, Orientation::AsStored);
+  const SrgbConversion& colour = RowConversion(out, fileColour);
+  const ColumnSpan span = out.Columns();
+  if (span.count <= 0) {
+    out.End(128);
+    return;
+  }
+  const QSize tile = TileSize(tiles.files.front());
+  if (tile.isEmpty()) {
+    FailPicture(kKind, "empty tile");
+  }
+  auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} *
+                                                            static_cast<std::size_t>(span.count));
+  const auto giveRow = [&](int y) {
+    if (colour.Active()) {
+      colour.ConvertColumns(row.get(), span.first, span.count, out.ColumnsRead());
+    }
+    out.Row(y, row.get());
+  };
+  std::vector<DecodedTile> decoded(static_cast<std::size_t>(tiles.columns));
+  for (int r = 0; r * std::int64_t{tile.height()} < size.height(); ++r) {
+    const int top = r * tile.height();
+    const int bottom = std::min(size.height(), top + tile.height());
+    bool wanted = false;
+    for (int y = top; y < bottom && !wanted; ++y) {
+      wanted = out.Wants(y);
+    }
+    if (!wanted) {
+      continue;
+    }
+    CheckCancel(kKind, limits);
+    std::vector<std::thread> decoders;
+    std::vector<int> columns;
+    for (int c = 0; c < tiles.columns; ++c) {
+      const std::int64_t left = std::int64_t{c} * tile.width();
+      decoded[static_cast<std::size_t>(c)] = DecodedTile();
+      if (r >= tiles.rows || left >= span.first + span.count || left + tile.width() <= span.first) {
+        continue;
+      }
+      columns.push_back(c);
+      const std::vector<std::uint8_t>& file =
+          tiles.files[static_cast<std::size_t>(r * tiles.columns + c)];
+      decoders.emplace_back(DecodeTile, std::cref(file),
+                            std::ref(decoded[static_cast<std::size_t>(c)]));
+    }
+    for (std::thread& decoder : decoders) {
+      decoder.join();
+    }
+    for (const int c : columns) {
+      if (!decoded[static_cast<std::size_t>(c)].error.empty()) {
+        FailPicture(kKind, decoded[static_cast<std::size_t>(c)].error);
+      }
+    }
+    for (int y = top; y < bottom; ++y) {
+      if (!out.Wants(y)) {
+        continue;
+      }
+      std::memset(row.get(), 0, std::size_t{3} * static_cast<std::size_t>(span.count));
+      for (const int c : columns) {
+        const DecodedTile& t = decoded[static_cast<std::size_t>(c)];
+        const int left = c * tile.width();
+        const int first = std::max(span.first, left);
+        const int end = std::min({span.first + span.count, left + t.width, size.width()});
+        if (y - top < t.height && first < end) {
+          std::memcpy(row.get() + std::size_t{3} * static_cast<std::size_t>(first - span.first),
+                      t.pixels + std::int64_t{t.stride} * (y - top) + 3 * (first - left),
+                      std::size_t{3} * static_cast<std::size_t>(end - first));
+        }
+      }
+      giveRow(y);
+    }
+  }
+  out.End(128);
+}
+
 }  // namespace
 
 void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
@@ -143,6 +282,19 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
                    limits);
 
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+  // A grid of its tiles alone is decoded a tile at a time, straight into the rows:
+  // libheif would put the whole picture together first, as large as the grid says.
+  if (!alpha) {
+    if (const std::optional<HeifTiles> tiles = HeifPrimaryGridTiles(file);
+        tiles && tiles->width == heif_image_handle_get_width(primary) &&
+        tiles->height == heif_image_handle_get_height(primary)) {
+      const SrgbConversion colour(IccProfile(primary));
+      ReadTiles(*tiles,
+                QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)),
+                colour, out, limits);
+      return;
+    }
+  }
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
       heif_decoding_options_alloc());
   options->convert_hdr_to_8bit = 1;
@@ -163,8 +315,9 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   }
   CheckPictureSize(kKind, width, height, limits);
 
-  const SrgbConversion colour(IccProfile(primary));
+  const SrgbConversion fileColour(IccProfile(primary));
   out.Begin(QSize(width, height), Orientation::AsStored);
+  const SrgbConversion& colour = RowConversion(out, fileColour);
   auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
   for (int y = 0; y < height; ++y) {
     // The decoded plane is libheif's, and only read.

@@ -17,6 +17,9 @@ ImageRows::~ImageRows() = default;
 
 void ImageRows::Begin(QSize stored, Orientation orientation) {
   stored_ = stored;
+  orientation_ = orientation;
+  conversion_ = nullptr;
+  trailing_.reset();
   const QSize upright = UprightSize(stored, orientation);
   image_ = NewPictureImage(upright.width(), upright.height());
   if (image_.isNull()) {
@@ -44,12 +47,30 @@ void ImageRows::Row(int y, const std::uint8_t* pixels) {
   }
   std::memcpy(out.RowFor(y), pixels, rowBytes);
   out.Done(y + 1);
+  if (trailing_) {
+    trailing_->Written(y + 1);
+  }
 }
 
 void ImageRows::End(std::uint8_t grey) {
   writer_->FillRest(grey);
   writer_->Finish();
+  if (trailing_) {
+    trailing_->Finish();
+    trailing_.reset();
+  } else if (conversion_ != nullptr) {
+    conversion_->ConvertImage(image_);
+  }
+  conversion_ = nullptr;
   ended_ = true;
+}
+
+bool ImageRows::TakeConversion(const SrgbConversion& colour) {
+  conversion_ = &colour;
+  if (orientation_ == Orientation::AsStored) {
+    trailing_.emplace(colour, image_);
+  }
+  return true;
 }
 
 QImage ImageRows::Take() {

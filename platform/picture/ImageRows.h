@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/picture/ColorProfile.h"
 #include "platform/picture/PictureRows.h"
 #include "platform/picture/Upright.h"
 
@@ -27,6 +28,9 @@ class ImageRows final : public PictureRows {
   ColumnSpan Columns() const override { return {0, stored_.width()}; }
   void Row(int y, const std::uint8_t* pixels) override;
   void End(std::uint8_t grey) override;
+  // The picture's colours are converted on several threads: each run of rows as
+  // it is written, or the whole picture at its end when it is turned.
+  bool TakeConversion(const SrgbConversion& colour) override;
 
   // The picture, once End has been called; a null image before.
   QImage Take();
@@ -35,8 +39,11 @@ class ImageRows final : public PictureRows {
   QRgb background_;
   QImage image_;
   QSize stored_;
+  Orientation orientation_ = Orientation::AsStored;
   std::unique_ptr<std::uint8_t[]> band_;
   std::optional<UprightWriter> writer_;
+  const SrgbConversion* conversion_ = nullptr;
+  std::optional<TrailingConversion> trailing_;
   bool ended_ = false;
 };
 

@@ -9,6 +9,8 @@
 
 namespace orvalo {
 
+class SrgbConversion;
+
 // The stored columns of a picture that a destination uses: [first, first + count).
 struct ColumnSpan {
   int first = 0;
@@ -56,6 +58,13 @@ class PictureRows {
   // Every row the reader will give has been given. Rows never given (a file cut
   // short) are filled with `grey`.
   virtual void End(std::uint8_t grey) = 0;
+
+  // Offered, once after Begin, by a reader whose rows' colours are to be converted
+  // from its file's profile: true when the destination converts them itself with
+  // `colour`, which lives until End has returned; the reader then gives its rows
+  // unconverted. A whole picture converts faster on several threads, alongside
+  // the decode, than row by row on the reader's.
+  virtual bool TakeConversion(const SrgbConversion& /*colour*/) { return false; }
 };
 
 }  // namespace orvalo

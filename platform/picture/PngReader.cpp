@@ -175,7 +175,7 @@ void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeL
     FailPicture(kKind, s.error);
   }
   CheckPictureSize(kKind, h.width, h.height, limits);
-  const SrgbConversion colour(h.icc);
+  const SrgbConversion fileColour(h.icc);
   const auto width = static_cast<int>(h.width);
   const auto height = static_cast<int>(h.height);
   const std::size_t rowBytes = std::size_t{h.alpha ? 4u : 3u} * h.width;
@@ -185,6 +185,7 @@ void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeL
   }
 
   out.Begin(QSize(width, height), h.orientation);
+  const SrgbConversion& colour = RowConversion(out, fileColour);
   if (h.interlaced) {
     // Each pass fills in the rows of the ones before: the whole picture is kept.
     std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[rowBytes * h.height]);

@@ -84,4 +84,10 @@ void DeliverRow(PictureRows& out, int y, const std::uint8_t* row, bool alpha,
   Deliver(out, y, row, nullptr, alpha, colour, scratch);
 }
 
+const SrgbConversion& RowConversion(PictureRows& out, const SrgbConversion& colour) {
+  // Made by the constructor out of line, where the members are complete.
+  static const SrgbConversion kNone{std::span<const std::uint8_t>()};
+  return colour.Active() && out.TakeConversion(colour) ? kNone : colour;
+}
+
 }  // namespace orvalo

@@ -40,4 +40,9 @@ void DeliverRow(PictureRows& out, int y, std::uint8_t* row, bool alpha,
 void DeliverRow(PictureRows& out, int y, const std::uint8_t* row, bool alpha,
                 const SrgbConversion& colour, std::uint8_t* scratch);
 
+// The conversion a reader applies to the rows it gives `out`, once out.Begin has
+// returned: `colour`, or none when `out` takes the conversion over
+// (PictureRows::TakeConversion).
+const SrgbConversion& RowConversion(PictureRows& out, const SrgbConversion& colour);
+
 }  // namespace orvalo

@@ -134,9 +134,10 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   }
 
   const bool alpha = features.has_alpha != 0;
-  const SrgbConversion colour(Chunk(demux.get(), "ICCP"));
+  const SrgbConversion fileColour(Chunk(demux.get(), "ICCP"));
   const std::span<const std::uint8_t> exif = Chunk(demux.get(), "EXIF");
   out.Begin(QSize(width, height), exif.empty() ? Orientation::AsStored : ReadTiffOrientation(exif));
+  const SrgbConversion& colour = RowConversion(out, fileColour);
   const ColumnSpan span = out.Columns();
   if (span.count <= 0) {
     out.End(128);

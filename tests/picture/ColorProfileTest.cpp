@@ -83,6 +83,44 @@ TEST(ColorProfile, ProfilesAreMadeOnlyFromPointsWithinTheDiagram) {
   }
 }
 
+TEST(ColorProfile, LookupTablesConvertUpToTheirMemoryBudget) {
+  // The lut16 table of TableProfile: its grid points and the number of outputs,
+  // after the type, reserved bytes and the number of inputs.
+  const Bytes declaredHuge = [] {
+    Bytes profile = test::TableProfile(2);
+    const std::uint8_t lut16[] = {'m', 'f', 't', '2'};
+    const auto at = std::search(profile.begin(), profile.end(), std::begin(lut16), std::end(lut16));
+    EXPECT_NE(at, profile.end());
+    if (at != profile.end()) {
+      at[10] = 255;  // 255 points a side, of which the file holds 2
+    }
+    return profile;
+  }();
+  struct Case {
+    const char* name;
+    Bytes profile;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"2 points a side", test::TableProfile(2), true},
+      {"17 points a side", test::TableProfile(17), true},
+      {"100 points a side, 6 MB", test::TableProfile(100), true},
+      {"140 points a side, 16 MB", test::TableProfile(140), false},
+      {"255 points declared in a small file", declaredHuge, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SrgbConversion conversion(c.profile);
+    EXPECT_EQ(conversion.Active(), c.converts);
+    if (c.converts) {
+      // The table's wide primaries change a colour.
+      std::uint8_t pixel[3] = {100, 150, 200};
+      conversion.ConvertRow(pixel, 1);
+      EXPECT_NE(std::vector<int>(pixel, pixel + 3), (std::vector<int>{100, 150, 200}));
+    }
+  }
+}
+
 // `profile` with a lookup pipeline to the connection space in `tag` besides its
 // curves and matrix: a gamma curve (16-bit tables only), then the colorant matrix
 // with its red and blue columns swapped, so that the two ways to convert differ.

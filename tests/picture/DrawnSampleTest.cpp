@@ -241,6 +241,19 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     ASSERT_TRUE(c.image.save(QString::fromStdString(path), c.format));
     ExpectSamplesAsDrawn(path);
   }
+  // Turned, a whole picture's colours are converted once it is whole; upright, as
+  // its rows are written.
+  for (const std::uint16_t orientation : {1, 6}) {
+    SCOPED_TRACE(testing::Message() << "a PNG file in Display P3, orientation " << orientation);
+    const std::string path = dir.File("turned.png");
+    ASSERT_TRUE(tagged.save(QString::fromStdString(path), "PNG"));
+    test::ExifBlock exif;
+    exif.entries = {test::OrientationEntry(orientation)};
+    const Bytes tiff = exif.Build();
+    WriteBytes(path, test::WithPngChunk(test::ReadBytes(path), "eXIf",
+                                        Bytes(tiff.begin() + 6, tiff.end())));
+    ExpectSamplesAsDrawn(path);
+  }
   // Of a WebP picture only the part the boxes use is decoded.
   struct WebpCase {
     const char* name;

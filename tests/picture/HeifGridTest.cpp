@@ -1,19 +1,27 @@
 // The grid sizes read from a HEIF file's boxes, on files built box by box: where
 // the grid's data lies (in idat or in the file), both widths of its size fields,
 // items of other kinds, and every cut of the file. A grid that claims more than the
-// pixel cap is refused before libheif makes room for it.
+// pixel cap is refused before libheif makes room for it. Grids of real tiles are
+// decoded a tile at a time, with the pixels of libheif's whole decode.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
+#include <QImage>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/fs/Exception.h"
+#include "platform/picture/DrawnSample.h"
 #include "platform/picture/HeifGrid.h"
 #include "platform/picture/HeifReader.h"
+#include "platform/picture/ImageRows.h"
 #include "platform/picture/PictureRows.h"
+#include "tests/picture/PictureFixtures.h"
 
 namespace orvalo {
 namespace {
@@ -176,6 +184,142 @@ TEST(HeifGridSizes, AGridPastThePixelCapIsRefusedBeforeLibheifReadsIt) {
     }
     EXPECT_FALSE(rows.begun);
   }
+}
+
+// libheif's decode of the whole picture, its tiles one after the other: decoded
+// side by side, libheif 1.15 gives other pixels from one decode to the next.
+QImage LibheifDecode(const Bytes& file) {
+  heif_context* context = heif_context_alloc();
+  heif_context_set_max_decoding_threads(context, 0);
+  EXPECT_EQ(
+      heif_context_read_from_memory_without_copy(context, file.data(), file.size(), nullptr).code,
+      heif_error_Ok);
+  heif_image_handle* handle = nullptr;
+  heif_context_get_primary_image_handle(context, &handle);
+  heif_image* image = nullptr;
+  EXPECT_EQ(
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+          .code,
+      heif_error_Ok);
+  QImage out;
+  if (image != nullptr) {
+    int stride = 0;
+    const std::uint8_t* plane =
+        heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    out = QImage(heif_image_get_width(image, heif_channel_interleaved),
+                 heif_image_get_height(image, heif_channel_interleaved), QImage::Format_RGB888);
+    for (int y = 0; y < out.height(); ++y) {
+      std::memcpy(out.scanLine(y), plane + y * stride, static_cast<std::size_t>(3 * out.width()));
+    }
+    heif_image_release(image);
+  }
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return out;
+}
+
+// How many pixels of two images of the same size differ; -1 for another size.
+int Differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) {
+    return -1;
+  }
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+  }
+  return differing;
+}
+
+std::vector<QImage> Tiles(int count, QSize size) {
+  std::vector<QImage> tiles;
+  for (int i = 0; i < count; ++i) {
+    tiles.push_back(
+        test::PhotoLikeImage(size.width(), size.height(), static_cast<std::uint32_t>(i + 3)));
+  }
+  return tiles;
+}
+
+TEST(HeifGridTiles, AGridDecodedTileByTileHoldsLibheifsPixels) {
+  struct Case {
+    const char* name;
+    int columns;
+    int rows;
+    QSize output;
+  };
+  const Case cases[] = {
+      {"2 x 2 tiles, whole", 2, 2, {128, 96}},
+      {"3 x 2 tiles cut on the right and at the bottom", 3, 2, {150, 70}},
+      {"one row of 4 tiles", 4, 1, {256, 48}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file =
+        test::HeifGridFile(Tiles(c.columns * c.rows, {64, 48}), c.columns, c.rows, c.output);
+    ASSERT_TRUE(HeifPrimaryGridTiles(file).has_value());
+    const QImage expected = LibheifDecode(file);
+    ASSERT_EQ(expected.size(), c.output);
+    ImageRows whole(qRgb(0, 0, 0));
+    ReadHeif(file, whole);
+    EXPECT_EQ(Differing(whole.Take(), expected), 0);
+    // Boxes that use some rows and columns, cut and stretched.
+    const std::vector<DrawnBox> boxes = {
+        {QRect(-30, -10, c.output.width(), c.output.height()), QRect(0, 0, 70, 40), false},
+        {QRect(0, 0, 37, 23), QRect(0, 0, 37, 23), true}};
+    SampleMemory memory;
+    DrawnSampler sampler([&](QSize) { return boxes; }, memory);
+    ReadHeif(file, sampler);
+    DrawnSampler reference([&](QSize) { return boxes; }, memory);
+    FeedRows(expected, reference);
+    const std::vector<BoxDrawn> sampled = sampler.TakeDrawn();
+    const std::vector<BoxDrawn> referenced = reference.TakeDrawn();
+    ASSERT_EQ(sampled.size(), referenced.size());
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+      EXPECT_EQ(Differing(sampled[i].image.image, referenced[i].image.image), 0) << "box " << i;
+    }
+  }
+}
+
+TEST(HeifGridTiles, ACanvasTheTilesDoNotCoverIsBlack) {
+  // Four 64 x 48 tiles on a canvas of 11000 x 12000: the tiles at the top left,
+  // black beyond them, and nothing made of the canvas but the rows drawn.
+  const Bytes file = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {11000, 12000});
+  const Bytes small = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  const QImage tiles = LibheifDecode(small);
+  const QRect screen(0, 0, 200, 150);
+  SampleMemory memory;
+  DrawnSampler sampler(
+      [&](QSize) {
+        return std::vector<DrawnBox>{{QRect(QPoint(0, 0), QSize(11000, 12000)), screen, false}};
+      },
+      memory);
+  ReadHeif(file, sampler);
+  const std::vector<BoxDrawn> drawn = sampler.TakeDrawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  const QImage& image = drawn[0].image.image;
+  ASSERT_EQ(image.size(), screen.size());
+  int differing = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb expected = x < 128 && y < 96 ? tiles.pixel(x, y) : qRgb(0, 0, 0);
+      differing += image.pixel(x, y) != expected;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(HeifGridTiles, GridsThatAreNotTheirTilesAloneAreLeftToLibheif) {
+  const Bytes grid = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  EXPECT_TRUE(HeifPrimaryGridTiles(grid).has_value());
+  EXPECT_FALSE(HeifPrimaryGridTiles(HeifFile("hvc1", GridData(64, 48, false), true)).has_value());
+  // A turn of the grid's own: its property list gains an irot box.
+  Bytes turned = grid;
+  const std::uint8_t ispe[] = {'i', 's', 'p', 'e'};
+  const auto at = std::search(turned.begin(), turned.end(), std::begin(ispe), std::end(ispe));
+  ASSERT_NE(at, turned.end());
+  std::copy(std::begin("irot"), std::begin("irot") + 4, at);
+  EXPECT_FALSE(HeifPrimaryGridTiles(turned).has_value());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "tests/picture/PictureFixtures.h"
 
 #include <gif_lib.h>
+#include <libheif/heif.h>
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -326,6 +329,252 @@ Bytes EncodeGif(const GifOptions& options) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+Bytes TableProfile(int points) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigInputClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigXYZData);
+  cmsMLU* description = cmsMLUalloc(nullptr, 1);
+  const std::string name = "Table " + std::to_string(points);
+  cmsMLUsetASCII(description, "en", "US", name.c_str());
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+  cmsMLUfree(description);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsStage* table =
+      cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(points), 3, 3, nullptr);
+  cmsStageSampleCLut16bit(
+      table,
+      [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+        static constexpr double kToXyz[3][3] = {
+            {0.5151, 0.2920, 0.1571}, {0.2412, 0.6922, 0.0666}, {-0.0011, 0.0419, 0.7841}};
+        double linear[3];
+        for (int c = 0; c < 3; ++c) {
+          linear[c] = std::pow(in[c] / 65535.0, 2.2);
+        }
+        for (int r = 0; r < 3; ++r) {
+          const double xyz =
+              kToXyz[r][0] * linear[0] + kToXyz[r][1] * linear[1] + kToXyz[r][2] * linear[2];
+          // 16-bit tables hold XYZ scaled to 0 .. 1 + 32767/32768.
+          const double coded = std::clamp(xyz / (1 + 32767.0 / 32768.0), 0.0, 1.0);
+          out[r] = static_cast<cmsUInt16Number>(std::lround(coded * 65535));
+        }
+        return 1;
+      },
+      nullptr, 0);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsPipelineFree(pipeline);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes out(size);
+  cmsSaveProfileToMem(profile, out.data(), &size);
+  cmsCloseProfile(profile);
+  return out;
+}
+
+namespace {
+
+void Put(Bytes& out, std::uint64_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+Bytes Box(const char* type, const Bytes& payload) {
+  Bytes out;
+  Put(out, 8 + payload.size(), 4);
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+Bytes FullBox(const char* type, int version, const Bytes& payload) {
+  Bytes body;
+  Put(body, static_cast<std::uint64_t>(version) << 24, 4);
+  body.insert(body.end(), payload.begin(), payload.end());
+  return Box(type, body);
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// The boxes of `bytes`, each as type and payload, as far as they are whole.
+std::vector<std::pair<std::string, Bytes>> Boxes(const Bytes& bytes, std::size_t from = 0) {
+  std::vector<std::pair<std::string, Bytes>> boxes;
+  std::size_t at = from;
+  while (at + 8 <= bytes.size()) {
+    const std::size_t size = (std::size_t{bytes[at]} << 24) | (std::size_t{bytes[at + 1]} << 16) |
+                             (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (size < 8 || at + size > bytes.size()) {
+      break;
+    }
+    boxes.emplace_back(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                       Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + size)));
+    at += size;
+  }
+  return boxes;
+}
+
+Bytes Find(const std::vector<std::pair<std::string, Bytes>>& boxes, const std::string& type) {
+  for (const auto& [name, payload] : boxes) {
+    if (name == type) {
+      return payload;
+    }
+  }
+  throw std::runtime_error("no " + type + " box");
+  return {};
+}
+
+heif_error AppendTo(heif_context*, const void* data, size_t size, void* out) {
+  auto* bytes = static_cast<Bytes*>(out);
+  bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
+                static_cast<const std::uint8_t*>(data) + size);
+  return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// A tile coded by libheif: its hvcC box and its coded data, which libheif's file
+// of one picture holds in its mdat box alone.
+struct CodedTile {
+  Bytes hvcC;
+  Bytes data;
+};
+
+CodedTile EncodeTile(const QImage& source) {
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code !=
+      heif_error_Ok) {
+    heif_context_free(context);
+    throw std::runtime_error("no HEVC encoder");
+  }
+  heif_encoder_set_lossy_quality(encoder, 90);
+  heif_image* image = nullptr;
+  heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                    &image);
+  heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < rgb.height(); ++y) {
+    std::memcpy(plane + y * stride, rgb.constScanLine(y),
+                static_cast<std::size_t>(3 * rgb.width()));
+  }
+  heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+  heif_writer writer{1, AppendTo};
+  Bytes file;
+  heif_context_write(context, &writer, &file);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  const auto top = Boxes(file);
+  const Bytes meta = Find(top, "meta");
+  const auto iprp = Boxes(Find(Boxes(meta, 4), "iprp"));
+  return {Find(Boxes(Find(iprp, "ipco")), "hvcC"), Find(top, "mdat")};
+}
+
+Bytes Ispe(int width, int height) {
+  Bytes body;
+  Put(body, static_cast<std::uint64_t>(width), 4);
+  Put(body, static_cast<std::uint64_t>(height), 4);
+  return FullBox("ispe", 0, body);
+}
+
+}  // namespace
+
+Bytes HeifGridFile(const std::vector<QImage>& tiles, int columns, int rows, QSize output) {
+  std::vector<CodedTile> coded;
+  for (const QImage& tile : tiles) {
+    coded.push_back(EncodeTile(tile));
+  }
+  const auto count = static_cast<std::uint16_t>(tiles.size());
+  Bytes entries;
+  Put(entries, count + 1u, 2);
+  for (std::uint16_t id = 1; id <= count + 1; ++id) {
+    Bytes infe;
+    Put(infe, id, 2);
+    Put(infe, 0, 2);
+    const char* type = id == 1 ? "grid" : "hvc1";
+    infe.insert(infe.end(), type, type + 4);
+    infe.push_back(0);
+    const Bytes box = FullBox("infe", 2, infe);
+    entries.insert(entries.end(), box.begin(), box.end());
+  }
+  Bytes dimg;
+  Put(dimg, 1, 2);
+  Put(dimg, count, 2);
+  for (std::uint16_t id = 2; id <= count + 1; ++id) {
+    Put(dimg, id, 2);
+  }
+  const Bytes iref = FullBox("iref", 0, Box("dimg", dimg));
+  Bytes gridData = {0, 1, static_cast<std::uint8_t>(rows - 1),
+                    static_cast<std::uint8_t>(columns - 1)};
+  Put(gridData, static_cast<std::uint64_t>(output.width()), 4);
+  Put(gridData, static_cast<std::uint64_t>(output.height()), 4);
+  // Properties: 1 the grid's size, then each tile's hvcC, and 2 + count the tiles' size.
+  Bytes ipco = Ispe(output.width(), output.height());
+  for (const CodedTile& tile : coded) {
+    const Bytes box = Box("hvcC", tile.hvcC);
+    ipco.insert(ipco.end(), box.begin(), box.end());
+  }
+  const Bytes tileSize = Ispe(tiles.front().width(), tiles.front().height());
+  ipco.insert(ipco.end(), tileSize.begin(), tileSize.end());
+  Bytes ipma;
+  Put(ipma, count + 1u, 4);
+  Put(ipma, 1, 2);
+  ipma.push_back(1);
+  ipma.push_back(0x01);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    Put(ipma, i + 2u, 2);
+    ipma.push_back(2);
+    ipma.push_back(static_cast<std::uint8_t>(0x80 | (i + 2)));
+    ipma.push_back(static_cast<std::uint8_t>(count + 2));
+  }
+  const Bytes iprp = Box("iprp", Join({Box("ipco", ipco), FullBox("ipma", 0, ipma)}));
+  Bytes mdat;
+  std::vector<std::size_t> at;
+  for (const CodedTile& tile : coded) {
+    at.push_back(mdat.size());
+    mdat.insert(mdat.end(), tile.data.begin(), tile.data.end());
+  }
+  const auto build = [&](std::uint64_t mdatAt) {
+    Bytes iloc = {0x44, 0x00};
+    Put(iloc, count + 1u, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, 1, 2);  // in idat
+    Put(iloc, 0, 2);
+    Put(iloc, 1, 2);
+    Put(iloc, 0, 4);
+    Put(iloc, gridData.size(), 4);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      Put(iloc, i + 2u, 2);
+      Put(iloc, 0, 2);
+      Put(iloc, 0, 2);
+      Put(iloc, 1, 2);
+      Put(iloc, mdatAt + at[i], 4);
+      Put(iloc, coded[i].data.size(), 4);
+    }
+    const Bytes meta = FullBox("meta", 0,
+                               Join({FullBox("hdlr", 0, {0, 0, 0, 0, 'p', 'i', 'c', 't', 0, 0, 0,
+                                                         0, 0, 0, 0, 0,   0,   0,   0,   0, 0}),
+                                     FullBox("pitm", 0, {0, 1}), FullBox("iinf", 0, entries), iref,
+                                     FullBox("iloc", 1, iloc), Box("idat", gridData), iprp}));
+    return Join(
+        {Box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'}),
+         meta, Box("mdat", mdat)});
+  };
+  const Bytes sized = build(0);
+  return build(sized.size() - mdat.size());
 }
 
 Bytes EncodeWebp(const QImage& image, bool lossless) {

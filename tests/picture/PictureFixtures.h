@@ -98,6 +98,11 @@ struct GifOptions {
 };
 Bytes EncodeGif(const GifOptions& options);
 
+// A HEIF file whose primary picture is a grid of `columns` x `rows` HEVC tiles, cut
+// to (or, past the tiles, spread to) `output`; the tiles' pictures are `tiles`, row
+// by row, all of one size. The grid's data lies in idat, the tiles' in mdat.
+Bytes HeifGridFile(const std::vector<QImage>& tiles, int columns, int rows, QSize output);
+
 // A WebP file of `image` (any format), lossy at quality 80 or lossless, with its
 // alpha channel when it has one.
 Bytes EncodeWebp(const QImage& image, bool lossless);
@@ -160,6 +165,11 @@ Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile, int chunks = 1, in
 
 // The fewest chunks of at most `chunkBytes` that WithIccProfile splits `profile` in.
 int IccChunksOf(const Bytes& profile, std::size_t chunkBytes);
+
+// An RGB profile whose only way to the connection space is a lookup table of
+// `points` a side (a version 2 lut16, as printer and scanner profiles carry): wide
+// primaries and a 2.2 gamma, sampled into the table.
+Bytes TableProfile(int points);
 
 // An RGB profile of the given primaries and D65 white, with one gamma curve for all
 // three channels, as Little CMS writes it.
