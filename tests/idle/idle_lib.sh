@@ -76,12 +76,15 @@ expect_show_after() {
 }
 
 # Runs the input command "$@" until the show has ended, and sets LAST_INPUT
-# to now_ms taken before the last run. A key may reach a new window only once
+# to now_ms taken before the first run. A key may reach a new window only once
 # the compositor has given it the focus: so input is sent again until it works.
+# Whether a repeated key that reached no window counts as activity is the
+# compositor's choice, so only the first is sure to: the next show may come no
+# sooner than the idle time after it.
 end_show_by_input() {
   local tries
+  LAST_INPUT=$(now_ms)
   for tries in 1 2 3 4 5 6 7 8 9 10; do
-    LAST_INPUT=$(now_ms)
     "$@" || true
     wait_until 2 no_show && return 0
   done
