@@ -1,66 +1,71 @@
-# `cpack -G DEB` makes orvalo_<version>_<arch>.deb: the installed files under /usr,
-# the control fields a Debian archive needs, and dependencies on the shared
-# libraries' packages (from dpkg-shlibdeps) and on the data the program opens by
-# path (the MIDI sound font and the design fonts' faces).
+# The Debian package that debian/ describes, made by dpkg-buildpackage from the
+# tree as built: every file the CMake installation puts in place and nothing
+# else, no maintainer scripts, the control fields a Debian archive needs,
+# dependencies on the shared libraries' packages and on what the program loads or
+# opens at run time, and no error or warning from lintian.
+#
+# The packaging runs on a copy of debian/ whose rules take the files from
+# `cmake --install` of $ORVALO_BUILD_DIR instead of configuring and building
+# the sources again; every other step is the real rules' own.
 set -euo pipefail
 source "$ORVALO_SOURCE_DIR/tests/desktop/staging.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-config=$ORVALO_BUILD_DIR/CPackConfig.cmake
-[ -f "$config" ] || desktop_fail "no CPackConfig.cmake in $ORVALO_BUILD_DIR"
-# A value that the configuration sets, e.g. CPACK_PACKAGE_VERSION.
-config_value() {
-  sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$config" | tail -n 1
-}
-version=$(config_value CPACK_PACKAGE_VERSION)
-arch=$(dpkg --print-architecture)
-# The DEB generator's prefix, unless the configuration names another.
-prefix=$(config_value CPACK_PACKAGING_INSTALL_PREFIX)
-prefix=${prefix:-/usr}
-[ "$prefix" = /usr ] || desktop_fail "the package installs under '$prefix', not /usr"
+src=$tmp/src
+mkdir -p "$src"
+cp -a "$ORVALO_SOURCE_DIR/debian" "$src/"
+mv "$src/debian/rules" "$src/debian/rules.real"
+cat >"$src/debian/rules" <<RULES
+#!/usr/bin/make -f
+include debian/rules.real
 
-# cpack's usual run builds the whole tree first (its preinstall step), which is
-# not a test's business: the same install script runs here on the tree as built,
-# with the package's prefix. Stripping is all that differs.
-if ! cpack --config "$config" -G DEB -B "$tmp/out" \
-  -D CPACK_INSTALL_CMAKE_PROJECTS= \
-  -D CPACK_INSTALL_SCRIPTS="$ORVALO_BUILD_DIR/cmake_install.cmake" \
-  -D CPACK_INSTALL_PREFIX="$prefix" >"$tmp/cpack.log" 2>&1; then
-  cat "$tmp/cpack.log" >&2
-  desktop_fail "cpack failed"
+override_dh_auto_clean override_dh_auto_configure override_dh_auto_build override_dh_auto_test:
+
+override_dh_auto_install:
+	DESTDIR=\$(CURDIR)/debian/orvalo cmake --install "$ORVALO_BUILD_DIR" --prefix /usr
+RULES
+chmod +x "$src/debian/rules"
+if ! (cd "$src" && dpkg-buildpackage -us -uc -b -d >"$tmp/build.log" 2>&1); then
+  tail -n 40 "$tmp/build.log" >&2
+  desktop_fail "dpkg-buildpackage failed"
 fi
-deb=$tmp/out/orvalo_${version}_${arch}.deb
-[ -f "$deb" ] || desktop_fail "no $(basename "$deb"); made: $(ls "$tmp/out")"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ORVALO_BUILD_DIR/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+deb=$tmp/orvalo_${version}_${arch}.deb
+[ -f "$deb" ] || desktop_fail "no $(basename "$deb"); made: $(ls "$tmp")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = orvalo ] || desktop_fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || desktop_fail "Version is '$(field Version)'"
+[ "$(field Version)" = "$version" ] || desktop_fail "Version is '$(field Version)', not the project's $version"
 [ "$(field Architecture)" = "$arch" ] || desktop_fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Section)" ] || desktop_fail "no Section"
-[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
-  desktop_fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+maintainer=$(field Maintainer)
+[[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\.[a-z]+\>$ ]] ||
+  desktop_fail "Maintainer '$maintainer' is not 'Name <address>' with a domain"
+[[ $maintainer != *@localhost* ]] || desktop_fail "Maintainer '$maintainer' has no real mail host"
+[[ $(field Homepage) == https://* ]] || desktop_fail "Homepage '$(field Homepage)' is no https address"
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 2 ] || desktop_fail "no long description"
-[[ $description == *"orvalo /S"* ]] || desktop_fail "the description does not say how to start it"
-# Each sentence ends with its full stop, the one before the settings' too.
-[[ $description == *'host. `orvalo /C` opens its'* ]] ||
-  desktop_fail "the description runs two sentences together: $description"
+for phrase in "orvalo /S" "orvalo /C" JPEG PNG WebP HEIC AVIF GIF BMP WAV MIDI MP3 FLAC "Ogg" Opus; do
+  [[ $description == *"$phrase"* ]] || desktop_fail "the description does not name $phrase: $description"
+done
 [ "$(field Recommends)" = qt6-wayland ] ||
   desktop_fail "Recommends is '$(field Recommends)', not Qt's Wayland plugin"
 
 # Depends as a set of package names, alternatives included.
 depends=$(field Depends)
 names=" $(sed 's/(.*)//; s/^ *//; s/ *$//' <<<"${depends//[,|]/$'\n'}" | tr '\n' ' ') "
-for name in libqt6widgets6 libsdl2-mixer-2.0-0 libjpeg62-turbo libc6 \
-  timgm6mb-soundfont fonts-liberation2 fonts-wine; do
-  [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
-done
-# The picture libraries, and libheif's decoders, which it loads at run time and
-# dpkg-shlibdeps cannot see.
-for name in libwebp7 libheif1 libgif7 liblcms2-2 libheif-plugin-libde265 libheif-plugin-dav1d; do
-  [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name: $depends"
+# The libraries the program and its sound module link (from dpkg-shlibdeps), the
+# data it opens by path (the MIDI sound font, the design fonts' faces), and
+# libheif's decoders, which it loads at run time.
+for name in libqt6widgets6 libsdl2-mixer-2.0-0 libjpeg62-turbo libc6 libwebp7 libheif1 libgif7 \
+  liblcms2-2 timgm6mb-soundfont fonts-liberation2 fonts-wine libheif-plugin-libde265 \
+  libheif-plugin-dav1d; do
+  # A library renamed by a release (libqt6widgets6t64) counts as its name.
+  [[ $names == *" $name "* || $names == *" ${name}t64 "* ]] || desktop_fail "Depends lacks $name: $depends"
 done
 # FluidSynth, where this release's SDL_mixer only recommends it (it loads it at
 # run time, which dpkg-shlibdeps cannot see).
@@ -70,23 +75,34 @@ for name in $(dpkg-query -W -f='${Recommends}' libsdl2-mixer-2.0-0 2>/dev/null |
 done
 [[ $depends != *-dev* ]] || desktop_fail "Depends names a development package: $depends"
 
-# The files, their modes and owners: the same tree as a plain installation.
+# No maintainer scripts, and no trigger: the sound module is private to the
+# program, so nothing asks for ldconfig.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | tr '\n' ' ')
+[ "$control" = "./control ./md5sums " ] || desktop_fail "control members: $control"
+
+# The files: exactly those of a plain installation with the prefix /usr, with
+# their modes, owned by root, plus the package's own copyright and changelog.
+install_staged "$tmp/plain" /usr
+expected=$( (
+  cd "$tmp/plain" && find . \( -type f -o -type l \) -printf '%M %p\n'
+  echo "-rw-r--r-- ./usr/share/doc/orvalo/copyright"
+  echo "-rw-r--r-- ./usr/share/doc/orvalo/changelog.gz"
+) | sed 's/^l[rwx-]*/lrwxrwxrwx/' | sort)
 listing=$(dpkg-deb -c "$deb")
-files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | sort)
-expected="-rw-r--r-- root/root ./usr/share/applications/orvalo.desktop
--rw-r--r-- root/root ./usr/share/applications/screensavers/orvalo.desktop
--rw-r--r-- root/root ./usr/share/xscreensaver/config/orvalo.xml
--rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/orvalo.png
--rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/orvalo.png
--rw-r--r-- root/root ./usr/share/man/man6/orvalo.6.gz
--rwxr-xr-x root/root ./usr/bin/orvalo
--rwxr-xr-x root/root ./usr/libexec/orvalo/orvalo-saver
-lrwxrwxrwx root/root ./usr/libexec/xscreensaver/orvalo
--rw-r--r-- root/root ./usr/$(install_libdir)/orvalo/orvalo-sound.so"
-[ "$files" = "$(sort <<<"$expected")" ] ||
-  desktop_fail "package files:"$'\n'"$files"$'\n'"expected:"$'\n'"$expected"
-bad_dirs=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' <<<"$listing")
-[ -z "$bad_dirs" ] || desktop_fail "folders not 755 root/root: $bad_dirs"
+files=$(awk '$1 !~ /^d/ { print $1, $6 }' <<<"$listing" | sort)
+[ "$files" = "$expected" ] || desktop_fail "package files differ from the installation:"$'\n'"$(
+  diff <(echo "$expected") <(echo "$files") || true)"
+owners=$(awk '$2 != "root/root"' <<<"$listing")
+[ -z "$owners" ] || desktop_fail "not owned by root: $owners"
+bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' <<<"$listing")
+[ -z "$bad_dirs" ] || desktop_fail "folders not 755: $bad_dirs"
+
+# lintian: no error and no warning; overrides need their reason in the file.
+lintian --fail-on error,warning "$tmp"/orvalo_*.changes >"$tmp/lintian.log" 2>&1 || {
+  cat "$tmp/lintian.log" >&2
+  desktop_fail "lintian reports errors or warnings"
+}
+! grep '^[EW]: ' "$tmp/lintian.log" >&2 || desktop_fail "lintian reports errors or warnings"
 
 # apt accepts the package: every dependency names a package it knows and can
 # satisfy (a simulation; nothing is installed or fetched).
