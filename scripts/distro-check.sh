@@ -143,7 +143,9 @@ apt-get update -qq
 # What the check itself uses, installed first so that the package's purge is seen alone.
 apt-get install -y -qq --no-install-recommends xvfb xauth man-db >/dev/null
 mkdir -p /root/orvalo
-(cd /root/orvalo && bash -ex /root/install-line.sh)
+cat /root/install-line.sh
+(cd /root/orvalo && bash -e /root/install-line.sh) >/root/install-line.log 2>&1 ||
+  { tail -n 40 /root/install-line.log >&2; fail "the README's install line"; }
 dpkg-query -W -f='${Depends}\n' orvalo
 man -P cat 6 orvalo | grep 'orvalo /S' >/dev/null || fail "man 6 orvalo does not show the manual page"
 
@@ -233,7 +235,8 @@ case "$mode" in
     echo "$apt_quiet" >"$root/etc/apt/apt.conf.d/90orvalo-check"
     in_root "$root" 'set -e
       export DEBIAN_FRONTEND=noninteractive DEB_BUILD_OPTIONS=parallel=$CMAKE_BUILD_PARALLEL_LEVEL
-      apt-get update -qq && apt-get install -qq lintian >/dev/null
+      { apt-get update -qq && apt-get install -qq lintian; } >/root/lintian-install.log 2>&1 ||
+        { cat /root/lintian-install.log; exit 1; }
       cd /root/orvalo
       bash -ex /root/build-lines.sh >/root/build-lines.log 2>&1 || { tail -n 40 /root/build-lines.log; exit 1; }
       echo "== lintian $(lintian --version | sed "s/^Lintian v//") on $(ls /root/orvalo_*.changes)"
