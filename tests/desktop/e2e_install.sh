@@ -18,6 +18,7 @@ expected_files="755 bin/orvalo
 644 share/xscreensaver/config/orvalo.xml
 644 share/icons/hicolor/16x16/apps/orvalo.png
 644 share/icons/hicolor/32x32/apps/orvalo.png
+644 share/icons/hicolor/64x64/apps/orvalo.png
 644 share/man/man6/orvalo.6.gz"
 
 # The host script finds the program beside its own folder under any prefix, also
@@ -112,7 +113,7 @@ unknown=$(comm -23 <(xml_form "$hack") <(xml_form "$host_config"/*.xml))
   desktop_fail "the hack's description does not say how to open the settings"
 
 # The icons: PNG pictures of their folder's size in at most 16 colours.
-for size in 16 32; do
+for size in 16 32 64; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/orvalo.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] ||
     desktop_fail "$icon: $(file -b "$icon")"
