@@ -20,7 +20,7 @@ while read -r issue; do
   grep -qxF "${issue#*: }" <<<"$accepted_infos" ||
     desktop_fail "appstreamcli: $issue"
 done < <(sed -n 's/^ *\([EWI]\): [^ ]*:[0-9~]*: /\1: /p' <<<"$report")
-[ "$(xmllint --xpath 'string(/component/launchable[@type="desktop-id"])' "$listing")" = orvalo.desktop ] ||
+[ "$(xmllint --xpath 'string(/component/launchable[@type="desktop-id"])' "$listing")" = org.orvalo_screensaver.orvalo.desktop ] ||
   desktop_fail "the AppStream listing does not launch the menu entry"
 # Its screenshots are the pictures in docs/, at their real size, under the
 # project's https address.
@@ -39,5 +39,23 @@ for i in $(seq "$shots"); do
   size="$(xmllint --xpath "string($image/@width)" "$listing") x $(xmllint --xpath "string($image/@height)" "$listing")"
   [[ $(file -b "$picture") == "PNG image data, $size,"* ]] ||
     desktop_fail "the screenshot $url is listed as $size: $(file -b "$picture")"
+done
+
+# What a software centre gets: the catalog that appstreamcli compose makes of the
+# tree, as a distribution's archive does. A component without a valid category
+# (one from the menu entry) or without an icon of at least 64 x 64 is left out of
+# it, and so is never listed.
+report=$(appstreamcli compose --no-net --no-color --print-report=full --result-root="$tmp/catalog" \
+  --origin=orvalo "$tmp/root" 2>&1) || desktop_fail "appstreamcli compose fails: $report"
+! grep -E '^ *[EW]: ' <<<"$report" >&2 || desktop_fail "appstreamcli compose: $report"
+catalog=$tmp/catalog/usr/share/swcatalog/xml/orvalo.xml.gz
+[ -f "$catalog" ] || desktop_fail "appstreamcli compose made no catalog: $report"
+zcat "$catalog" >"$tmp/catalog.xml"
+component="/components/component[id='org.orvalo_screensaver.orvalo']"
+[ "$(xmllint --xpath "count($component)" "$tmp/catalog.xml")" = 1 ] ||
+  desktop_fail "the catalog leaves the program out: $report"
+for wanted in "$component/categories/category" "$component/icon[@type='cached'][@width='64']"; do
+  [ "$(xmllint --xpath "count($wanted)" "$tmp/catalog.xml")" -ge 1 ] ||
+    desktop_fail "the catalog has no $wanted"
 done
 echo ok

@@ -12,7 +12,7 @@ expected_files="755 bin/orvalo
 755 libexec/orvalo/orvalo-saver
 777 libexec/xscreensaver/orvalo
 644 $(install_libdir)/orvalo/orvalo-sound.so
-644 share/applications/orvalo.desktop
+644 share/applications/org.orvalo_screensaver.orvalo.desktop
 644 share/metainfo/org.orvalo_screensaver.orvalo.metainfo.xml
 644 share/applications/screensavers/orvalo.desktop
 644 share/xscreensaver/config/orvalo.xml
@@ -60,7 +60,7 @@ usr=$tmp/root-_usr/usr
 
 # The menu entry: valid, opens the settings under the program's icon, listed
 # with the desktop's settings.
-entry=$usr/share/applications/orvalo.desktop
+entry=$usr/share/applications/org.orvalo_screensaver.orvalo.desktop
 desktop-file-validate "$entry" || desktop_fail "desktop-file-validate rejects the entry"
 [ "$(desktop_key "$entry" Exec)" = "orvalo /C" ] || desktop_fail "Exec is not 'orvalo /C'"
 [ "$(desktop_key "$entry" Icon)" = orvalo ] || desktop_fail "Icon is not orvalo"
