@@ -28,6 +28,14 @@ homepage=$(sed -n 's/^Homepage: //p' "$ORVALO_SOURCE_DIR/debian/control")
 [[ $homepage == https://*/ ]] || desktop_fail "debian/control's Homepage '$homepage' is no https address"
 [ "$(xmllint --xpath 'string(/component/url[@type="homepage"])' "$listing")" = "$homepage" ] ||
   desktop_fail "the AppStream listing's homepage is not debian/control's $homepage"
+# The licence it names is that of debian/copyright's "Files: *", in SPDX's words.
+licence=$(awk '/^Files: \*$/ { files = 1 } files && /^License: / { print $2; exit }' "$ORVALO_SOURCE_DIR/debian/copyright")
+case "$licence" in
+  Expat) spdx=MIT ;;
+  *) desktop_fail "debian/copyright's licence '$licence' has no SPDX name in this test" ;;
+esac
+[ "$(xmllint --xpath 'string(/component/project_license)' "$listing")" = "$spdx" ] ||
+  desktop_fail "the AppStream listing's licence is not debian/copyright's $licence ($spdx)"
 shots=$(xmllint --xpath 'count(//screenshot/image)' "$listing")
 [ "$shots" -ge 2 ] || desktop_fail "the AppStream listing shows $shots screenshots"
 for i in $(seq "$shots"); do
