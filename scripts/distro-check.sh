@@ -14,8 +14,9 @@
 #            (ctest --label-exclude e2e), compiled through ccache with a cache
 #            kept beside the root (CI runs this at every change)
 #   package  the README's package build (`apt-get build-dep` and
-#            `dpkg-buildpackage`, without recommended packages) and lintian,
-#            which must find no error or warning; then, in a second fresh root,
+#            `dpkg-buildpackage`, without recommended packages), the source
+#            package, and lintian, which must find no error or warning in either;
+#            then, in a second fresh root,
 #            the README's `apt-get install` of the package, the manual page, a
 #            slide show that plays a MIDI file on SDL's disk driver, and
 #            `apt-get purge`, which must leave none of the package's files and
@@ -239,7 +240,9 @@ case "$mode" in
         { cat /root/lintian-install.log; exit 1; }
       cd /root/orvalo
       bash -ex /root/build-lines.sh >/root/build-lines.log 2>&1 || { tail -n 40 /root/build-lines.log; exit 1; }
-      echo "== lintian $(lintian --version | sed "s/^Lintian v//") on $(ls /root/orvalo_*.changes)"
+      # The source package too, as a Debian maintainer builds it.
+      dpkg-buildpackage -us -uc -S >/root/source.log 2>&1 || { tail -n 40 /root/source.log; exit 1; }
+      echo "== lintian $(lintian --version | sed "s/^Lintian v//") on" /root/orvalo_*.changes
       status=0
       lintian --fail-on error,warning --display-info /root/orvalo_*.changes >/root/lintian.log 2>&1 ||
         status=$?
