@@ -16,11 +16,10 @@
 #   package  the README's package build (`apt-get build-dep` and
 #            `dpkg-buildpackage`, without recommended packages), the source
 #            package, and lintian, which must find no error or warning in either;
-#            then, in a second fresh root,
-#            the README's `apt-get install` of the package, the manual page, a
-#            slide show that plays a MIDI file on SDL's disk driver, and
-#            `apt-get purge`, which must leave none of the package's files and
-#            folders
+#            then, in a second fresh root, the README's `apt-get install` of the
+#            package, the manual page, a slide show that plays a MIDI file on
+#            SDL's disk driver, and `apt-get purge`, which must leave none of the
+#            package's files and folders
 #
 # Uncommitted changes are not tested. Downloaded packages are kept in the cache
 # between runs. Build and test jobs: $CMAKE_BUILD_PARALLEL_LEVEL and
