@@ -46,6 +46,11 @@ maintainer=$(field Maintainer)
 [[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\.[a-z]+\>$ ]] ||
   desktop_fail "Maintainer '$maintainer' is not 'Name <address>' with a domain"
 [[ $maintainer != *@localhost* ]] || desktop_fail "Maintainer '$maintainer' has no real mail host"
+# The address is written in debian/control and in the changelog's signature;
+# an entry signed by anyone else would be a non-maintainer upload.
+signer=$(dpkg-parsechangelog -l "$ORVALO_SOURCE_DIR/debian/changelog" -S Maintainer)
+[ "$signer" = "$maintainer" ] ||
+  desktop_fail "debian/changelog's newest entry is signed by '$signer', not the Maintainer '$maintainer'"
 [[ $(field Homepage) == https://* ]] || desktop_fail "Homepage '$(field Homepage)' is no https address"
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 2 ] || desktop_fail "no long description"
