@@ -102,8 +102,17 @@ owners=$(awk '$2 != "root/root"' <<<"$listing")
 bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' <<<"$listing")
 [ -z "$bad_dirs" ] || desktop_fail "folders not 755: $bad_dirs"
 
-# lintian: no error and no warning; overrides need their reason in the file.
-lintian --fail-on error,warning "$tmp"/orvalo_*.changes >"$tmp/lintian.log" 2>&1 || {
+# lintian: no error and no warning, in the package and in the source package
+# (whose checks read debian/ alone, so a source package of debian/ serves);
+# overrides need their reason in the file.
+mkdir -p "$tmp/source/orvalo"
+cp -a "$ORVALO_SOURCE_DIR/debian" "$tmp/source/orvalo/"
+(cd "$tmp/source" && dpkg-source -b orvalo) >"$tmp/source.log" 2>&1 || {
+  cat "$tmp/source.log" >&2
+  desktop_fail "dpkg-source cannot build the source package"
+}
+lintian --fail-on error,warning "$tmp"/orvalo_*.changes "$tmp/source/orvalo_$version.dsc" \
+  >"$tmp/lintian.log" 2>&1 || {
   cat "$tmp/lintian.log" >&2
   desktop_fail "lintian reports errors or warnings"
 }
