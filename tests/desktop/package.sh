@@ -2,7 +2,8 @@
 # tree as built: every file the CMake installation puts in place and nothing
 # else, no maintainer scripts, the control fields a Debian archive needs,
 # dependencies on the shared libraries' packages and on what the program loads or
-# opens at run time, and no error or warning from lintian.
+# opens at run time, build dependencies that hold what the build uses, and no
+# error or warning from lintian.
 #
 # The packaging runs on a copy of debian/ whose rules take the files from
 # `cmake --install` of $ORVALO_BUILD_DIR instead of configuring and building
@@ -31,6 +32,19 @@ if ! (cd "$src" && dpkg-buildpackage -us -uc -b -d >"$tmp/build.log" 2>&1); then
   tail -n 40 "$tmp/build.log" >&2
   desktop_fail "dpkg-buildpackage failed"
 fi
+
+# What the program builds with, as scripts/setup.sh installs it for a build (the
+# development packages and cmake), is what debian/control builds with: a library
+# added to one and not the other fails the package's build on a fresh machine.
+build_depends=" $(awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") }
+  on && /^[A-Z][A-Za-z-]*:/ && !/^Build-Depends:/ { on = 0 }
+  on' "$ORVALO_SOURCE_DIR/debian/control" | tr ',|' '\n\n' |
+  sed 's/(.*)//; s/\[.*\]//; s/<.*>//; s/^ *//; s/ *$//' | tr '\n' ' ') "
+for name in $(sed -n '/^run_packages=(/,/^)/p' "$ORVALO_SOURCE_DIR/scripts/setup.sh" | tr -s ' ' '\n' |
+  grep -E -- '-dev$|^cmake$'); do
+  [[ $build_depends == *" $name "* ]] ||
+    desktop_fail "debian/control's Build-Depends lack $name, which scripts/setup.sh builds with"
+done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ORVALO_BUILD_DIR/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
