@@ -28,7 +28,10 @@ override_dh_auto_install:
 	DESTDIR=\$(CURDIR)/debian/orvalo cmake --install "$ORVALO_BUILD_DIR" --prefix /usr
 RULES
 chmod +x "$src/debian/rules"
-if ! (cd "$src" && dpkg-buildpackage -us -uc -b -d >"$tmp/build.log" 2>&1); then
+# The test build may carry no debug information (CI's clang build has none):
+# debhelper's automatic debug package is left out, as it would be empty.
+if ! (cd "$src" && DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -us -uc -b -d \
+  >"$tmp/build.log" 2>&1); then
   tail -n 40 "$tmp/build.log" >&2
   desktop_fail "dpkg-buildpackage failed"
 fi
