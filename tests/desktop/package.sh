@@ -36,18 +36,11 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS=noautodbgsym dpkg-buildpackage -us -uc -b -
   desktop_fail "dpkg-buildpackage failed"
 fi
 
-# What the program builds with, as scripts/setup.sh installs it for a build (the
-# development packages and cmake), is what debian/control builds with: a library
-# added to one and not the other fails the package's build on a fresh machine.
+# The names of debian/control's Build-Depends.
 build_depends=" $(awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") }
   on && /^[A-Z][A-Za-z-]*:/ && !/^Build-Depends:/ { on = 0 }
   on' "$ORVALO_SOURCE_DIR/debian/control" | tr ',|' '\n\n' |
   sed 's/(.*)//; s/\[.*\]//; s/<.*>//; s/^ *//; s/ *$//' | tr '\n' ' ') "
-for name in $(sed -n '/^run_packages=(/,/^)/p' "$ORVALO_SOURCE_DIR/scripts/setup.sh" | tr -s ' ' '\n' |
-  grep -E -- '-dev$|^cmake$'); do
-  [[ $build_depends == *" $name "* ]] ||
-    desktop_fail "debian/control's Build-Depends lack $name, which scripts/setup.sh builds with"
-done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ORVALO_BUILD_DIR/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
@@ -96,6 +89,22 @@ for name in $(dpkg-query -W -f='${Recommends}' libsdl2-mixer-2.0-0 2>/dev/null |
   [[ $names == *" $name "* ]] || desktop_fail "Depends lacks $name, which SDL_mixer loads: $depends"
 done
 [[ $depends != *-dev* ]] || desktop_fail "Depends names a development package: $depends"
+
+# What scripts/setup.sh installs to build and run the program is what the package
+# builds with or brings: each name is in Build-Depends, Depends or Recommends, or
+# comes with what they name (the compiler and make with build-essential, which
+# every build has; pkg-config with pkgconf). A library added to one and not the
+# other fails the package's build, or its run, on a fresh machine.
+recommends=" $(field Recommends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | tr '\n' ' ') "
+for name in $(sed -n '/^run_packages=(/,/^)/p' "$ORVALO_SOURCE_DIR/scripts/setup.sh" |
+  tr -s ' ' '\n' | grep -v -e '^run_packages=($' -e '^)$'); do
+  case "$name" in
+    g++ | make) continue ;;
+    pkg-config) name=pkgconf ;;
+  esac
+  [[ $build_depends$names$recommends == *" $name "* ]] ||
+    desktop_fail "scripts/setup.sh installs $name, which debian/control neither builds with nor brings"
+done
 
 # No maintainer scripts, and no trigger: the sound module is private to the
 # program, so nothing asks for ldconfig.
