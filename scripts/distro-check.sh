@@ -222,15 +222,15 @@ case "$mode" in
     sed -n '/^## Installing/,/^## /p' "$here/README.md" |
       awk '/^```sh/ { block = ""; inside = 1; next }
            /^```/ { if (block ~ /dpkg-buildpackage/) printf "%s", block; inside = 0; next }
-           inside { block = block $0 "\n" }' | sed 's/^sudo //; s/ *#.*//' >"$work/package-lines.sh"
-    grep -v 'apt-get install' "$work/package-lines.sh" >"$root/root/build-lines.sh"
-    grep 'apt-get install' "$work/package-lines.sh" >"$work/install-line.sh" || true
+           inside { block = block $0 "\n" }' | sed 's/^sudo //; s/ *#.*//' >"$root/root/package-lines.sh"
+    grep -v 'apt-get install' "$root/root/package-lines.sh" >"$root/root/build-lines.sh"
+    grep 'apt-get install' "$root/root/package-lines.sh" >"$root/root/install-line.sh" || true
     if ! grep dpkg-buildpackage "$root/root/build-lines.sh" >/dev/null ||
-      [ "$(wc -l <"$work/install-line.sh")" != 1 ]; then
+      [ "$(wc -l <"$root/root/install-line.sh")" != 1 ]; then
       echo "README.md's Installing lacks the package build or its one install line" >&2
       exit 1
     fi
-    cat "$work/package-lines.sh"
+    cat "$root/root/package-lines.sh"
     apt_quiet='APT::Get::Assume-Yes "true"; APT::Install-Recommends "false";'
     echo "$apt_quiet" >"$root/etc/apt/apt.conf.d/90orvalo-check"
     in_root "$root" 'set -e
@@ -252,7 +252,7 @@ case "$mode" in
     target=$(fresh_root install)
     roots+=("$target")
     cp "${debs[@]}" "$target/root/"
-    cp "$work/install-line.sh" "$target/root/"
+    cp "$root/root/install-line.sh" "$target/root/"
     echo "$apt_quiet" >"$target/etc/apt/apt.conf.d/90orvalo-check"
     echo "== installing $(basename "${debs[0]}") in a second fresh $suite root"
     in_root "$target" "$package_check"
