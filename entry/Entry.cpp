@@ -76,7 +76,7 @@ int RunProgram(int argc, char** argv) {
   TApplication application(qtArgc, qtArgv);
   application.SetTitle(QStringLiteral("Orvalo Screensaver"));
   // Docks match the windows to the installed menu entry by this name.
-  QGuiApplication::setDesktopFileName(QStringLiteral("orvalo"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.orvalo_screensaver.orvalo"));
   if (*role == Role::Saver) {
     // Hosts end their savers with a signal: that ends the run as a key press does,
     // also while a box is up, whose own loop would otherwise carry on.

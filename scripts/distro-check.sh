@@ -13,10 +13,13 @@
 #   unit     scripts/setup.sh test and the tests that need no display
 #            (ctest --label-exclude e2e), compiled through ccache with a cache
 #            kept beside the root (CI runs this at every change)
-#   package  the README's package build (a Release build and `cpack -G DEB`); then,
-#            in a second fresh root, `apt-get install ./orvalo_*.deb`, the manual
-#            page, a slide show that plays a MIDI file on SDL's disk driver, and
-#            `apt-get purge`, which must leave none of the package's files
+#   package  the README's package build (`apt-get build-dep` and
+#            `dpkg-buildpackage`, without recommended packages), the source
+#            package, and lintian, which must find no error or warning in either;
+#            then, in a second fresh root, the README's `apt-get install` of the
+#            package, the manual page, a slide show that plays a MIDI file on
+#            SDL's disk driver, and `apt-get purge`, which must leave none of the
+#            package's files and folders
 #
 # Uncommitted changes are not tested. Downloaded packages are kept in the cache
 # between runs. Build and test jobs: $CMAKE_BUILD_PARALLEL_LEVEL and
@@ -126,9 +129,10 @@ in_root() {
     CTEST_PARALLEL_LEVEL="$test_jobs" bash -lc "$script"
 }
 
-# The check of the package in a second fresh root: it installs with apt-get, its
-# manual page shows, its slide show plays a MIDI file on SDL's disk driver, and
-# purging it leaves none of its files.
+# The check of the package in a second fresh root: it installs with the README's
+# apt-get line (/root/install-line.sh, run in /root/orvalo beside the package),
+# its manual page shows, its slide show plays a MIDI file on SDL's disk driver,
+# and purging it leaves none of its files and folders.
 package_check=$(
   cat <<'CHECK'
 set -euo pipefail
@@ -138,8 +142,11 @@ cd /root
 apt-get update -qq
 # What the check itself uses, installed first so that the package's purge is seen alone.
 apt-get install -y -qq --no-install-recommends xvfb xauth man-db >/dev/null
-apt-get install -y ./orvalo_*.deb
-dpkg-deb -f ./orvalo_*.deb Depends
+mkdir -p /root/orvalo
+cat /root/install-line.sh
+(cd /root/orvalo && bash -e /root/install-line.sh) >/root/install-line.log 2>&1 ||
+  { tail -n 40 /root/install-line.log >&2; fail "the README's install line"; }
+dpkg-query -W -f='${Depends}\n' orvalo
 man -P cat 6 orvalo | grep 'orvalo /S' >/dev/null || fail "man 6 orvalo does not show the manual page"
 
 # A 2 x 2 picture and a MIDI file with one note of about a second.
@@ -170,14 +177,20 @@ SHOW
 xvfb-run -a -s '-screen 0 1024x768x24 -noreset' bash /root/show.sh || fail "the slide show"
 echo "orvalo /S played the MIDI file"
 
-files=$(dpkg-query -L orvalo)
+paths=$(dpkg-query -L orvalo)
 apt-get purge -y -qq orvalo >/dev/null
 if dpkg-query -W -f='${Status}\n' orvalo 2>/dev/null | grep -v '^unknown\|not-installed' >/dev/null; then
   fail "the purged package is still known: $(dpkg-query -W -f='${Status}' orvalo)"
 fi
-left=$(while read -r path; do [ -e "$path" ] && [ ! -d "$path" ] && echo "$path"; done <<<"$files" || true)
+# A folder may stay only where another package has it too.
+left=$(while read -r path; do
+  [ "$path" != /. ] || continue
+  if [ -L "$path" ] || [ -e "$path" ]; then
+    [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 || echo "$path"
+  fi
+done <<<"$paths")
 [ -z "$left" ] || fail "purge left: $left"
-echo "apt-get purge left none of the package's files"
+echo "apt-get purge left none of the package's files and folders"
 CHECK
 )
 
@@ -202,20 +215,45 @@ case "$mode" in
       cd build && ctest --output-on-failure --parallel "$CTEST_PARALLEL_LEVEL" --label-exclude e2e'
     ;;
   package)
-    # The README's package lines (the sh blocks of "Installing", without the
-    # install of the package itself), after scripts/run.sh's build has left build/.
-    sed -n '/^## Installing/,/^## /p' "$here/README.md" | sed -n '/^```sh/,/^```/p' |
-      grep -v -e '^```' -e 'apt-get install' | sed 's/^sudo //; s/ *#.*//' >"$root/root/install-lines.sh"
-    cat "$root/root/install-lines.sh"
-    in_root "$root" 'cd /root/orvalo && scripts/setup.sh run >/dev/null &&
-      apt-get install -y --no-install-recommends dpkg-dev file >/dev/null &&
-      { bash -ex /root/install-lines.sh >/root/install-lines.log 2>&1 ||
-        { tail -n 40 /root/install-lines.log; exit 1; }; }'
-    debs=("$root"/root/orvalo/build*/orvalo_*.deb)
+    # The README's package lines: the sh block of "Installing" that runs
+    # dpkg-buildpackage, without its install of the package, which the check in
+    # the second root runs. apt asks nothing and installs no recommended packages,
+    # so that the build sees only what debian/control names.
+    sed -n '/^## Installing/,/^## /p' "$here/README.md" |
+      awk '/^```sh/ { block = ""; inside = 1; next }
+           /^```/ { if (block ~ /dpkg-buildpackage/) printf "%s", block; inside = 0; next }
+           inside { block = block $0 "\n" }' | sed 's/^sudo //; s/ *#.*//' >"$root/root/package-lines.sh"
+    grep -v 'apt-get install' "$root/root/package-lines.sh" >"$root/root/build-lines.sh"
+    grep 'apt-get install' "$root/root/package-lines.sh" >"$root/root/install-line.sh" || true
+    if ! grep dpkg-buildpackage "$root/root/build-lines.sh" >/dev/null ||
+      [ "$(wc -l <"$root/root/install-line.sh")" != 1 ]; then
+      echo "README.md's Installing lacks the package build or its one install line" >&2
+      exit 1
+    fi
+    cat "$root/root/package-lines.sh"
+    apt_quiet='APT::Get::Assume-Yes "true"; APT::Install-Recommends "false";'
+    echo "$apt_quiet" >"$root/etc/apt/apt.conf.d/90orvalo-check"
+    in_root "$root" 'set -e
+      export DEBIAN_FRONTEND=noninteractive DEB_BUILD_OPTIONS=parallel=$CMAKE_BUILD_PARALLEL_LEVEL
+      { apt-get update -qq && apt-get install -qq lintian; } >/root/lintian-install.log 2>&1 ||
+        { cat /root/lintian-install.log; exit 1; }
+      cd /root/orvalo
+      bash -ex /root/build-lines.sh >/root/build-lines.log 2>&1 || { tail -n 40 /root/build-lines.log; exit 1; }
+      # The source package too, as a Debian maintainer builds it.
+      dpkg-buildpackage -us -uc -S >/root/source.log 2>&1 || { tail -n 40 /root/source.log; exit 1; }
+      echo "== lintian $(lintian --version | sed "s/^Lintian v//") on" /root/orvalo_*.changes
+      status=0
+      lintian --fail-on error,warning --display-info /root/orvalo_*.changes >/root/lintian.log 2>&1 ||
+        status=$?
+      grep -v "^running with root privileges" /root/lintian.log || echo "(no tags)"
+      [ "$status" = 0 ] || { echo "lintian found errors or warnings" >&2; exit 1; }'
+    debs=("$root"/root/orvalo_*.deb)
     [ -f "${debs[0]}" ] || { echo "no package was made" >&2; exit 1; }
     target=$(fresh_root install)
     roots+=("$target")
-    cp "${debs[0]}" "$target/root/"
+    cp "${debs[@]}" "$target/root/"
+    cp "$root/root/install-line.sh" "$target/root/"
+    echo "$apt_quiet" >"$target/etc/apt/apt.conf.d/90orvalo-check"
     echo "== installing $(basename "${debs[0]}") in a second fresh $suite root"
     in_root "$target" "$package_check"
     ;;

@@ -29,6 +29,7 @@ test_packages=(
   libjpeg-turbo-progs feh stress-ng
   clang clang-format clang-tidy debootstrap
   desktop-file-utils man-db groff-base file dpkg-dev xclip procps libxcb-xtest0-dev
+  debhelper lintian appstream appstream-compose
   openbox xfwm4 dbus-daemon dbus-x11 wmctrl
   x11-xserver-utils libxml2-utils xscreensaver xscreensaver-data mate-screensaver
   sway grim wtype

@@ -12,11 +12,13 @@ expected_files="755 bin/orvalo
 755 libexec/orvalo/orvalo-saver
 777 libexec/xscreensaver/orvalo
 644 $(install_libdir)/orvalo/orvalo-sound.so
-644 share/applications/orvalo.desktop
+644 share/applications/org.orvalo_screensaver.orvalo.desktop
+644 share/metainfo/org.orvalo_screensaver.orvalo.metainfo.xml
 644 share/applications/screensavers/orvalo.desktop
 644 share/xscreensaver/config/orvalo.xml
 644 share/icons/hicolor/16x16/apps/orvalo.png
 644 share/icons/hicolor/32x32/apps/orvalo.png
+644 share/icons/hicolor/64x64/apps/orvalo.png
 644 share/man/man6/orvalo.6.gz"
 
 # The host script finds the program beside its own folder under any prefix, also
@@ -58,7 +60,7 @@ usr=$tmp/root-_usr/usr
 
 # The menu entry: valid, opens the settings under the program's icon, listed
 # with the desktop's settings.
-entry=$usr/share/applications/orvalo.desktop
+entry=$usr/share/applications/org.orvalo_screensaver.orvalo.desktop
 desktop-file-validate "$entry" || desktop_fail "desktop-file-validate rejects the entry"
 [ "$(desktop_key "$entry" Exec)" = "orvalo /C" ] || desktop_fail "Exec is not 'orvalo /C'"
 [ "$(desktop_key "$entry" Icon)" = orvalo ] || desktop_fail "Icon is not orvalo"
@@ -111,7 +113,7 @@ unknown=$(comm -23 <(xml_form "$hack") <(xml_form "$host_config"/*.xml))
   desktop_fail "the hack's description does not say how to open the settings"
 
 # The icons: PNG pictures of their folder's size in at most 16 colours.
-for size in 16 32; do
+for size in 16 32 64; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/orvalo.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] ||
     desktop_fail "$icon: $(file -b "$icon")"

@@ -35,7 +35,7 @@ kill -TERM "$saver"
 expect_exit_zero "$saver" 3
 
 # The menu entry's command, with the program found where the entry is installed.
-command=$(desktop_key "$usr/share/applications/orvalo.desktop" Exec)
+command=$(desktop_key "$usr/share/applications/org.orvalo_screensaver.orvalo.desktop" Exec)
 ORVALO=$usr/bin/${command%% *}
 # shellcheck disable=SC2086  # the entry's arguments, split as the desktop splits them
 start_orvalo ${command#* }
