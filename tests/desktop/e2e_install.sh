@@ -9,6 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Every file below the prefix, with its mode.
 expected_files="755 bin/orvalo
+755 bin/orvalo-idle
 755 libexec/orvalo/orvalo-saver
 777 libexec/xscreensaver/orvalo
 644 $(install_libdir)/orvalo/orvalo-sound.so
@@ -19,7 +20,8 @@ expected_files="755 bin/orvalo
 644 share/icons/hicolor/16x16/apps/orvalo.png
 644 share/icons/hicolor/32x32/apps/orvalo.png
 644 share/icons/hicolor/64x64/apps/orvalo.png
-644 share/man/man6/orvalo.6.gz"
+644 share/man/man6/orvalo.6.gz
+644 share/orvalo/orvalo-idle.desktop"
 
 # The host script finds the program beside its own folder under any prefix, also
 # when started through a symbolic link (as a user's ~/.local/bin or a host's
