@@ -36,6 +36,9 @@ E2E_PIDS+=($!)
 wait_until 20 test -S "$runtime/wayland-orvalo" ||
   idle_skip "KWin does not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
 key() { in_session "$IDLE_HELPER" kwin-key; }
+# KWin times idleness with Qt's coarse timers, which may fire up to 5 % early:
+# the compositor's idea of the idle time is what the show follows.
+IDLE_EARLY_MS=$((IDLE_S * 1000 / 20))
 
 mark=$(now_ms)
 key

@@ -70,7 +70,7 @@ expect_show_after() {
     sleep 0.05
   done
   after=$(($(now_ms) - since))
-  [ $after -ge $((IDLE_S * 1000)) ] ||
+  [ $after -ge $((IDLE_S * 1000 - ${IDLE_EARLY_MS:-0})) ] ||
     e2e_fail "the show started $after ms after the last input, sooner than $IDLE_S s"
   e2e_log "the show started $after ms after the last input"
 }
