@@ -20,6 +20,7 @@ expected_files="755 bin/orvalo
 644 share/icons/hicolor/16x16/apps/orvalo.png
 644 share/icons/hicolor/32x32/apps/orvalo.png
 644 share/icons/hicolor/64x64/apps/orvalo.png
+644 share/man/man1/orvalo-idle.1.gz
 644 share/man/man6/orvalo.6.gz
 644 share/orvalo/orvalo-idle.desktop"
 
@@ -123,16 +124,21 @@ for size in 16 32 64; do
   [ "$colours" -le 16 ] || desktop_fail "$icon has $colours colours"
 done
 
-# The manual page: compressed, indexed by mandb, rendered without a warning, and
-# naming what users look for in it.
+# The manual pages: compressed, indexed by mandb and rendered without a warning;
+# the saver's names what users look for in it.
+while IFS='|' read -r page name; do
+  gzip -t "$page" || desktop_fail "$page is not gzip data"
+  [ "$(lexgrog "$page" 2>&1)" = "$page: \"$name\"" ] ||
+    desktop_fail "mandb reads no NAME line: $(lexgrog "$page" 2>&1)"
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || desktop_fail "man warns on $page: $warnings"
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || desktop_fail "groff warns on $page: $warnings"
+done <<EOF2
+$usr/share/man/man6/orvalo.6.gz|orvalo - slide show of your own pictures and sounds, as a screen saver
+$usr/share/man/man1/orvalo-idle.1.gz|orvalo-idle - start the Orvalo slide show when the session is idle
+EOF2
 page=$usr/share/man/man6/orvalo.6.gz
-gzip -t "$page" || desktop_fail "the manual page is not gzip data"
-[ "$(lexgrog "$page" 2>&1)" = "$page: \"orvalo - slide show of your own pictures and sounds, as a screen saver\"" ] ||
-  desktop_fail "mandb reads no NAME line: $(lexgrog "$page" 2>&1)"
-warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || desktop_fail "man warns: $warnings"
-warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
-[ -z "$warnings" ] || desktop_fail "groff warns: $warnings"
 # Wide enough that no word is broken at a line's end.
 text=$(MANWIDTH=400 man -l "$page" 2>/dev/null)
 # shellcheck disable=SC2088  # the page's text, tildes and all
