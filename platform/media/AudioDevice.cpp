@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -133,6 +135,18 @@ class SynthFontCheck {
 };
 
 struct AudioDevice {
+  AudioDevice() = default;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice() { FinishClosing(); }
+
+  // Waits for the last device's close, when one is under way.
+  void FinishClosing() {
+    if (closing.joinable()) {
+      closing.join();
+    }
+  }
+
   bool open = false;
   bool fontsSet = false;
   // The fonts in use as the user named them, for error texts.
@@ -140,6 +154,11 @@ struct AudioDevice {
   // Their checked descriptors, open for as long as SDL_mixer may load a MIDI file.
   std::vector<RegularFile> fontFiles;
   bool midiPrepared = false;
+  // Closing a device waits for its audio thread, which waits out the buffer it is
+  // playing: on a thread of its own, so that nothing else waits for it. The next
+  // open waits for it first; a process that ends meanwhile leaves the device to
+  // its end, which frees it.
+  std::thread closing;
 };
 
 AudioDevice& Device() {
@@ -159,6 +178,7 @@ void OpenAudioDevice(void (*hook)()) {
   if (device.open) {
     return;
   }
+  device.FinishClosing();
   // Hints are set before the device's thread starts, which reads them unlocked.
   // Otherwise SDL takes over SIGINT and SIGTERM, and the saver ignores them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -187,14 +207,25 @@ void CloseAudioDevice() {
     return;
   }
   Mix_HookMusicFinished(nullptr);
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Silent at once: what is still in the buffers is not heard.
+  Mix_HaltMusic();
+  SDL_PauseAudio(1);
+  Mix_SetSoundFonts(nullptr);
   device.open = false;
   device.fontsSet = false;  // the next device reads the user's choice again
   device.fonts.clear();
-  device.fontFiles.clear();
-  Mix_SetSoundFonts(nullptr);
   device.midiPrepared = false;
+  // Every music is freed by now: nothing loads a font any more.
+  device.fontFiles.clear();
+  const auto close = [] {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  };
+  try {
+    device.closing = std::thread(close);
+  } catch (const std::system_error&) {
+    close();  // no thread to be had: the close waits here
+  }
 }
 
 bool SetSoundFonts() {

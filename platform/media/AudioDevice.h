@@ -13,6 +13,9 @@ namespace orvalo {
 // when it cannot be opened.
 void OpenAudioDevice(void (*hook)());
 // Closes the device when it is open; the next one reads the sound-font choice again.
+// The sound stops at once; the close itself, which waits out the buffers the
+// device plays, goes on beside the caller (the next OpenAudioDevice waits for it),
+// so that a process ending now does not wait.
 void CloseAudioDevice();
 
 // Hands SDL_mixer the sound fonts once per device: each font SDL_SOUNDFONTS names,

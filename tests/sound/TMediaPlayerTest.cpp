@@ -247,6 +247,28 @@ TEST_F(PlayerTest, DestroyingThePlayerSilencesItAndNeverCallsBack) {
   }
 }
 
+// The last player's going closes the device beside the caller; a player made
+// right after opens a device of its own once that close is done, and is heard.
+TEST_F(PlayerTest, ADeviceClosedWhilePlayingOpensAgainAtOnceAndPlays) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    OpenFile(Make("long.wav", SineWav(4000)));
+    player_->Play();
+    ASSERT_TRUE(SpinUntil([&] { return PeakSample(Output()) > kAudiblePeak; }, kLoadedMachineMs));
+    player_.reset();
+    // The next device writes a file of its own.
+    const std::string next = dir_.File("output-" + std::to_string(round) + ".raw");
+    setenv("SDL_DISKAUDIOFILE", next.c_str(), 1);
+    notifyTimes_.clear();
+    player_ = MakePlayer(notifyTimes_);
+    OpenFile(Make("short.wav", SineWav(300)));
+    player_->Play();
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 1300 + kLoadedMachineMs));
+    EXPECT_GT(PeakSample(ReadFile(next)), kAudiblePeak);
+    outputPath_ = next;
+  }
+}
+
 TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
   // SDL has one music stream per process.
   OpenFile(Make("a.wav", SineWav(4000)));
