@@ -2,7 +2,7 @@
 # file-shaped home, a missing, relative or dangling configuration folder, a
 # settings file that links nowhere, to a folder or to another user's file. In
 # each the run adds nothing to the tree but the allowed leaves (the configuration
-# folder below a home of the user's own, the settings file and its lock there),
+# folder below a home of the user's own and the settings file there),
 # a refused write says "Unable to write to <file>" in a box and the log, and the
 # show still runs. A font folder without a cache makes the font configuration
 # write one, which it would put below $HOME.
@@ -87,9 +87,9 @@ $allowed"
 cleanup_world() { chmod -R u+w "$world"; find "$world" -mindepth 1 -delete; }
 
 mkdir -m 700 "$world/home"
+# The lock of the settings file's writers goes at the end of the run.
 config_leaf="home/.config d root
-home/.config/orvalo23.ini f root
-home/.config/orvalo23.ini.lock f root"
+home/.config/orvalo23.ini f root"
 run_case "an ordinary home" root "$world/home/.config/orvalo23.ini" "$config_leaf" \
   HOME="$world/home"
 cleanup_world
