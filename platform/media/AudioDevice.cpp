@@ -17,6 +17,7 @@
 #include "platform/app/Exception.h"
 #include "platform/app/Log.h"
 #include "platform/fs/FileBytes.h"
+#include "platform/media/LibraryMessages.h"
 #include "platform/media/TMediaPlayer.h"
 
 namespace orvalo {
@@ -104,8 +105,16 @@ class SynthFontCheck {
     constexpr int kError = 1;  // FLUID_ERR
     const LogFunction before = setLog_(kError, &Gather, &errors);
     constexpr int kFailed = -1;  // FLUID_FAILED
+    // The libraries FluidSynth tries the font with (libinstpatch) print their own
+    // complaints: they go into the one line too.
+    LibraryMessages printed;
     const bool loaded = loadFont_(synth, path.c_str(), 0) != kFailed;
     setLog_(kError, before, nullptr);
+    if (loaded) {
+      printed.Release();
+    } else if (const std::string said = printed.Take(); !said.empty()) {
+      errors = said + (errors.empty() ? "" : "; ") + errors;
+    }
     deleteSynth_(synth);
     deleteSettings_(settings);
     if (loaded) {

@@ -15,6 +15,7 @@
 #include "platform/app/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
+#include "platform/media/LibraryMessages.h"
 #include "platform/media/SoundFile.h"
 #include "platform/media/WaveHeader.h"
 
@@ -252,10 +253,18 @@ void TMediaPlayer::Open() {
                                                        : MUS_NONE;
   // With freesrc SDL_mixer closes the source whether or not the load succeeds.
   SDL_RWops* taken = source.stream.release();
+  // A decoder's own complaint about the file (libmpg123's about a file cut short)
+  // goes into the one line that says the file cannot be played.
+  LibraryMessages printed;
   Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
                                       : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
+  const std::string said = music == nullptr ? printed.Take() : std::string();
+  printed.Release();
   if (music == nullptr) {
     std::string reason = SdlError();
+    if (!said.empty()) {
+      reason += " (" + said + ")";
+    }
     if (kind == SoundKind::Midi) {
       // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
       reason += " (sound font " + SoundFontsInUse() + ")";

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,30 @@ constexpr int kAudiblePeak = 2000;
 // wait for a notification. Waits end as soon as the event comes, so this costs
 // nothing where the machine is idle; only "not before" is a tight bound.
 constexpr int kLoadedMachineMs = 5000;
+
+// What `step` prints on the standard error stream, where the sound libraries
+// print their own complaints beside the program's log.
+std::string PrintedBy(const std::function<void()>& step) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  FILE* caught = std::tmpfile();
+  if (saved < 0 || caught == nullptr || dup2(fileno(caught), STDERR_FILENO) < 0) {
+    ADD_FAILURE() << "cannot redirect the standard error stream";
+    step();
+    return {};
+  }
+  step();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(caught);
+  for (int c = 0; (c = std::fgetc(caught)) != EOF;) {
+    text.push_back(static_cast<char>(c));
+  }
+  std::fclose(caught);
+  return text;
+}
 
 class PlayerTest : public ::testing::Test {
  protected:
@@ -426,10 +452,16 @@ TEST_F(FormatsTest, BrokenFilesOfTheseFormatsFailAtOpenSayingWhy) {
     broken.emplace_back("cut" + extension, good.substr(0, std::min<std::size_t>(good.size(), 40)));
     broken.emplace_back("header-only" + extension, good.substr(0, 4) + std::string(200, '\x55'));
   }
+  // The device, which SDL's disk driver announces on the standard error stream,
+  // opens first.
+  OpenFile(Make("w.wav", SineWav(50)));
   for (const auto& [name, bytes] : broken) {
     SCOPED_TRACE(name);
     const std::string path = Make(name, bytes);
-    const std::string failure = OpenFailure(path);
+    std::string failure;
+    // The decoder's own complaint is part of the failure's one line, not a line
+    // of its own on the standard error stream.
+    EXPECT_EQ(PrintedBy([&] { failure = OpenFailure(path); }), "");
     EXPECT_THAT(failure, HasSubstr(path));
     EXPECT_THAT(failure, HasSubstr("cannot be played"));
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
@@ -740,7 +772,10 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     const LogCapture log;
     player_ = MakePlayer(notifyTimes_);
     notifyTimes_.clear();
-    player_->PrepareMidi();
+    // The font loaders' own complaints are part of the font's one line. (The
+    // device, which SDL's disk driver announces there, opens first.)
+    OpenFile(Make("w.wav", SineWav(50)));
+    EXPECT_EQ(PrintedBy([&] { player_->PrepareMidi(); }), "");
     // Three loads on one device: the fonts are judged once.
     for (int round = 0; round < 3; ++round) {
       if (c.plays) {
