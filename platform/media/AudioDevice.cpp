@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -151,9 +153,8 @@ struct AudioDevice {
 
   // Waits for the last device's close, when one is under way.
   void FinishClosing() {
-    if (closing.joinable()) {
-      closing.join();
-    }
+    std::unique_lock lock(closeMutex);
+    closeDone.wait(lock, [this] { return !closing; });
   }
 
   bool open = false;
@@ -166,8 +167,10 @@ struct AudioDevice {
   // Closing a device waits for its audio thread, which waits out the buffer it is
   // playing: on a thread of its own, so that nothing else waits for it. The next
   // open waits for it first; a process that ends meanwhile leaves the device to
-  // its end, which frees it.
-  std::thread closing;
+  // its end, which frees it. The thread is detached, and says here when it is done.
+  std::mutex closeMutex;
+  std::condition_variable closeDone;
+  bool closing = false;
 };
 
 AudioDevice& Device() {
@@ -226,12 +229,19 @@ void CloseAudioDevice() {
   device.midiPrepared = false;
   // Every music is freed by now: nothing loads a font any more.
   device.fontFiles.clear();
-  const auto close = [] {
+  const auto close = [&device] {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::lock_guard lock(device.closeMutex);
+    device.closing = false;
+    device.closeDone.notify_all();
   };
+  {
+    const std::lock_guard lock(device.closeMutex);
+    device.closing = true;
+  }
   try {
-    device.closing = std::thread(close);
+    std::thread(close).detach();
   } catch (const std::system_error&) {
     close();  // no thread to be had: the close waits here
   }

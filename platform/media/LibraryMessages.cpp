@@ -10,7 +10,7 @@
 namespace orvalo {
 
 LibraryMessages::LibraryMessages() {
-  std::fflush(stderr);
+  static_cast<void>(std::fflush(stderr));
   capture_ = memfd_create("orvalo-library-messages", MFD_CLOEXEC);
   if (capture_ < 0) {
     return;
@@ -34,7 +34,7 @@ std::string LibraryMessages::Finish() {
   if (capture_ < 0) {
     return {};
   }
-  std::fflush(stderr);
+  static_cast<void>(std::fflush(stderr));
   dup2(saved_, STDERR_FILENO);
   close(saved_);
   saved_ = -1;

@@ -158,11 +158,11 @@ void TMediaPlayer::MusicFinished() {
 }
 
 void TMediaPlayer::PostEnded(std::uint64_t request) {
-  QMetaObject::invokeMethod(
-      this, [this, request] { PlayEnded(request); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "PlayEnded", Qt::QueuedConnection,
+                            Q_ARG(quint64, static_cast<quint64>(request)));
 }
 
-void TMediaPlayer::PlayEnded(std::uint64_t request) {
+void TMediaPlayer::PlayEnded(quint64 request) {
   if (request == request_) {
     request_ = 0;  // played to its end
   }
