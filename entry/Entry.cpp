@@ -62,8 +62,9 @@ int RunProgram(int argc, char** argv) {
   ChooseQtRuntimeDirectory();
   KeepLibrariesOutOfMissingHome();
   if (*role == Role::Saver) {
-    // A screen saver leaves nothing running behind it.
+    // A screen saver leaves nothing running behind it, nor anything in /tmp.
     RefuseSessionBusLaunch();
+    KeepQtOutOfSharedTemporaries();
   }
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.
   int qtArgc = 1;
