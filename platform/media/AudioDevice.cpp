@@ -164,6 +164,8 @@ struct AudioDevice {
   // Their checked descriptors, open for as long as SDL_mixer may load a MIDI file.
   std::vector<RegularFile> fontFiles;
   bool midiPrepared = false;
+  // Why none of the fonts asked for can be used, when none can.
+  std::string refusals;
   // Closing a device waits for its audio thread, which waits out the buffer it is
   // playing: on a thread of its own, so that nothing else waits for it. The next
   // open waits for it first; a process that ends meanwhile leaves the device to
@@ -226,6 +228,7 @@ void CloseAudioDevice() {
   device.open = false;
   device.fontsSet = false;  // the next device reads the user's choice again
   device.fonts.clear();
+  device.refusals.clear();
   device.midiPrepared = false;
   // Every music is freed by now: nothing loads a font any more.
   device.fontFiles.clear();
@@ -276,15 +279,18 @@ bool SetSoundFonts() {
     paths = SystemSoundFonts();
   }
   std::string forSynth;
+  // Each font left out, with why: a line each in the log when another font is
+  // used, else the reason that no MIDI file can be played (SoundFontRefusals).
+  std::vector<std::string> refusals;
   for (const std::string& path : paths) {
     RegularFile file(path);
     if (!file.IsOpen()) {
-      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), file.Reason().c_str());
+      refusals.push_back(path + " cannot be used: " + file.Reason());
       continue;
     }
     const std::string name = "/proc/self/fd/" + std::to_string(file.Descriptor());
     if (const std::string refusal = SynthFontCheck::Process().Refusal(name); !refusal.empty()) {
-      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), refusal.c_str());
+      refusals.push_back(path + " cannot be used: " + refusal);
       continue;
     }
     device.fonts += (device.fonts.empty() ? "" : ";") + path;
@@ -294,11 +300,22 @@ bool SetSoundFonts() {
       break;
     }
   }
+  device.refusals.clear();
   if (device.fontFiles.empty()) {
+    for (const std::string& refusal : refusals) {
+      device.refusals += (device.refusals.empty() ? "sound font " : "; sound font ") + refusal;
+    }
     return false;
+  }
+  for (const std::string& refusal : refusals) {
+    qCWarning(lcSound, "Sound font %s", refusal.c_str());
   }
   Mix_SetSoundFonts(forSynth.c_str());
   return true;
+}
+
+const std::string& SoundFontRefusals() {
+  return Device().refusals;
 }
 
 const std::string& SoundFontsInUse() {

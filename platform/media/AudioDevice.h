@@ -21,13 +21,19 @@ void CloseAudioDevice();
 // Hands SDL_mixer the sound fonts once per device: each font SDL_SOUNDFONTS names,
 // else the first of SystemSoundFonts that is usable. A font is usable when it
 // opens without blocking as a regular file and FluidSynth can load it; one that
-// is not is left out with a line in the log. False when none is left.
+// is not is left out, with a line in the log when another is used. False when
+// none is left.
 bool SetSoundFonts();
 // The General MIDI sound fonts installed where Linux distributions put them,
 // the system's default first.
 std::vector<std::string> SystemSoundFonts();
 // The sound fonts handed to SDL_mixer, by the names the user gave them.
 const std::string& SoundFontsInUse();
+// When SetSoundFonts found no usable font among those asked for: each one and why
+// ("sound font PATH cannot be used: REASON", joined by "; "), which is then said
+// in the one line of the MIDI file that cannot play rather than in lines of their
+// own. Empty when a font is used or none was found at all.
+const std::string& SoundFontRefusals();
 
 // Loads an empty MIDI file once per device, which sets up the synthesiser and reads
 // the sound font. Needs the device open and the sound fonts set.

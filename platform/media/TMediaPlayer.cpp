@@ -236,9 +236,11 @@ void TMediaPlayer::Open() {
 
   OpenAudioDevice(&TMediaPlayer::MusicFinished);
   if (needsFont && !SetSoundFonts()) {
-    throw Exception("The MIDI file " + path +
-                    " cannot be played: no General MIDI sound font is installed (install "
-                    "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)");
+    throw Exception("The MIDI file " + path + " cannot be played: " +
+                    (SoundFontRefusals().empty()
+                         ? std::string("no General MIDI sound font is installed (install "
+                                       "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)")
+                         : SoundFontRefusals()));
   }
   if (kind == SoundKind::ByContent) {
     SetSoundFonts();

@@ -727,7 +727,7 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
       EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000));
     } else {
       const std::string failure = OpenFailure(midi);
-      EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
+      EXPECT_THAT(failure, HasSubstr("sound font " + pipe + " cannot be used"));
       // PrepareMidi, which the saver calls after its first frame, waits on nothing
       // either.
       player_->PrepareMidi();
@@ -741,9 +741,10 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
 }
 
 // A font the synthesiser cannot read (garbage, cut short, of an unknown kind) is
-// left out as a missing one is: one line in the log, at the device's first MIDI
-// load and never again, and the next font named is used; with none left the
-// MIDI file cannot be played.
+// left out as a missing one is: judged at the device's first MIDI load and never
+// again, and the next font named is used, with one line in the log for the one
+// left out. With none left the MIDI file cannot be played, and its failure, the
+// one line the saver logs, says why: no line of the font's own then.
 TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
   const SoundFontsChoice restore;
   unsetenv("SDL_SOUNDFONTS");
@@ -760,8 +761,8 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     bool plays;
   };
   const Case cases[] = {
-      {"garbage alone", garbage, {garbage}, false},
-      {"a font cut short alone", cut, {cut}, false},
+      {"garbage alone", garbage, {}, false},
+      {"a font cut short alone", cut, {}, false},
       {"garbage, then a real font", garbage + ";" + systemFont, {garbage}, true},
       {"a real font, then garbage", systemFont + ";" + garbage, {garbage}, true},
   };
@@ -782,7 +783,7 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
         OpenFile(midi);
       } else {
         const std::string failure = OpenFailure(midi);
-        EXPECT_THAT(failure, HasSubstr("no General MIDI sound font"));
+        EXPECT_THAT(failure, HasSubstr("sound font " + c.fonts + " cannot be used: "));
       }
     }
     const std::vector<std::string> lines = log.Of("orvalo.sound");

@@ -2,7 +2,7 @@
 # A pipe where a sound font or a sound file should be never hangs the saver: a
 # pipe named in SDL_SOUNDFONTS with a MIDI file listed, and a listed WAV file
 # replaced by a pipe while the show runs, each turn sound off with one line in
-# the log, the pictures go on, and a key or SIGTERM still ends the run with
+# the log (which names the font too), the pictures go on, and a key or SIGTERM still ends the run with
 # status 0. QT_LOGGING_RULES silences the lines.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_under_xvfb 800x600 "$@"
@@ -42,10 +42,9 @@ for ending in key TERM; do
   e2e_log "a pipe as the sound font, ended by $ending"
   SDL_SOUNDFONTS="$E2E_TMP/font.sf2" start_orvalo /S
   wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-  wait_for_log "orvalo.sound: Sound font $E2E_TMP/font.sf2 cannot be used: Not a regular file" 5
-  wait_for_log "orvalo.sound: Sound off for the rest of the run: The MIDI file $E2E_TMP/s.mid" 5
+  wait_for_log "orvalo.sound: Sound off for the rest of the run: The MIDI file $E2E_TMP/s.mid cannot be played: sound font $E2E_TMP/font.sf2 cannot be used: Not a regular file" 5
   end_run "$ending"
-  [ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 2 ] || e2e_fail "more than the two lines logged"
+  [ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 1 ] || e2e_fail "more than the one line logged"
 done
 
 e2e_log "the same, with the log silenced"
