@@ -285,12 +285,14 @@ bool SetSoundFonts() {
   for (const std::string& path : paths) {
     RegularFile file(path);
     if (!file.IsOpen()) {
-      refusals.push_back(path + " cannot be used: " + file.Reason());
+      refusals.push_back(path);
+      refusals.back().append(" cannot be used: ").append(file.Reason());
       continue;
     }
     const std::string name = "/proc/self/fd/" + std::to_string(file.Descriptor());
     if (const std::string refusal = SynthFontCheck::Process().Refusal(name); !refusal.empty()) {
-      refusals.push_back(path + " cannot be used: " + refusal);
+      refusals.push_back(path);
+      refusals.back().append(" cannot be used: ").append(refusal);
       continue;
     }
     device.fonts += (device.fonts.empty() ? "" : ";") + path;
