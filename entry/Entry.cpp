@@ -16,6 +16,7 @@
 #include "platform/app/TerminationSignals.h"
 #include "platform/fs/AsciiText.h"
 #include "platform/icons/ApplicationIcon.h"
+#include "settings/Settings.h"
 #include "usave1/TForm1.h"
 #include "usave2/TForm2.h"
 
@@ -67,8 +68,9 @@ int RunProgram(int argc, char** argv) {
   ChooseQtRuntimeDirectory();
   KeepLibrariesOutOfMissingHome();
   if (*role == Role::Saver) {
-    // A screen saver leaves nothing running behind it.
+    // A screen saver leaves nothing running behind it, nor anything in /tmp.
     RefuseSessionBusLaunch();
+    KeepQtOutOfSharedTemporaries();
   }
   // Qt sees only the program's name: the role's argument is ours, not a Qt option.
   int qtArgc = 1;
@@ -97,6 +99,7 @@ int RunProgram(int argc, char** argv) {
     // Everything the run holds goes with its window: the picture loader's thread,
     // the sound device, the single-instance marker, the server's saver state.
     delete Form1.data();
+    RemoveSettingsLock();
     // What is left is the window system plugin's own teardown, which a host waits
     // through before it can start the next saver, and which on Wayland can wait
     // forever for its event thread. The process ends without it: the display
@@ -109,6 +112,7 @@ int RunProgram(int argc, char** argv) {
   application.CreateForm(Frmdownld);
   application.CreateForm(frmdisc);
   application.Run();
+  RemoveSettingsLock();
   return 0;
 }
 

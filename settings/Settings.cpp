@@ -98,6 +98,10 @@ std::string SettingsPath() {
   return folder.empty() ? std::string(kSettingsFileName) : folder + "/" + kSettingsFileName;
 }
 
+void RemoveSettingsLock() {
+  RemoveIniLockFile(SettingsPath());
+}
+
 bool SettingsFileExists(const std::string& path) {
   struct stat info {};
   return path.starts_with('/') && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

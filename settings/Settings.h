@@ -57,6 +57,9 @@ const std::vector<std::string>& SlotKeys();
 // With no configuration folder (no home folder at all) just "orvalo23.ini", which
 // names no file: TIniFile then reads defaults and fails every write with that name.
 std::string SettingsPath();
+// Removes the settings file's lock file at the end of a run, when no write holds
+// it (RemoveIniLockFile): a folder of settings keeps no file of a run that ended.
+void RemoveSettingsLock();
 // True when a regular file (not a directory) exists at `path`, an absolute path.
 bool SettingsFileExists(const std::string& path);
 

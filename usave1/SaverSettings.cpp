@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/app/Log.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 
@@ -72,6 +73,13 @@ std::optional<std::string> ScanSlots(SaverState& state, const TIniFile& ini) {
     if (sound != kNullSlot) {
       std::optional<ListEntry> entry = ListedEntry(sound);
       if (!entry) {
+        // There, but neither a file nor a folder (a pipe, a device): turned away
+        // as a missing file is, and said once, as a sound that fails to start is.
+        if (struct stat info{}; stat(sound.c_str(), &info) == 0) {
+          qCWarning(lcSound,
+                    "Sound off for the rest of the run: The sound file %s is not a regular file",
+                    sound.c_str());
+        }
         ClearList(state.WavList, state.WavCount, state.WavToScan);
         state.SoundOn = false;
         return std::nullopt;

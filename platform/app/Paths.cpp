@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalo {
 
 namespace {
+
+constexpr const char* kNoRuntimeDirectory = "/dev/null/no-runtime-folder";
 
 std::string AbsoluteEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -147,9 +150,18 @@ std::string QtRuntimeDirectory() {
 }
 
 void ChooseQtRuntimeDirectory() {
-  const std::string folder = QtRuntimeDirectory();
+  std::string folder = QtRuntimeDirectory();
   const char* current = std::getenv("XDG_RUNTIME_DIR");
-  if (folder.empty() || (current != nullptr && folder == current)) {
+  if (folder.empty()) {
+    // No folder of this user's for it: Qt would make one in the temporary folder,
+    // shared by every user, or make the missing one it was given. A name under a
+    // file is one that nobody can make: Qt then goes without.
+    if (current != nullptr && current[0] == '/' && IsDirectory(current)) {
+      return;
+    }
+    folder = kNoRuntimeDirectory;
+  }
+  if (current != nullptr && folder == current) {
     return;
   }
   const char* display = std::getenv("WAYLAND_DISPLAY");
@@ -162,6 +174,13 @@ void ChooseQtRuntimeDirectory() {
     GivenRuntimeDirectory() = current != nullptr ? std::string(current) : std::string();
   }
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+void KeepQtOutOfSharedTemporaries() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && std::string_view(runtime) == kNoRuntimeDirectory) {
+    setenv("TMPDIR", kNoRuntimeDirectory, 1);
+  }
 }
 
 }  // namespace orvalo

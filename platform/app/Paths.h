@@ -43,6 +43,14 @@ std::string QtRuntimeDirectory();
 // Gives Qt QtRuntimeDirectory() for its run-time files, before the application
 // object is made, when it differs from $XDG_RUNTIME_DIR. A relative
 // $WAYLAND_DISPLAY, which names a socket in the old folder, is made absolute.
+// With no such folder, and no existing folder in $XDG_RUNTIME_DIR, Qt is given
+// a name that cannot be made, so that it makes no folder of its own in the shared
+// temporary folder (or where a missing $XDG_RUNTIME_DIR points).
 void ChooseQtRuntimeDirectory();
+
+// Where ChooseQtRuntimeDirectory found no folder at all, Qt still falls back to a
+// folder of its own in $TMPDIR: for a process that starts no other program (the
+// saver), $TMPDIR is then given the same name that cannot be made.
+void KeepQtOutOfSharedTemporaries();
 
 }  // namespace orvalo

@@ -183,7 +183,42 @@ void StoreText(const std::string& fileName, const WriteTarget& target, bool lock
   }
 }
 
+// The lock that serialises the writers of a file: "<file>.lock", made when
+// missing where the folder takes new files. The lock file is removed at the end of
+// a run (RemoveIniLockFile) under this same lock: a writer that opened it just
+// before would then hold a lock on a file no name leads to, beside one that opens
+// the name afresh. So a lock is kept only while the name still leads to the file
+// locked; otherwise it is taken again, for as long as that takes: a lock given up
+// after some rounds would be the broken one. Each round follows a removal by a run
+// that ended while this writer waited, so the rounds are few.
+FileLock TakeWriteLock(const std::string& lockPath, bool mayCreate) {
+  for (;;) {
+    FileLock lock(lockPath, mayCreate ? 0644 : 0, LockKind::Exclusive, LockWait::UntilFree);
+    if (!lock.Held() || lock.Names(lockPath)) {
+      return lock;
+    }
+  }
+}
+
 }  // namespace
+
+void RemoveIniLockFile(const std::string& fileName) {
+  if (!fileName.starts_with('/')) {
+    return;
+  }
+  const std::string target = ResolveLinks(fileName);
+  if (target.empty()) {
+    return;
+  }
+  const std::string lockPath = target + ".lock";
+  // Only when no writer holds it now; one that does removes it at its own end.
+  const FileLock lock(lockPath, 0, LockKind::Exclusive, LockWait::NotAtAll);
+  struct stat info {};
+  if (lock.Held() && lock.Names(lockPath) && lstat(lockPath.c_str(), &info) == 0 &&
+      S_ISREG(info.st_mode) && info.st_uid == geteuid() && info.st_size == 0) {
+    unlink(lockPath.c_str());
+  }
+}
 
 bool TIniFile::NamesAFile() const {
   return fileName_.starts_with('/');
@@ -240,8 +275,7 @@ void TIniFile::WriteStrings(std::span<const IniWrite> writes) {
   // The lock file outlives every replacement of the settings file, so all writers
   // lock the same thing. Without it (a folder that takes no new file, where writes
   // go in place) the file itself is locked, which then keeps its identity.
-  FileLock lock(target.file + ".lock", target.folderWritable ? 0644 : 0, LockKind::Exclusive,
-                LockWait::UntilFree);
+  FileLock lock = TakeWriteLock(target.file + ".lock", target.folderWritable);
   std::optional<FileLock> fileLock;
   if (!lock.Held() && existed) {
     fileLock.emplace(target.file, 0, LockKind::Exclusive, LockWait::UntilFree);

@@ -105,4 +105,10 @@ class TIniFile {
   std::string fileName_;
 };
 
+// Removes the lock file "<file>.lock" that writes of `fileName` left beside it, at
+// the end of a run, when no writer holds it: an empty file of this user's. A
+// writer that had opened it before the removal takes the lock again on the file
+// made afresh, so writers stay serialised while runs come and go.
+void RemoveIniLockFile(const std::string& fileName);
+
 }  // namespace orvalo

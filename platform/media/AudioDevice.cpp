@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "platform/app/Log.h"
 #include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
+#include "platform/media/LibraryMessages.h"
 #include "platform/media/TMediaPlayer.h"
 
 namespace orvalo {
@@ -102,8 +107,16 @@ class SynthFontCheck {
     constexpr int kError = 1;  // FLUID_ERR
     const LogFunction before = setLog_(kError, &Gather, &errors);
     constexpr int kFailed = -1;  // FLUID_FAILED
+    // The libraries FluidSynth tries the font with (libinstpatch) print their own
+    // complaints: they go into the one line too.
+    LibraryMessages printed;
     const bool loaded = loadFont_(synth, path.c_str(), 0) != kFailed;
     setLog_(kError, before, nullptr);
+    if (loaded) {
+      printed.Release();
+    } else if (const std::string said = printed.Take(); !said.empty()) {
+      errors = said + (errors.empty() ? "" : "; ") + errors;
+    }
     deleteSynth_(synth);
     deleteSettings_(settings);
     if (loaded) {
@@ -133,6 +146,17 @@ class SynthFontCheck {
 };
 
 struct AudioDevice {
+  AudioDevice() = default;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice() { FinishClosing(); }
+
+  // Waits for the last device's close, when one is under way.
+  void FinishClosing() {
+    std::unique_lock lock(closeMutex);
+    closeDone.wait(lock, [this] { return !closing; });
+  }
+
   bool open = false;
   bool fontsSet = false;
   // The fonts in use as the user named them, for error texts.
@@ -140,6 +164,15 @@ struct AudioDevice {
   // Their checked descriptors, open for as long as SDL_mixer may load a MIDI file.
   std::vector<RegularFile> fontFiles;
   bool midiPrepared = false;
+  // Why none of the fonts asked for can be used, when none can.
+  std::string refusals;
+  // Closing a device waits for its audio thread, which waits out the buffer it is
+  // playing: on a thread of its own, so that nothing else waits for it. The next
+  // open waits for it first; a process that ends meanwhile leaves the device to
+  // its end, which frees it. The thread is detached, and says here when it is done.
+  std::mutex closeMutex;
+  std::condition_variable closeDone;
+  bool closing = false;
 };
 
 AudioDevice& Device() {
@@ -159,6 +192,7 @@ void OpenAudioDevice(void (*hook)()) {
   if (device.open) {
     return;
   }
+  device.FinishClosing();
   // Hints are set before the device's thread starts, which reads them unlocked.
   // Otherwise SDL takes over SIGINT and SIGTERM, and the saver ignores them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -187,14 +221,33 @@ void CloseAudioDevice() {
     return;
   }
   Mix_HookMusicFinished(nullptr);
-  Mix_CloseAudio();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Silent at once: what is still in the buffers is not heard.
+  Mix_HaltMusic();
+  SDL_PauseAudio(1);
+  Mix_SetSoundFonts(nullptr);
   device.open = false;
   device.fontsSet = false;  // the next device reads the user's choice again
   device.fonts.clear();
-  device.fontFiles.clear();
-  Mix_SetSoundFonts(nullptr);
+  device.refusals.clear();
   device.midiPrepared = false;
+  // Every music is freed by now: nothing loads a font any more.
+  device.fontFiles.clear();
+  const auto close = [&device] {
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::lock_guard lock(device.closeMutex);
+    device.closing = false;
+    device.closeDone.notify_all();
+  };
+  {
+    const std::lock_guard lock(device.closeMutex);
+    device.closing = true;
+  }
+  try {
+    std::thread(close).detach();
+  } catch (const std::system_error&) {
+    close();  // no thread to be had: the close waits here
+  }
 }
 
 namespace {
@@ -214,19 +267,21 @@ std::vector<std::string> SplitFontList(std::string_view list) {
 }
 
 // Takes the usable fonts of `paths` into `device`, each one of them or only the
-// first; logs a line for each one passed over.
+// first; adds the path and the reason of each one left out to `refusals`.
 enum class Take { Each, First };
 void TakeUsableFonts(AudioDevice& device, const std::vector<std::string>& paths, Take take,
-                     std::string& forSynth) {
+                     std::string& forSynth, std::vector<std::string>& refusals) {
   for (const std::string& path : paths) {
     RegularFile file(path);
     if (!file.IsOpen()) {
-      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), file.Reason().c_str());
+      refusals.push_back(path);
+      refusals.back().append(" cannot be used: ").append(file.Reason());
       continue;
     }
     const std::string name = "/proc/self/fd/" + std::to_string(file.Descriptor());
     if (const std::string refusal = SynthFontCheck::Process().Refusal(name); !refusal.empty()) {
-      qCWarning(lcSound, "Sound font %s cannot be used: %s", path.c_str(), refusal.c_str());
+      refusals.push_back(path);
+      refusals.back().append(" cannot be used: ").append(refusal);
       continue;
     }
     device.fonts += (device.fonts.empty() ? "" : ";") + path;
@@ -236,6 +291,14 @@ void TakeUsableFonts(AudioDevice& device, const std::vector<std::string>& paths,
       return;
     }
   }
+}
+
+std::string Joined(const std::vector<std::string>& refusals) {
+  std::string joined;
+  for (const std::string& refusal : refusals) {
+    joined += (joined.empty() ? "sound font " : "; sound font ") + refusal;
+  }
+  return joined;
 }
 
 }  // namespace
@@ -253,24 +316,43 @@ bool SetSoundFonts() {
   // FluidSynth cannot read counts as unusable too. The user's fonts are all
   // judged; of the system's, the first usable one is taken, also when none of the
   // user's is usable, so that MIDI still plays.
+  //
+  // The log: a line for each font left out while another is used; one line in
+  // all when the system's font stands in for the user's; none when no font is
+  // left, for the MIDI file's own failure, the one line the saver logs, then
+  // says why (SoundFontRefusals).
   const char* chosen = std::getenv("SDL_SOUNDFONTS");
   const bool usersChoice = chosen != nullptr && *chosen != '\0';
   std::string forSynth;
+  std::vector<std::string> refusals;
   if (usersChoice) {
-    TakeUsableFonts(device, SplitFontList(chosen), Take::Each, forSynth);
+    TakeUsableFonts(device, SplitFontList(chosen), Take::Each, forSynth, refusals);
   }
   if (device.fontFiles.empty()) {
-    TakeUsableFonts(device, SystemSoundFonts(), Take::First, forSynth);
-    if (usersChoice && !device.fontFiles.empty()) {
-      qCWarning(lcSound, "No sound font SDL_SOUNDFONTS names can be used: MIDI plays with %s",
-                device.fonts.c_str());
+    std::vector<std::string> usersRefusals;
+    usersRefusals.swap(refusals);
+    TakeUsableFonts(device, SystemSoundFonts(), Take::First, forSynth, refusals);
+    if (device.fontFiles.empty()) {
+      refusals.insert(refusals.begin(), usersRefusals.begin(), usersRefusals.end());
+    } else if (usersChoice) {
+      qCWarning(lcSound, "No sound font SDL_SOUNDFONTS names can be used (%s): MIDI plays with %s",
+                Joined(usersRefusals).c_str(), device.fonts.c_str());
     }
   }
+  device.refusals.clear();
   if (device.fontFiles.empty()) {
+    device.refusals = Joined(refusals);
     return false;
+  }
+  for (const std::string& refusal : refusals) {
+    qCWarning(lcSound, "Sound font %s", refusal.c_str());
   }
   Mix_SetSoundFonts(forSynth.c_str());
   return true;
+}
+
+const std::string& SoundFontRefusals() {
+  return Device().refusals;
 }
 
 const std::string& SoundFontsInUse() {

@@ -15,6 +15,7 @@
 #include "platform/fs/Exception.h"
 #include "platform/fs/FileBytes.h"
 #include "platform/media/AudioDevice.h"
+#include "platform/media/LibraryMessages.h"
 #include "platform/media/SoundFile.h"
 #include "platform/media/WaveHeader.h"
 
@@ -157,11 +158,11 @@ void TMediaPlayer::MusicFinished() {
 }
 
 void TMediaPlayer::PostEnded(std::uint64_t request) {
-  QMetaObject::invokeMethod(
-      this, [this, request] { PlayEnded(request); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "PlayEnded", Qt::QueuedConnection,
+                            Q_ARG(quint64, static_cast<quint64>(request)));
 }
 
-void TMediaPlayer::PlayEnded(std::uint64_t request) {
+void TMediaPlayer::PlayEnded(quint64 request) {
   if (request == request_) {
     request_ = 0;  // played to its end
   }
@@ -235,9 +236,11 @@ void TMediaPlayer::Open() {
 
   OpenAudioDevice(&TMediaPlayer::MusicFinished);
   if (needsFont && !SetSoundFonts()) {
-    throw Exception("The MIDI file " + path +
-                    " cannot be played: no General MIDI sound font is installed (install "
-                    "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)");
+    throw Exception("The MIDI file " + path + " cannot be played: " +
+                    (SoundFontRefusals().empty()
+                         ? std::string("no General MIDI sound font is installed (install "
+                                       "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)")
+                         : SoundFontRefusals()));
   }
   if (kind == SoundKind::ByContent) {
     SetSoundFonts();
@@ -252,10 +255,18 @@ void TMediaPlayer::Open() {
                                                        : MUS_NONE;
   // With freesrc SDL_mixer closes the source whether or not the load succeeds.
   SDL_RWops* taken = source.stream.release();
+  // A decoder's own complaint about the file (libmpg123's about a file cut short)
+  // goes into the one line that says the file cannot be played.
+  LibraryMessages printed;
   Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
                                       : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
+  const std::string said = music == nullptr ? printed.Take() : std::string();
+  printed.Release();
   if (music == nullptr) {
     std::string reason = SdlError();
+    if (!said.empty()) {
+      reason += " (" + said + ")";
+    }
     if (kind == SoundKind::Midi) {
       // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
       reason += " (sound font " + SoundFontsInUse() + ")";

@@ -54,8 +54,11 @@ class TMediaPlayer final : public QObject, public MediaPlayer {
   // Ends the play request in progress (stop, supersede, close) with its
   // notification.
   void EndPlay();
+  // Queues PlayEnded(request) for the GUI thread, from any thread. By the slot's
+  // name, so that Qt copies the number into its own event: the hand-over to the
+  // GUI thread is Qt's alone (and no object of ours is shared across threads).
   void PostEnded(std::uint64_t request);
-  void PlayEnded(std::uint64_t request);
+  Q_INVOKABLE void PlayEnded(quint64 request);
 
   std::string fileName_;
   Mix_Music* music_ = nullptr;

@@ -1,12 +1,15 @@
 // The saver's read of the settings file: the options with their fall-backs, and
 // the one-pass scan of both slot lists that keeps only existing files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QString>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "usave1/SaverSettings.h"
 
@@ -44,18 +47,18 @@ class SaverSettingsTest : public testing::Test {
   void WriteSettings(const std::string& options, const std::vector<std::optional<Slot>>& pictures,
                      const std::vector<std::optional<Slot>>& sounds) {
     std::string text = "[Options]\n" + options;
-    const auto section = [&](const char* name, const std::vector<std::optional<Slot>>& slots) {
+    const auto section = [&](const char* name, const std::vector<std::optional<Slot>>& listed) {
       text += std::string("[") + name + "]\n";
-      for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (!slots[i]) {
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (!listed[i]) {
           continue;
         }
-        if (slots[i]->kind == Slot::Existing) {
-          WriteFile(PathOf(*slots[i]), "x");
+        if (listed[i]->kind == Slot::Existing) {
+          WriteFile(PathOf(*listed[i]), "x");
         }
-        text += "Name" + std::to_string(i + 1) + "=" + PathOf(*slots[i]) + "\n";
+        text += "Name" + std::to_string(i + 1) + "=" + PathOf(*listed[i]) + "\n";
       }
-      for (std::size_t i = slots.size(); i < 200; ++i) {
+      for (std::size_t i = listed.size(); i < 200; ++i) {
         text += "Name" + std::to_string(i + 1) + "=Null\n";
       }
     };
@@ -301,6 +304,35 @@ TEST_F(SaverSettingsTest, EveryStartWritesStatusFirst) {
   const std::string text = ReadFile(settings_);
   EXPECT_NE(text.find("Status=1\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Status=0"), std::string::npos) << text;
+}
+
+// A listed sound that is there but no file turns sound off as a missing one does,
+// with one line that says why; a missing one says nothing, as ever.
+TEST_F(SaverSettingsTest, ASoundThatIsAPipeTurnsSoundOffWithOneLogLine) {
+  ASSERT_EQ(mkfifo(dir_.File("pipe.wav").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    Slot sound;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"a pipe", Value(dir_.File("pipe.wav")), 1},
+      {"a missing file", Gone("gone.wav"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings("Sound=1\n", {Existing("a.jpg")}, {c.sound});
+    const test::LogCapture log;
+    Read();
+    EXPECT_FALSE(state_.SoundOn);
+    EXPECT_EQ(state_.WavCount, 0);
+    const std::vector<std::string> lines = log.Of("orvalo.sound");
+    ASSERT_EQ(lines.size(), c.lines);
+    if (c.lines > 0) {
+      EXPECT_NE(lines[0].find(dir_.File("pipe.wav") + " is not a regular file"), std::string::npos)
+          << lines[0];
+    }
+  }
 }
 
 }  // namespace

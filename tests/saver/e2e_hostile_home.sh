@@ -2,10 +2,11 @@
 # file-shaped home, a missing, relative or dangling configuration folder, a
 # settings file that links nowhere, to a folder or to another user's file. In
 # each the run adds nothing to the tree but the allowed leaves (the configuration
-# folder below a home of the user's own, the settings file and its lock there),
+# folder below a home of the user's own and the settings file there),
 # a refused write says "Unable to write to <file>" in a box and the log, and the
 # show still runs. A font folder without a cache makes the font configuration
-# write one, which it would put below $HOME.
+# write one, which it would put below $HOME; and with no run-time folder Qt
+# would make one in the shared temporary folder.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/saver/own_display.sh"
 own_display 1024x768
@@ -34,7 +35,17 @@ CONF
 nobody_uid=$(id -u nobody)
 nobody_home=$(getent passwd nobody | cut -d: -f6)
 
-tree() { find "$world" -printf '%P %y %u\n' | sort; }
+# The runs' temporary folder, shared by all users as /tmp is: Qt would put a
+# run-time folder of its own there.
+shared_tmp=$E2E_TMP/tmp
+mkdir -m 1777 "$shared_tmp"
+
+tree() {
+  {
+    find "$world" -printf '%P %y %u\n'
+    find "$shared_tmp" -mindepth 1 -printf 'tmp/%P %y %u\n'
+  } | sort
+}
 
 # run_case NAME USER SETTINGS ALLOWED [VAR=VALUE...]: USER is root or nobody;
 # SETTINGS is the settings file the run must name, "" when it has none; ALLOWED
@@ -52,7 +63,7 @@ run_case() {
   before=$(tree)
   local home_there=0
   [ ! -e "$nobody_home" ] || home_there=1
-  env -u HOME -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME \
+  env -u HOME -u XDG_CONFIG_HOME -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME TMPDIR="$shared_tmp" \
     "${fonts[@]}" "$@" "${as[@]}" "$ORVALO" /S >"$log" 2>&1 &
   ORVALO_PID=$!
   ORVALO_LOG=$log
@@ -87,9 +98,9 @@ $allowed"
 cleanup_world() { chmod -R u+w "$world"; find "$world" -mindepth 1 -delete; }
 
 mkdir -m 700 "$world/home"
+# The lock of the settings file's writers goes at the end of the run.
 config_leaf="home/.config d root
-home/.config/orvalo23.ini f root
-home/.config/orvalo23.ini.lock f root"
+home/.config/orvalo23.ini f root"
 run_case "an ordinary home" root "$world/home/.config/orvalo23.ini" "$config_leaf" \
   HOME="$world/home"
 cleanup_world

@@ -1,13 +1,16 @@
 // Several processes on one settings file, as a slide show and settings dialogs
 // run side by side: no write may be lost and no reader may see a partial file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "platform/fs/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/TempDir.h"
@@ -41,43 +44,86 @@ std::string ValueOf(int writer, int n) {
          std::string(static_cast<std::size_t>(n % 40), 'x') + std::to_string(n) + ".jpg";
 }
 
+// Also while other runs end over and over, each removing the lock file it finds
+// free: a writer that opened the file just before its removal must not lock it
+// beside one that made it afresh.
 TEST(IniConcurrencyTest, TwoProcessesWritingAtOnceLoseNoWrite) {
-  test::TempDir dir;
-  const std::string path = dir.File("orvalo23.ini");
-  WriteSaverDefaults(path);
-  constexpr int kKeysEach = 500;
-  const auto writer = [&](int id) {
-    return [&path, id] {
-      TIniFile ini(path);
-      for (int n = 0; n < kKeysEach; ++n) {
-        // Both writers add to the same sections, so every write changes what the other reads.
-        ini.WriteString(n % 2 ? kJpegConfig : kWavConfig,
-                        "W" + std::to_string(id) + "K" + std::to_string(n), ValueOf(id, n));
-      }
+  for (const bool runsEnding : {false, true}) {
+    SCOPED_TRACE(runsEnding ? "while runs end and remove the lock file" : "two writers");
+    test::TempDir dir;
+    const std::string path = dir.File("orvalo23.ini");
+    WriteSaverDefaults(path);
+    constexpr int kKeysEach = 500;
+    const auto writer = [&](int id) {
+      return [&path, id] {
+        TIniFile ini(path);
+        for (int n = 0; n < kKeysEach; ++n) {
+          // Both writers add to the same sections, so every write changes what the other reads.
+          ini.WriteString(n % 2 ? kJpegConfig : kWavConfig,
+                          "W" + std::to_string(id) + "K" + std::to_string(n), ValueOf(id, n));
+        }
+      };
     };
-  };
-  const pid_t first = Spawn(writer(1));
-  const pid_t second = Spawn(writer(2));
-  ASSERT_GT(first, 0);
-  ASSERT_GT(second, 0);
-  EXPECT_TRUE(EndedWell(first));
-  EXPECT_TRUE(EndedWell(second));
+    const pid_t first = Spawn(writer(1));
+    const pid_t second = Spawn(writer(2));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    pid_t ending = -1;
+    if (runsEnding) {
+      ending = Spawn([&path, first, second] {
+        // Until both writers are done (they are this one's siblings: kill -0 sees them).
+        while (kill(first, 0) == 0 || kill(second, 0) == 0) {
+          RemoveIniLockFile(path);
+        }
+      });
+    }
+    EXPECT_TRUE(EndedWell(first));
+    EXPECT_TRUE(EndedWell(second));
+    if (ending > 0) {
+      EXPECT_TRUE(EndedWell(ending));
+    }
 
-  TIniFile ini(path);
-  int missing = 0;
-  for (int id = 1; id <= 2; ++id) {
-    for (int n = 0; n < kKeysEach; ++n) {
-      const std::string section = n % 2 ? kJpegConfig : kWavConfig;
-      const std::string key = "W" + std::to_string(id) + "K" + std::to_string(n);
-      if (ini.ReadString(section, key, "missing") != ValueOf(id, n)) {
-        ++missing;
-        ADD_FAILURE() << section << " " << key << " lost";
+    TIniFile ini(path);
+    int missing = 0;
+    for (int id = 1; id <= 2; ++id) {
+      for (int n = 0; n < kKeysEach; ++n) {
+        const std::string section = n % 2 ? kJpegConfig : kWavConfig;
+        const std::string key = "W" + std::to_string(id) + "K" + std::to_string(n);
+        if (ini.ReadString(section, key, "missing") != ValueOf(id, n)) {
+          ++missing;
+          ADD_FAILURE() << section << " " << key << " lost";
+        }
       }
     }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(ini.ReadString(kOptions, kTime, ""), "2");
+    EXPECT_EQ(ini.ReadString(kWavConfig, SlotKey(200), ""), "Null");
   }
-  EXPECT_EQ(missing, 0);
-  EXPECT_EQ(ini.ReadString(kOptions, kTime, ""), "2");
-  EXPECT_EQ(ini.ReadString(kWavConfig, SlotKey(200), ""), "Null");
+}
+
+// What a run's end removes: the lock file of its settings when nobody holds it,
+// and nothing else.
+TEST(IniConcurrencyTest, ARunsEndRemovesOnlyAFreeLockFile) {
+  test::TempDir dir;
+  const std::string path = dir.File("orvalo23.ini");
+  const std::string lockPath = path + ".lock";
+  WriteSaverDefaults(path);
+  ASSERT_TRUE(std::filesystem::exists(lockPath));
+  {
+    const FileLock held(lockPath, 0, LockKind::Exclusive, LockWait::UntilFree);
+    RemoveIniLockFile(path);
+    EXPECT_TRUE(std::filesystem::exists(lockPath)) << "held by a writer";
+  }
+  RemoveIniLockFile(path);
+  EXPECT_FALSE(std::filesystem::exists(lockPath)) << "free";
+  EXPECT_TRUE(std::filesystem::exists(path));
+  test::WriteFile(lockPath, "not a lock of ours");
+  RemoveIniLockFile(path);
+  EXPECT_TRUE(std::filesystem::exists(lockPath)) << "a file with something in it";
+  // The next write makes it again.
+  std::filesystem::remove(lockPath);
+  TIniFile(path).WriteString(kOptions, kTime, "3");
+  EXPECT_TRUE(std::filesystem::exists(lockPath));
 }
 
 TEST(IniConcurrencyTest, AReaderNeverSeesAHalfWrittenFile) {

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,30 @@ constexpr int kAudiblePeak = 2000;
 // wait for a notification. Waits end as soon as the event comes, so this costs
 // nothing where the machine is idle; only "not before" is a tight bound.
 constexpr int kLoadedMachineMs = 5000;
+
+// What `step` prints on the standard error stream, where the sound libraries
+// print their own complaints beside the program's log.
+std::string PrintedBy(const std::function<void()>& step) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  FILE* caught = std::tmpfile();
+  if (saved < 0 || caught == nullptr || dup2(fileno(caught), STDERR_FILENO) < 0) {
+    ADD_FAILURE() << "cannot redirect the standard error stream";
+    step();
+    return {};
+  }
+  step();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(caught);
+  for (int c = 0; (c = std::fgetc(caught)) != EOF;) {
+    text.push_back(static_cast<char>(c));
+  }
+  std::fclose(caught);
+  return text;
+}
 
 class PlayerTest : public ::testing::Test {
  protected:
@@ -248,6 +274,28 @@ TEST_F(PlayerTest, DestroyingThePlayerSilencesItAndNeverCallsBack) {
   }
 }
 
+// The last player's going closes the device beside the caller; a player made
+// right after opens a device of its own once that close is done, and is heard.
+TEST_F(PlayerTest, ADeviceClosedWhilePlayingOpensAgainAtOnceAndPlays) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    OpenFile(Make("long.wav", SineWav(4000)));
+    player_->Play();
+    ASSERT_TRUE(SpinUntil([&] { return PeakSample(Output()) > kAudiblePeak; }, kLoadedMachineMs));
+    player_.reset();
+    // The next device writes a file of its own.
+    const std::string next = dir_.File("output-" + std::to_string(round) + ".raw");
+    setenv("SDL_DISKAUDIOFILE", next.c_str(), 1);
+    notifyTimes_.clear();
+    player_ = MakePlayer(notifyTimes_);
+    OpenFile(Make("short.wav", SineWav(300)));
+    player_->Play();
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, 1300 + kLoadedMachineMs));
+    EXPECT_GT(PeakSample(ReadFile(next)), kAudiblePeak);
+    outputPath_ = next;
+  }
+}
+
 TEST_F(PlayerTest, OpeningInASecondPlayerClosesTheFirst) {
   // SDL has one music stream per process.
   OpenFile(Make("a.wav", SineWav(4000)));
@@ -405,10 +453,16 @@ TEST_F(FormatsTest, BrokenFilesOfTheseFormatsFailAtOpenSayingWhy) {
     broken.emplace_back("cut" + extension, good.substr(0, std::min<std::size_t>(good.size(), 40)));
     broken.emplace_back("header-only" + extension, good.substr(0, 4) + std::string(200, '\x55'));
   }
+  // The device, which SDL's disk driver announces on the standard error stream,
+  // opens first.
+  OpenFile(Make("w.wav", SineWav(50)));
   for (const auto& [name, bytes] : broken) {
     SCOPED_TRACE(name);
     const std::string path = Make(name, bytes);
-    const std::string failure = OpenFailure(path);
+    std::string failure;
+    // The decoder's own complaint is part of the failure's one line, not a line
+    // of its own on the standard error stream.
+    EXPECT_EQ(PrintedBy([&] { failure = OpenFailure(path); }), "");
     EXPECT_THAT(failure, HasSubstr(path));
     EXPECT_THAT(failure, HasSubstr("cannot be played"));
     EXPECT_EQ(player_->Mode(), PlayerMode::NotReady);
@@ -679,9 +733,10 @@ TEST_F(PlayerTest, APipeAsTheSoundFontIsPassedOverWithoutWaiting) {
 }
 
 // A font the synthesiser cannot read (garbage, cut short, of an unknown kind) is
-// left out as a missing one is: one line in the log, at the device's first MIDI
-// load and never again, and the next font named is used; with none of them left
-// the installed font plays, with one line more.
+// left out as a missing one is: judged at the device's first MIDI load and never
+// again, and the next font named is used, with one line in the log for the one
+// left out; with none of them left the installed font plays, with one line in
+// all that names the fonts left out.
 TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
   const SoundFontsChoice restore;
   unsetenv("SDL_SOUNDFONTS");
@@ -695,7 +750,7 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     const char* name;
     std::string fonts;
     std::vector<std::string> unusable;  // the fonts the log names, once each
-    bool fallsBack;                     // the installed font stands in, with a line of its own
+    bool fallsBack;                     // the installed font stands in, in one line for all
   };
   const Case cases[] = {
       {"garbage alone", garbage, {garbage}, true},
@@ -711,21 +766,23 @@ TEST_F(PlayerTest, AFontTheSynthCannotReadIsPassedOverWithOneLogLine) {
     const LogCapture log;
     player_ = MakePlayer(notifyTimes_);
     notifyTimes_.clear();
-    player_->PrepareMidi();
+    // The font loaders' own complaints are part of the font's one line. (The
+    // device, which SDL's disk driver announces there, opens first.)
+    OpenFile(Make("w.wav", SineWav(50)));
+    EXPECT_EQ(PrintedBy([&] { player_->PrepareMidi(); }), "");
     // Three loads on one device: the fonts are judged once.
     for (int round = 0; round < 3; ++round) {
       OpenFile(midi);
     }
     const std::vector<std::string> lines = log.Of("orvalo.sound");
-    ASSERT_EQ(lines.size(), c.unusable.size() + (c.fallsBack ? 1 : 0))
-        << ::testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), c.fallsBack ? 1 : c.unusable.size()) << ::testing::PrintToString(lines);
     for (std::size_t i = 0; i < c.unusable.size(); ++i) {
-      EXPECT_THAT(lines[i], HasSubstr(c.unusable[i]));
-      EXPECT_THAT(lines[i], HasSubstr("cannot be used"));
+      const std::string& line = lines[c.fallsBack ? 0 : i];
+      EXPECT_THAT(line, HasSubstr(c.unusable[i] + " cannot be used"));
     }
     if (c.fallsBack) {
-      EXPECT_THAT(lines.back(), HasSubstr("SDL_SOUNDFONTS"));
-      EXPECT_THAT(lines.back(), HasSubstr(systemFont));
+      EXPECT_THAT(lines.front(), HasSubstr("SDL_SOUNDFONTS"));
+      EXPECT_THAT(lines.front(), HasSubstr("MIDI plays with " + systemFont));
     }
     player_->Play();
     EXPECT_TRUE(SpinUntil([&] { return Notified() > 0; }, 6000 + kLoadedMachineMs));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A pipe where a sound font or a sound file should be never hangs the saver: a
 # pipe named in SDL_SOUNDFONTS with a MIDI file listed is passed over for the
-# installed font, with a line for each, and a listed WAV file replaced by a pipe
+# installed font, with one line in the log, and a listed WAV file replaced by a pipe
 # while the show runs turns sound off with one line in the log; the pictures go
 # on, and a key or SIGTERM still ends the run with status 0. QT_LOGGING_RULES
 # silences the lines.
@@ -43,10 +43,9 @@ for ending in key TERM; do
   e2e_log "a pipe as the sound font, ended by $ending"
   SDL_SOUNDFONTS="$E2E_TMP/font.sf2" start_orvalo /S
   wait_for_window tessivar >/dev/null || e2e_fail "no saver window"
-  wait_for_log "orvalo.sound: Sound font $E2E_TMP/font.sf2 cannot be used: Not a regular file" 5
-  wait_for_log "orvalo.sound: No sound font SDL_SOUNDFONTS names can be used: MIDI plays with " 5
+  wait_for_log "orvalo.sound: No sound font SDL_SOUNDFONTS names can be used (sound font $E2E_TMP/font.sf2 cannot be used: Not a regular file): MIDI plays with " 5
   end_run "$ending"
-  [ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 2 ] || e2e_fail "more than the two lines logged"
+  [ "$(grep -c '^orvalo\.' "$ORVALO_LOG")" = 1 ] || e2e_fail "more than the one line logged"
 done
 
 e2e_log "the same, with the log silenced"
