@@ -9,7 +9,8 @@
 //    component, progressive or not, arithmetic coding, restart markers, quality and
 //    pixels. The whole picture is libjpeg's own jpeg_read_scanlines decode.
 //  - 1: the bytes after the boxes are a picture file of any kind read; the whole
-//    picture is that reader's decode with every row and column wanted.
+//    picture is that reader's decode with every row and column wanted (HEIF
+//    files: whether they load, not their pixels; see FuzzFile).
 // The bytes after the first describe the screen and up to three boxes on it:
 // stretched or not, at the picture's own size centred or anywhere, cut or not.
 
@@ -410,6 +411,12 @@ void FuzzFile(Input& in, const DrawnSampler::Layout& layout) {
   }
   if (!sampledRead) {
     Differ("a file that loads whole fails sampled");
+  }
+  // libheif leaves the parts of a damaged picture that its decoder did not reach as
+  // its memory held them, differently from one decode to the next: HEIF files are
+  // held to loading as they load whole, their pixels to the tests' grids.
+  if (format == orvalo::PictureFormat::Heif) {
+    return;
   }
   DrawnSampler reference(layout, memory, kBackground);
   Feed(whole, reference);

@@ -13,6 +13,8 @@
 //                one, as the show loads a 24 MP JPEG (up to 140 points: a JPEG
 //                file holds no larger profile) and as the preview loads a 24 MP
 //                PNG whole.
+//   HEIC grid of 8 x 6 tiles of 512 x 512 (12.6 MP, as phones write them): at
+//                most 1.15 x libheif decoding and putting the tiles together.
 //   PNG 24 MP whole with a 17-point table: its conversion (the load less that of the
 //                file without a profile) at most 1.5 x the JPEG reader's of the same.
 //
@@ -20,6 +22,7 @@
 // to the finished picture, the tools from their start to their exit.
 
 #include <lcms2.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/support/Bench.h"
 #include "platform/fs/FileBytes.h"
@@ -156,6 +160,32 @@ int main(int argc, char** argv) {
                Compare(load(file("24mp-p3.jpg")), load(file("24mp.jpg")), kRounds), 1.15);
   ok &= Report("The same, as the show loads it for a 1920x1080 stretch",
                Compare(show(file("24mp-p3.jpg")), show(file("24mp.jpg")), kRounds), 1.15);
+
+  // A grid as phones write it, against libheif's own decode of the whole picture.
+  {
+    std::vector<QImage> tiles;
+    for (int i = 0; i < 48; ++i) {
+      tiles.push_back(orvalo::test::PhotoLikeImage(512, 512, static_cast<std::uint32_t>(i)));
+    }
+    WriteBytes(file("grid.heic"), orvalo::test::HeifGridFile(tiles, 8, 6, QSize(4096, 3072)));
+  }
+  const Bytes grid = ReadBytes(file("grid.heic"));
+  const auto libheifWhole = [&grid] {
+    heif_context* context = heif_context_alloc();
+    heif_context_read_from_memory_without_copy(context, grid.data(), grid.size(), nullptr);
+    heif_image_handle* handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    heif_image* image = nullptr;
+    heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+    sink = sink + (image != nullptr ? 1 : 0);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+  };
+  ok &= Report("HEIC 12.6 MP grid into the staging picture vs libheif whole",
+               Compare(load(file("grid.heic")), libheifWhole, kRounds), 1.15);
+  ok &= Report("The same, as the show loads it for a 1920x1080 stretch",
+               Compare(show(file("grid.heic")), libheifWhole, kRounds), 1.15);
 
   // Lookup tables of every size, against a sane 17-point one, in the show's load
   // and in a whole load (the preview's).

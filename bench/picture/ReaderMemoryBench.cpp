@@ -10,6 +10,8 @@
 // kind (JPEG, PNG, WebP, HEIC; each in a process of its own) against that of a
 // process that loads nothing, plus 4 frames of the screen (32 MiB) and the file:
 // for the record; the show's own figure with its window is bench_show_memory's.
+// A HEIC grid of four small tiles on a canvas of 11000 x 12000: at most the empty
+// process plus 4 frames.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,5 +178,21 @@ int main(int argc, char** argv) {
         kind, static_cast<double>(peak) / kMiB, static_cast<double>(empty) / kMiB, frames / kMiB,
         fileBytes / kMiB, limit / kMiB, static_cast<double>(peak) / limit);
   }
-  return ok ? 0 : 1;
+  // A grid of four 64 x 48 tiles declaring a canvas of 11000 x 12000.
+  std::vector<QImage> tiles;
+  for (int i = 0; i < 4; ++i) {
+    tiles.push_back(orvalo::test::PhotoLikeImage(64, 48, static_cast<std::uint32_t>(i)));
+  }
+  orvalo::test::WriteBytes(dir.File("canvas.heic"),
+                           orvalo::test::HeifGridFile(tiles, 2, 2, QSize(11000, 12000)));
+  const std::int64_t canvas = PeakOf([&] { show(dir.File("canvas.heic")); });
+  const double canvasLimit = static_cast<double>(empty) + frames;
+  const bool canvasOk = static_cast<double>(canvas) <= canvasLimit;
+  std::printf(
+      "%.0f-byte HEIC grid on 11000 x 12000: peak %.1f MiB vs empty %.1f + 4 frames "
+      "%.1f = %.1f MiB  ratio %.2f (limit 1.00)  %s\n",
+      static_cast<double>(std::filesystem::file_size(dir.File("canvas.heic"))),
+      static_cast<double>(canvas) / kMiB, static_cast<double>(empty) / kMiB, frames / kMiB,
+      canvasLimit / kMiB, static_cast<double>(canvas) / canvasLimit, canvasOk ? "ok" : "OVER");
+  return ok && canvasOk ? 0 : 1;
 }
