@@ -15,6 +15,7 @@ check=(/usr/bin/python3 "$ORVALO_SOURCE_DIR/tests/dialog/file_dialog_check.py")
 # pictures.
 pictures="$HOME/Fotos"
 mkdir -p "$pictures/2023" "$pictures/2024"
+# shellcheck disable=SC2016  # the file names $HOME itself
 echo 'XDG_PICTURES_DIR="$HOME/Fotos"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 # True colour: heif-enc fails on a palette PNG.
 convert -size 40x30 xc:red "PNG24:$E2E_TMP/red.png"
@@ -37,7 +38,7 @@ wait_for_focus "$id" 5 || e2e_fail "the dialog never got the input focus"
 
 # From OK, two Tabs reach Add Picture.
 xdotool key Tab Tab Return
-open=$(wait_for_window Open) || e2e_fail "Add Picture opened no file dialog"
+wait_for_window Open >/dev/null || e2e_fail "Add Picture opened no file dialog"
 "${check[@]}" lists "All pictures" 2023 2024 IMG_0001.JPG beach.jpg shot.PNG phone.heic \
   web.webp new.AVIF anim.gif || e2e_fail "what Add Picture lists"
 
