@@ -68,6 +68,51 @@ void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
   widget->setPalette(palette);
 }
 
+// A catalogue entry's title: the program's name, large, in navy italics.
+QLabel* MakeTitle(QWidget* content, const QString& name, const CatalogueEntry& entry,
+                  const EntryLayout& place) {
+  auto* title = new QLabel(QString::fromLatin1(entry.title), content);
+  title->setObjectName(name);
+  title->setGeometry(place.title);
+  title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  title->setFont(SansFont(19, FontStyle::Italic));
+  SetTextColor(title, QPalette::WindowText, clNavy);
+  return title;
+}
+
+// A catalogue entry's "Download Here" button, named for a screen reader by the
+// program's title: the seven buttons read alike.
+BitButton* MakeDownloadButton(QWidget* content, const QString& name, const EntryLayout& place,
+                              const QIcon& glyph, const QString& title) {
+  auto* button = new BitButton(QStringLiteral("Download Here"), content);
+  button->setObjectName(name);
+  button->setGeometry(QRect(place.button, QSize(119, 25)));
+  button->setFont(SansFont(11, FontStyle::Bold));
+  button->setIcon(glyph);
+  button->SetMarginPx(place.glyphMarginPx);
+  SetTextColor(button, QPalette::ButtonText, clMaroon);
+  button->setAccessibleName(QStringLiteral("Download Here: ") + title);
+  return button;
+}
+
+// A catalogue entry's description box: wrapped at its width, with a scroll bar
+// where the design gives it one; Tab leaves it.
+QPlainTextEdit* MakeDescription(QWidget* content, const QString& name, const CatalogueEntry& entry,
+                                const EntryLayout& place, const QString& title) {
+  auto* memo = new QPlainTextEdit(QString::fromLatin1(entry.description), content);
+  memo->setObjectName(name);
+  memo->setGeometry(place.description);
+  memo->setFont(SansFont(11));
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setVerticalScrollBarPolicy(place.scrollBar ? Qt::ScrollBarAlwaysOn
+                                                   : Qt::ScrollBarAlwaysOff);
+  memo->setTabChangesFocus(true);
+  SetTextColor(memo, QPalette::Text, clNavy);
+  memo->setAccessibleName(title + QStringLiteral(": advantages"));
+  return memo;
+}
+
 }  // namespace
 
 QColor NextBlinkColor(const QColor& current) {
@@ -144,37 +189,12 @@ void TFrmdownld::CreateCatalogue() {
   for (int i = 0; i < kCatalogueSize; ++i) {
     const CatalogueEntry& entry = Catalogue()[static_cast<std::size_t>(i)];
     const EntryLayout& place = kEntryLayouts[i];
-
-    QLabel* title = new QLabel(QString::fromLatin1(entry.title), Content);
-    title->setObjectName(QStringLiteral("Label%1").arg(i + 2));
-    title->setGeometry(place.title);
-    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    title->setFont(SansFont(19, FontStyle::Italic));
-    SetTextColor(title, QPalette::WindowText, clNavy);
+    QLabel* title = MakeTitle(Content, QStringLiteral("Label%1").arg(i + 2), entry, place);
     *titles[i] = title;
-
-    BitButton* button = new BitButton(QStringLiteral("Download Here"), Content);
-    button->setObjectName(QString::fromLatin1(buttonNames[i]));
-    button->setGeometry(QRect(place.button, QSize(119, 25)));
-    button->setFont(SansFont(11, FontStyle::Bold));
-    button->setIcon(downloadGlyph);
-    button->SetMarginPx(place.glyphMarginPx);
-    SetTextColor(button, QPalette::ButtonText, clMaroon);
-    // Seven buttons read alike: a screen reader names each by its program.
-    button->setAccessibleName(QStringLiteral("Download Here: ") + title->text());
-    *buttons[i] = button;
-
-    QPlainTextEdit* memo = new QPlainTextEdit(QString::fromLatin1(entry.description), Content);
-    memo->setObjectName(QStringLiteral("Memo%1").arg(i + 1));
-    memo->setGeometry(place.description);
-    memo->setFont(SansFont(11));
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(place.scrollBar ? Qt::ScrollBarAlwaysOn
-                                                     : Qt::ScrollBarAlwaysOff);
-    memo->setTabChangesFocus(true);
-    SetTextColor(memo, QPalette::Text, clNavy);
-    memo->setAccessibleName(title->text() + QStringLiteral(": advantages"));
+    *buttons[i] = MakeDownloadButton(Content, QString::fromLatin1(buttonNames[i]), place,
+                                     downloadGlyph, title->text());
+    QPlainTextEdit* memo =
+        MakeDescription(Content, QStringLiteral("Memo%1").arg(i + 1), entry, place, title->text());
     title->setBuddy(memo);
     *memos[i] = memo;
   }

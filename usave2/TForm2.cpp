@@ -362,19 +362,26 @@ void TForm2::FormCreate() {
   if (SettingsFileExists(usave2::SettingsPath)) {
     LoadDialogSettings();
   } else {
-    WriteDialogDefaults(usave2::SettingsPath, [](int slot) {
-      usave2::PicSlots[slot] = kNullSlot;
-      usave2::WavSlots[slot] = kNullSlot;
-    });
-    Lblheight->SetCaption(QStringLiteral("25"));
-    Lblwidth->SetCaption(QStringLiteral("25"));
-    radsndof->setChecked(true);
-    Radseq->setChecked(true);
-    radpicti->setChecked(true);
-    Radcol4->setChecked(true);
-    radtime2->setChecked(true);
+    CreateDialogSettings();
   }
+  ListSlots();
+}
 
+void TForm2::CreateDialogSettings() {
+  WriteDialogDefaults(usave2::SettingsPath, [](int slot) {
+    usave2::PicSlots[slot] = kNullSlot;
+    usave2::WavSlots[slot] = kNullSlot;
+  });
+  Lblheight->SetCaption(QStringLiteral("25"));
+  Lblwidth->SetCaption(QStringLiteral("25"));
+  radsndof->setChecked(true);
+  Radseq->setChecked(true);
+  radpicti->setChecked(true);
+  Radcol4->setChecked(true);
+  radtime2->setChecked(true);
+}
+
+void TForm2::ListSlots() {
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     if (usave2::PicSlots[slot] != kNullSlot) {
       AddEntry(PictureSide(), usave2::PicSlots[slot]);

@@ -142,7 +142,13 @@ class TForm2 final : public QWidget {
   void SetTabOrder();
   void ConnectHandlers();
 
+  // The options and slots shown: from the settings file, or, where there is none,
+  // the dialog's default set, written to a new file.
   void LoadDialogSettings();
+  void CreateDialogSettings();
+  // Lists the slots that hold entries, counts them and selects each list's first
+  // entry; with no sound listed, the sound's radio buttons are disabled.
+  void ListSlots();
   void ShowOptions(const DialogOptions& options);
   void AddClick(const ListSide& side);
   // Adds `paths` to the lowest free slots, in order, with one write of the file;

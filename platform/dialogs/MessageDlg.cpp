@@ -46,53 +46,15 @@ class MessageForm final : public QDialog {
     setModal(true);
     cancelOffered_ = buttons.testFlag(MsgDlgBtn::mbCancel);
 
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("iconLabel"));
-    const int iconPx = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(iconPx, iconPx));
-    icon->setProperty("standardPixmap", static_cast<int>(IconOf(kind)));
-    icon->setAlignment(Qt::AlignTop);
-
-    auto* label = new QLabel(this);
-    label->setObjectName(QStringLiteral("textLabel"));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    // Wrapped at half the screen's width; a shorter text keeps its own width.
-    const int wrapPx = PrimaryScreenGeometry().width() / 2;
-    const QRect bounds =
-        QFontMetrics(label->font())
-            .boundingRect(QRect(0, 0, wrapPx, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
-    label->setFixedWidth(std::min(wrapPx, bounds.width() + 1));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { done(static_cast<int>(ModalResult::mrOk)); });
-    buttonRow->addWidget(ok);
-    if (cancelOffered_) {
-      auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-      cancel->setObjectName(QStringLiteral("Cancel"));
-      cancel->setAutoDefault(false);
-      connect(cancel, &QPushButton::clicked, this,
-              [this] { done(static_cast<int>(ModalResult::mrCancel)); });
-      buttonRow->addWidget(cancel);
-    }
-    buttonRow->addStretch();
-
     auto* textRow = new QHBoxLayout;
-    textRow->addWidget(icon);
+    textRow->addWidget(MakeIcon(kind));
     textRow->addSpacing(12);
-    textRow->addWidget(label, 1);
+    textRow->addWidget(MakeText(text), 1);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addLayout(textRow);
     column->addSpacing(8);
-    column->addLayout(buttonRow);
-    ok->setFocus();
+    column->addLayout(MakeButtonRow());
   }
 
   // Esc and the close control.
@@ -111,6 +73,59 @@ class MessageForm final : public QDialog {
   }
 
  private:
+  // The kind's standard icon at the style's size for message boxes.
+  QLabel* MakeIcon(MsgDlgType kind) {
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("iconLabel"));
+    const int iconPx = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(IconOf(kind), nullptr, this).pixmap(iconPx, iconPx));
+    icon->setProperty("standardPixmap", static_cast<int>(IconOf(kind)));
+    icon->setAlignment(Qt::AlignTop);
+    return icon;
+  }
+
+  // The text, wrapped at half the screen's width; a shorter text keeps its own
+  // width.
+  QLabel* MakeText(const QString& text) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("textLabel"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    const int wrapPx = PrimaryScreenGeometry().width() / 2;
+    const QRect bounds =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, wrapPx, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+    label->setFixedWidth(std::min(wrapPx, bounds.width() + 1));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+  }
+
+  // OK, the default button, which has the focus first, and Cancel where it is
+  // offered, centred in a row.
+  QHBoxLayout* MakeButtonRow() {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton* ok = AddButton(*row, QStringLiteral("OK"), ModalResult::mrOk);
+    ok->setDefault(true);
+    if (cancelOffered_) {
+      AddButton(*row, QStringLiteral("Cancel"), ModalResult::mrCancel)->setAutoDefault(false);
+    }
+    row->addStretch();
+    ok->setFocus();
+    return row;
+  }
+
+  // A button named by its text that closes the box with `result`.
+  QPushButton* AddButton(QHBoxLayout& row, const QString& text, ModalResult result) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(text);
+    connect(button, &QPushButton::clicked, this,
+            [this, result] { done(static_cast<int>(result)); });
+    row.addWidget(button);
+    return button;
+  }
+
   bool cancelOffered_ = false;
 };
 

@@ -3,13 +3,7 @@
 # can be told apart, and More Software names each download button by its program
 # and each description box.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
-if [ -n "${ORVALO_E2E_INSIDE:-}" ] && [ -z "${ORVALO_E2E_BUS:-}" ]; then
-  # A session bus of its own inside the X server, where the accessibility bus
-  # starts on demand.
-  export ORVALO_E2E_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
-e2e_under_xvfb 1024x768 "$@"
+e2e_under_xvfb_with_bus 1024x768 "$@"
 # Qt answers the accessibility bus only while assistive technology is on.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 check=(/usr/bin/python3 "$ORVALO_SOURCE_DIR/tests/dialog/screen_reader_check.py")

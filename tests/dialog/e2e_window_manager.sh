@@ -93,8 +93,7 @@ wait_for_focus "$id" 5 || e2e_fail "the dialog never got the input focus"
 
 # From OK, Shift+Tab reaches "More Software"; Return opens it, and Return at once
 # presses its OK, not the first "Download Here" button; the dialog then has the
-# focus again, and Tab goes on from "More Software" to OK. Not under xfwm4: it
-# marks the dialog active again but leaves the input focus on a window of its own.
+# focus again, and Tab goes on from "More Software" to OK.
 more_software_round() {
   local more deadline
   xdotool key shift+Tab Return
@@ -110,9 +109,7 @@ more_software_round() {
   wait_for_focus "$id" 5 || e2e_fail "the dialog did not get the focus back"
   xdotool key Tab
 }
-if [ "$wm" != xfwm4 ]; then
-  more_software_round
-fi
+more_software_round
 xdotool key Return
 expect_exit_zero "$dialog" 5
 for pair in Sound=1 Seq=0 Color=2 Picdis=5 Time=3 Height=300 Width=25; do

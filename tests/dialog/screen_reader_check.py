@@ -8,48 +8,10 @@ does, and checks that every control can be told apart there.
 "more-software" the More Software window. Exits 1 with a line per fault."""
 
 import sys
-import time
 
 import pyatspi
 
-TIMEOUT_S = 20
-
-
-def fail(faults):
-    for fault in faults:
-        print("FAIL: " + fault, file=sys.stderr)
-    sys.exit(1)
-
-
-def application():
-    deadline = time.time() + TIMEOUT_S
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "orvalo":
-                return app
-        time.sleep(0.2)
-    fail(["orvalo never showed on the accessibility bus"])
-
-
-def nodes(root):
-    """Every accessible below root, depth first."""
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        yield node
-        stack.extend(node[i] for i in reversed(range(node.childCount)))
-
-
-def window(title):
-    """The top-level accessible titled `title`, once it is there."""
-    deadline = time.time() + TIMEOUT_S
-    while time.time() < deadline:
-        app = application()
-        for i in range(app.childCount):
-            if app[i].name == title and app[i].getState().contains(pyatspi.STATE_SHOWING):
-                return app[i]
-        time.sleep(0.2)
-    fail(["no window %r on the accessibility bus" % title])
+from atspi_tree import by_role, fail, window
 
 
 def value(node):
@@ -65,12 +27,6 @@ def label_targets(node):
         if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
             targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
     return targets
-
-
-def by_role(root, role):
-    # By the role itself: its name is no fixed text (libatspi 2.56 calls a push
-    # button "button").
-    return [n for n in nodes(root) if n.getRole() == role]
 
 
 def check_settings(width, height):

@@ -204,6 +204,17 @@ e2e_under_xvfb() {
   e2e_inner_setup
 }
 
+# The same, with a session bus of its own inside the X server, where the
+# accessibility bus starts on demand: the inner run starts again under
+# dbus-run-session.
+e2e_under_xvfb_with_bus() {
+  if [ -n "${ORVALO_E2E_INSIDE:-}" ] && [ -z "${ORVALO_E2E_BUS:-}" ]; then
+    export ORVALO_E2E_BUS=1
+    exec dbus-run-session -- bash "$0" "${@:2}"
+  fi
+  e2e_under_xvfb "$@"
+}
+
 # The same without an X server: for a test that starts a display server of its
 # own (a Wayland compositor), or none.
 e2e_own_session() {
