@@ -273,6 +273,19 @@ bool ShowCycle::BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) c
 }
 
 void ShowCycle::EnsureBackdrop(ScreenSize screen, std::function<void()> then) {
+  if (backdropFrom_ && !shownWhole_.isNull()) {
+    // The box drew every pixel of the picture at its own size: the backdrop is
+    // sampled from those, as from the decode of its file.
+    DrawnSampler sampler([box = BackdropBox(screen)](QSize) { return std::vector<DrawnBox>{box}; },
+                         backdropMemory_);
+    FeedRows(shownWhole_.convertToFormat(QImage::Format_RGB888), sampler);
+    TPicture picture;
+    picture.AssignDrawn(shownKind_, shownWhole_.size(), sampler.TakeDrawn());
+    images_.nextBackdrop = BackdropOf(picture, screen);
+    backdropFor_ = screen;
+    then();
+    return;
+  }
   if (backdropFrom_) {
     RemakeBackdrop(screen, std::move(then));
     return;
@@ -309,6 +322,7 @@ void ShowCycle::RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then
 }
 
 void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path) {
+  shownWhole_ = QImage();
   const auto stage = [&] {
     if (loaded == nullptr) {
       images_.Image5.Assign(images_.imagjunk.Picture());
@@ -323,6 +337,11 @@ void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path)
   DisplayStep(state_, images_, hooks);
   backdropFrom_ = loaded != nullptr ? std::optional(path) : std::nullopt;
   fallbackShown_ = loaded == nullptr;
+  if (loaded != nullptr && loaded->drawn.size() == 1 &&
+      loaded->drawn[0].image.image.size() == loaded->upright) {
+    shownWhole_ = loaded->drawn[0].image.image;
+    shownKind_ = loaded->kind;
+  }
   backdropFor_ = images_.nextBackdrop.Kind() != GraphicKind::None
                      ? std::optional(services_.screen->PrimaryScreenSize())
                      : std::nullopt;

@@ -134,8 +134,9 @@ class ShowCycle final {
   // True when PicInPic's next backdrop will show behind the picture that `loaded`
   // shows (its own, or the fallback) on `screen`, and is not made for it yet.
   bool BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const;
-  // Makes the next backdrop for `screen` from the picture shown now: sampled from
-  // its file on the worker, or stretched from the fallback picture. Then `then`.
+  // Makes the next backdrop for `screen` from the picture shown now: from the
+  // pixels its box drew where those are all of it, else sampled from its file on
+  // the worker; or stretched from the fallback picture. Then `then`.
   void EnsureBackdrop(ScreenSize screen, std::function<void()> then);
   // Samples the next backdrop from its file, then runs `then`.
   void RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then);
@@ -169,6 +170,12 @@ class ShowCycle final {
   // none when the fallback picture or nothing is shown.
   std::optional<std::string> backdropFrom_;
   bool fallbackShown_ = false;
+  // The shown picture's pixels when its box drew every one of them at its own
+  // size (a picture within the screen), and its kind; null otherwise.
+  QImage shownWhole_;
+  GraphicKind shownKind_ = GraphicKind::None;
+  // Where backdrops sampled from shownWhole_ are made.
+  SampleMemory backdropMemory_;
   // The screen that images_.nextBackdrop was made for; none until it is.
   std::optional<ScreenSize> backdropFor_;
   std::unique_ptr<FolderScanner> picScan_;
