@@ -164,12 +164,27 @@ void ShowCycle::ChooseAhead() {
   ahead.path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
   ahead.picPos = std::exchange(state_.PicPos, shownPos);
   ahead.lastPicPos = std::exchange(state_.LastPicPos, shownLast);
-  ahead.sampledFor = services_.screen->PrimaryScreenSize();
+  ahead.colorTick = NextColorTick(state_);
+  LoadAhead();
+  if (tickOpen_ && !choiceTaken_ && ahead_) {
+    TakeChoice();
+  }
+}
+
+void ShowCycle::LoadAhead() {
   loading_ = true;
-  LoadRequest request = RequestFor(ahead.sampledFor, NextColorTick(state_));
-  services_.loader->Load(ahead.path, std::move(request), [this](DrawnPicture loaded) {
+  ahead_->sampledFor = services_.screen->PrimaryScreenSize();
+  LoadRequest request = RequestFor(ahead_->sampledFor, ahead_->colorTick);
+  services_.loader->Load(ahead_->path, std::move(request), [this](DrawnPicture loaded) {
     loading_ = false;
     const ScreenSize sampledFor = ahead_->sampledFor;
+    const ScreenSize screen = services_.screen->PrimaryScreenSize();
+    if (loaded.loaded &&
+        (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
+      // The screen changed size meanwhile: the samples fit the old one.
+      LoadAhead();
+      return;
+    }
     const bool backdropMissing = BackdropMissing(loaded, sampledFor);
     ahead_->loaded = std::move(loaded);
     if (backdropMissing) {
@@ -178,9 +193,6 @@ void ShowCycle::ChooseAhead() {
     }
     GoOn();
   });
-  if (tickOpen_ && !choiceTaken_ && ahead_) {
-    TakeChoice();
-  }
 }
 
 void ShowCycle::TakeChoice() {

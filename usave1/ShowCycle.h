@@ -51,6 +51,8 @@ struct ChosenAhead {
   // The choice's PicPos and LastPicPos, which the state takes at the tick.
   int picPos = 0;
   int lastPicPos = 0;
+  // The ColorTick of its tick, whose colour its transparent parts are composed over.
+  int colorTick = 0;
   ScreenSize sampledFor;
   // None while the load runs.
   std::optional<DrawnPicture> loaded;
@@ -114,6 +116,9 @@ class ShowCycle final {
   // load; when a folder's scan has not found the next picture yet, it waits for
   // it and is made once found.
   void ChooseAhead();
+  // Starts the load of the picture chosen ahead for the screen as it is; a load
+  // that ends on a screen of another size starts again.
+  void LoadAhead();
   // The tick takes up the choice made ahead: the picture's position, then the
   // sound choice; the picture is shown once loaded.
   void TakeChoice();

@@ -265,6 +265,42 @@ TEST_F(ShowCycleTest, PicInPicSamplesTheBackdropOnlyWhenTheNextPictureLeavesItSh
   }
 }
 
+TEST_F(ShowCycleTest, ADecodeAheadThatEndsOnAScreenOfAnotherSizeIsMadeAgainBeforeItsTick) {
+  WriteImageFile(File("red.bmp"), SolidImage(40, 30, Qt::red), "BMP");
+  WriteImageFile(File("blue.bmp"), SolidImage(40, 30, Qt::blue), "BMP");
+  state_.FirstTick = true;
+  state_.InOrder = true;
+  state_.PicDisplay = DisplayMode::StretchFull;
+  for (const char* name : {"red.bmp", "blue.bmp"}) {
+    state_.PicList.Add(File(name));
+    ++state_.PicCount;
+  }
+  auto held = std::make_unique<test::HeldLoader>();
+  test::HeldLoader& loader = *held;
+  cycle_ = std::make_unique<ShowCycle>(
+      state_, window_, ShowServices{random_, screen_, &player_, std::move(held), {}});
+  ASSERT_TRUE(cycle_->Start());
+  ASSERT_TRUE(loader.Pending());
+  screen_->Set(800, 600);
+  loader.Finish();
+  // The same choice, decoded again for the screen as it is; no draw, no tick.
+  ASSERT_EQ(loader.paths, (std::vector<std::string>{File("red.bmp"), File("red.bmp")}));
+  EXPECT_TRUE(loader.Pending());
+  EXPECT_FALSE(cycle_->NextPictureReady());
+  EXPECT_EQ(state_.PicPos, 0);
+  loader.Finish();
+  EXPECT_TRUE(cycle_->NextPictureReady());
+  cycle_->Tick();
+  // The tick shows it at once, sampled for 800 x 600, and only the next picture loads.
+  EXPECT_FALSE(cycle_->Loading());
+  EXPECT_EQ(state_.PicPos, 1);
+  EXPECT_EQ(loader.paths.size(), 3u);
+  EXPECT_EQ(loader.paths.back(), File("blue.bmp"));
+  const QImage& drawn = cycle_->Images().Image1.Rendered(QRect(0, 0, 800, 600));
+  ASSERT_EQ(drawn.size(), QSize(800, 600));
+  EXPECT_EQ(drawn.pixelColor(799, 599), QColor(Qt::red));
+}
+
 TEST_F(ShowCycleTest, DecodingAheadKeepsTheOrderOfPicturesAndSoundsTheFallbacksAndTheLog) {
   // Each tick's picture is chosen and decoded once the tick before has shown its
   // own; the show must still give what choosing and decoding at each tick gives:
