@@ -75,16 +75,17 @@ class ShowCycle final {
 
   // The run's start, once the settings are read: the first sound, the sound
   // font ahead of a listed MIDI file, the scans of listed folders, the choice and
-  // load of the first tick's picture. True when there
-  // may be pictures to show, and the ticks should start; otherwise the window has
-  // been told there is nothing to show.
+  // load of the first tick's picture. True when there may be pictures to show,
+  // and the ticks should start; otherwise the window has been told there is
+  // nothing to show.
   bool Start();
 
-  // One tick of the show, up to the picture and sound choices; the display step
-  // follows once the chosen picture is loaded. A tick that comes due during a load
-  // waits, at most one, and runs right after that display step. A tick whose
-  // picture a folder's scan has not found yet goes on when it is found, and the
-  // ticks that come due meanwhile are dropped.
+  // One tick of the show: the colour counter, the sound restart, the picture
+  // choice made ahead taken up and the sound choice; the display step follows at
+  // once when the picture is decoded, else once it is. A tick that comes due
+  // during a load waits, at most one, and runs right after that display step. A
+  // tick whose picture a folder's scan has not found yet goes on when it is
+  // found, and the ticks that come due meanwhile are dropped.
   void Tick();
   // True while a tick waits for its picture to be found (a folder's scan has not
   // reached it yet) or loaded. The next tick's picture is chosen and decoded
