@@ -164,12 +164,27 @@ void ShowCycle::ChooseAhead() {
   ahead.path = state_.PicList[static_cast<std::size_t>(state_.PicPos)];
   ahead.picPos = std::exchange(state_.PicPos, shownPos);
   ahead.lastPicPos = std::exchange(state_.LastPicPos, shownLast);
-  ahead.sampledFor = services_.screen->PrimaryScreenSize();
+  ahead.colorTick = NextColorTick(state_);
+  LoadAhead();
+  if (tickOpen_ && !choiceTaken_ && ahead_) {
+    TakeChoice();
+  }
+}
+
+void ShowCycle::LoadAhead() {
   loading_ = true;
-  LoadRequest request = RequestFor(ahead.sampledFor, NextColorTick(state_));
-  services_.loader->Load(ahead.path, std::move(request), [this](DrawnPicture loaded) {
+  ahead_->sampledFor = services_.screen->PrimaryScreenSize();
+  LoadRequest request = RequestFor(ahead_->sampledFor, ahead_->colorTick);
+  services_.loader->Load(ahead_->path, std::move(request), [this](DrawnPicture loaded) {
     loading_ = false;
     const ScreenSize sampledFor = ahead_->sampledFor;
+    const ScreenSize screen = services_.screen->PrimaryScreenSize();
+    if (loaded.loaded &&
+        (screen.widthPx != sampledFor.widthPx || screen.heightPx != sampledFor.heightPx)) {
+      // The screen changed size meanwhile: the samples fit the old one.
+      LoadAhead();
+      return;
+    }
     const bool backdropMissing = BackdropMissing(loaded, sampledFor);
     ahead_->loaded = std::move(loaded);
     if (backdropMissing) {
@@ -178,9 +193,6 @@ void ShowCycle::ChooseAhead() {
     }
     GoOn();
   });
-  if (tickOpen_ && !choiceTaken_ && ahead_) {
-    TakeChoice();
-  }
 }
 
 void ShowCycle::TakeChoice() {
@@ -273,6 +285,19 @@ bool ShowCycle::BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) c
 }
 
 void ShowCycle::EnsureBackdrop(ScreenSize screen, std::function<void()> then) {
+  if (backdropFrom_ && !shownWhole_.isNull()) {
+    // The box drew every pixel of the picture at its own size: the backdrop is
+    // sampled from those, as from the decode of its file.
+    DrawnSampler sampler([box = BackdropBox(screen)](QSize) { return std::vector<DrawnBox>{box}; },
+                         backdropMemory_);
+    FeedRows(shownWhole_.convertToFormat(QImage::Format_RGB888), sampler);
+    TPicture picture;
+    picture.AssignDrawn(shownKind_, shownWhole_.size(), sampler.TakeDrawn());
+    images_.nextBackdrop = BackdropOf(picture, screen);
+    backdropFor_ = screen;
+    then();
+    return;
+  }
   if (backdropFrom_) {
     RemakeBackdrop(screen, std::move(then));
     return;
@@ -309,6 +334,7 @@ void ShowCycle::RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then
 }
 
 void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path) {
+  shownWhole_ = QImage();
   const auto stage = [&] {
     if (loaded == nullptr) {
       images_.Image5.Assign(images_.imagjunk.Picture());
@@ -323,6 +349,11 @@ void ShowCycle::ShowPicture(const DrawnPicture* loaded, const std::string& path)
   DisplayStep(state_, images_, hooks);
   backdropFrom_ = loaded != nullptr ? std::optional(path) : std::nullopt;
   fallbackShown_ = loaded == nullptr;
+  if (loaded != nullptr && loaded->drawn.size() == 1 &&
+      loaded->drawn[0].image.image.size() == loaded->upright) {
+    shownWhole_ = loaded->drawn[0].image.image;
+    shownKind_ = loaded->kind;
+  }
   backdropFor_ = images_.nextBackdrop.Kind() != GraphicKind::None
                      ? std::optional(services_.screen->PrimaryScreenSize())
                      : std::nullopt;

@@ -51,6 +51,8 @@ struct ChosenAhead {
   // The choice's PicPos and LastPicPos, which the state takes at the tick.
   int picPos = 0;
   int lastPicPos = 0;
+  // The ColorTick of its tick, whose colour its transparent parts are composed over.
+  int colorTick = 0;
   ScreenSize sampledFor;
   // None while the load runs.
   std::optional<DrawnPicture> loaded;
@@ -73,16 +75,17 @@ class ShowCycle final {
 
   // The run's start, once the settings are read: the first sound, the sound
   // font ahead of a listed MIDI file, the scans of listed folders, the choice and
-  // load of the first tick's picture. True when there
-  // may be pictures to show, and the ticks should start; otherwise the window has
-  // been told there is nothing to show.
+  // load of the first tick's picture. True when there may be pictures to show,
+  // and the ticks should start; otherwise the window has been told there is
+  // nothing to show.
   bool Start();
 
-  // One tick of the show, up to the picture and sound choices; the display step
-  // follows once the chosen picture is loaded. A tick that comes due during a load
-  // waits, at most one, and runs right after that display step. A tick whose
-  // picture a folder's scan has not found yet goes on when it is found, and the
-  // ticks that come due meanwhile are dropped.
+  // One tick of the show: the colour counter, the sound restart, the picture
+  // choice made ahead taken up and the sound choice; the display step follows at
+  // once when the picture is decoded, else once it is. A tick that comes due
+  // during a load waits, at most one, and runs right after that display step. A
+  // tick whose picture a folder's scan has not found yet goes on when it is
+  // found, and the ticks that come due meanwhile are dropped.
   void Tick();
   // True while a tick waits for its picture to be found (a folder's scan has not
   // reached it yet) or loaded. The next tick's picture is chosen and decoded
@@ -114,6 +117,9 @@ class ShowCycle final {
   // load; when a folder's scan has not found the next picture yet, it waits for
   // it and is made once found.
   void ChooseAhead();
+  // Starts the load of the picture chosen ahead for the screen as it is; a load
+  // that ends on a screen of another size starts again.
+  void LoadAhead();
   // The tick takes up the choice made ahead: the picture's position, then the
   // sound choice; the picture is shown once loaded.
   void TakeChoice();
@@ -134,8 +140,9 @@ class ShowCycle final {
   // True when PicInPic's next backdrop will show behind the picture that `loaded`
   // shows (its own, or the fallback) on `screen`, and is not made for it yet.
   bool BackdropMissing(const DrawnPicture& loaded, ScreenSize screen) const;
-  // Makes the next backdrop for `screen` from the picture shown now: sampled from
-  // its file on the worker, or stretched from the fallback picture. Then `then`.
+  // Makes the next backdrop for `screen` from the picture shown now: from the
+  // pixels its box drew where those are all of it, else sampled from its file on
+  // the worker; or stretched from the fallback picture. Then `then`.
   void EnsureBackdrop(ScreenSize screen, std::function<void()> then);
   // Samples the next backdrop from its file, then runs `then`.
   void RemakeBackdrop(ScreenSize sampledFor, std::function<void()> then);
@@ -169,6 +176,12 @@ class ShowCycle final {
   // none when the fallback picture or nothing is shown.
   std::optional<std::string> backdropFrom_;
   bool fallbackShown_ = false;
+  // The shown picture's pixels when its box drew every one of them at its own
+  // size (a picture within the screen), and its kind; null otherwise.
+  QImage shownWhole_;
+  GraphicKind shownKind_ = GraphicKind::None;
+  // Where backdrops sampled from shownWhole_ are made.
+  SampleMemory backdropMemory_;
   // The screen that images_.nextBackdrop was made for; none until it is.
   std::optional<ScreenSize> backdropFor_;
   std::unique_ptr<FolderScanner> picScan_;

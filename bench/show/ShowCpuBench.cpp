@@ -82,6 +82,45 @@ struct Mode {
   bool cropped;  // compared with djpeg of the visible centre
 };
 
+// `ticks` ticks of a show of `jpeg` (`widthPx` x `heightPx`) in `mode`, each
+// followed by djpeg of the same file; true when the CPU ratio is within its limit.
+bool ReportMode(const Mode& mode, const std::string& jpeg, int widthPx, int heightPx, int ticks) {
+  bench::WriteSettings("Picdis=" + std::to_string(mode.code) + "\nColor=1\nWidth=800\nHeight=600\n",
+                       {jpeg});
+  std::unique_ptr<TForm1> form = bench::ShownSaver(kScreenW, kScreenH);
+  std::vector<std::string> djpegArgs;
+  if (mode.cropped) {
+    const int left = -RoundHalfEvenHalf(kScreenW, widthPx);
+    const int top = -RoundHalfEvenHalf(kScreenH, heightPx);
+    djpegArgs = {"-crop", std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "+" +
+                              std::to_string(left) + "+" + std::to_string(top)};
+  }
+  for (int i = 0; i < 2; ++i) {
+    bench::WaitForTheNextPicture(*form);
+    bench::TickUntilShown(*form);
+  }
+  bench::WaitForTheNextPicture(*form);
+  double tickCpu = 0;
+  double djpegCpu = 0;
+  // Alternating, so that both meet the same machine.
+  for (int i = 0; i < ticks; ++i) {
+    const double before = ProcessCpuSeconds();
+    bench::TickUntilShown(*form);
+    bench::WaitForTheNextPicture(*form);
+    tickCpu += ProcessCpuSeconds() - before;
+    djpegCpu += DjpegCpuSeconds(djpegArgs, jpeg);
+  }
+  form.reset();
+  const double ratio = tickCpu / djpegCpu;
+  const double limit = mode.code == 3 ? 1.2 : mode.cropped ? 1.25 : 1.1;
+  const bool within = ratio <= limit;
+  std::printf(
+      "%3.0f MP %-20s CPU per tick %8.1f ms, djpeg%s %8.1f ms  ratio %.3f (limit %.2f)  %s\n",
+      widthPx * static_cast<double>(heightPx) / 1e6, mode.name, tickCpu / ticks * 1000,
+      mode.cropped ? " -crop" : "", djpegCpu / ticks * 1000, ratio, limit, within ? "ok" : "OVER");
+  return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,40 +146,7 @@ int main(int argc, char** argv) {
     std::printf("picture: %d x %d JPEG (%.0f MP), %.1f MB\n", size[0], size[1], megapixels,
                 static_cast<double>(std::filesystem::file_size(jpeg)) / 1e6);
     for (const Mode& mode : modes) {
-      bench::WriteSettings(
-          "Picdis=" + std::to_string(mode.code) + "\nColor=1\nWidth=800\nHeight=600\n", {jpeg});
-      std::unique_ptr<TForm1> form = bench::ShownSaver(kScreenW, kScreenH);
-      std::vector<std::string> djpegArgs;
-      if (mode.cropped) {
-        const int left = -RoundHalfEvenHalf(kScreenW, size[0]);
-        const int top = -RoundHalfEvenHalf(kScreenH, size[1]);
-        djpegArgs = {"-crop", std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "+" +
-                                  std::to_string(left) + "+" + std::to_string(top)};
-      }
-      for (int i = 0; i < 2; ++i) {
-        bench::WaitForTheNextPicture(*form);
-        bench::TickUntilShown(*form);
-      }
-      bench::WaitForTheNextPicture(*form);
-      double tickCpu = 0;
-      double djpegCpu = 0;
-      // Alternating, so that both meet the same machine.
-      for (int i = 0; i < ticks; ++i) {
-        const double before = ProcessCpuSeconds();
-        bench::TickUntilShown(*form);
-        bench::WaitForTheNextPicture(*form);
-        tickCpu += ProcessCpuSeconds() - before;
-        djpegCpu += DjpegCpuSeconds(djpegArgs, jpeg);
-      }
-      form.reset();
-      const double ratio = tickCpu / djpegCpu;
-      const double limit = mode.code == 3 ? 1.2 : mode.cropped ? 1.25 : 1.1;
-      const bool within = ratio <= limit;
-      std::printf(
-          "%3.0f MP %-20s CPU per tick %8.1f ms, djpeg%s %8.1f ms  ratio %.3f (limit %.2f)  %s\n",
-          megapixels, mode.name, tickCpu / ticks * 1000, mode.cropped ? " -crop" : "",
-          djpegCpu / ticks * 1000, ratio, limit, within ? "ok" : "OVER");
-      ok = within && ok;
+      ok = ReportMode(mode, jpeg, size[0], size[1], ticks) && ok;
     }
     std::filesystem::remove(jpeg);
   }

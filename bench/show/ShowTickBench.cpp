@@ -52,20 +52,16 @@ TickTimes TimeTicks(const std::string& picture, int mode, int rounds) {
   return times;
 }
 
-}  // namespace
+struct Picture {
+  const char* name;
+  std::string path;
+  QImage image;
+  const char* format;
+};
 
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-  const std::string dir = bench::BenchFolder("orvalo-bench-show-tick");
-  int qtArgc = 1;
-  TApplication app(qtArgc, argv);
-
-  struct Picture {
-    const char* name;
-    std::string path;
-    QImage image;
-    const char* format;
-  };
+// The pictures the ticks show, written into `dir`, the 64 x 64 reference first;
+// exits when they cannot be written.
+std::vector<Picture> MakePictures(const std::string& dir) {
   std::vector<Picture> pictures = {
       {"64 x 64 JPEG", dir + "/small.jpg", bench::PhotoLike(64, 64, 1), "JPG"},
       {"24 MP JPEG", dir + "/photo-24mp.jpg", bench::PhotoLike(6000, 4000, 2), "JPG"},
@@ -76,7 +72,7 @@ int main(int argc, char** argv) {
     if (!p.image.save(QString::fromStdString(p.path), p.format,
                       p.format == std::string("JPG") ? 90 : -1)) {
       (void)std::fprintf(stderr, "cannot write %s\n", p.path.c_str());
-      return 2;
+      std::exit(2);
     }
     std::printf("%-14s %10.1f KB\n", p.name,
                 static_cast<double>(std::filesystem::file_size(p.path)) / 1e3);
@@ -96,6 +92,12 @@ int main(int argc, char** argv) {
     std::printf("12 MP HEIC left out: heif-enc failed (is libheif-examples installed?)\n");
   }
   std::filesystem::remove(heicSource);
+  return pictures;
+}
+
+// Every mode, every picture but the reference, first and later ticks against the
+// reference's; true when each is within one frame of it.
+bool ReportTicks(const std::vector<Picture>& pictures, int rounds) {
   const char* const modeNames[] = {"",         "StretchFull", "DefaultSize",
                                    "PicInPic", "Tiled",       "CustomSize 800x600"};
   bool ok = true;
@@ -116,18 +118,20 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const std::string jpeg = pictures[1].path;
+  return ok;
+}
+
+// The window's repaint with nothing new, for the record, and the box drawn again
+// from what it kept against the box drawn after a change that makes it scale the
+// picture `jpeg` anew; true when within its limit.
+bool ReportRepaints(const std::string& jpeg, int rounds) {
   std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
   bench::TickUntilShown(*form);
-
-  // The window's repaint with nothing new to show, for the record.
   const bench::Pair windowRepaint =
       bench::Compare([&] { form->repaint(); }, [&] { form->repaint(); }, rounds * 3);
   std::printf("%-58s %9.3f ms\n", "repaint of the window without a new picture",
               windowRepaint.subjectSeconds * 1000);
 
-  // The box drawn again from what it kept, against the box drawn after a change
-  // that makes it scale the picture anew.
   TPicture picture;
   picture.LoadFromFile(jpeg);
   TImage box;
@@ -150,9 +154,19 @@ int main(int argc, char** argv) {
         paint();
       },
       rounds * 3);
-  ok = bench::Report("box repaint, nothing new / after a change that rescales", repaint, 0.5) && ok;
+  return bench::Report("box repaint, nothing new / after a change that rescales", repaint, 0.5);
+}
 
-  form.reset();
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::string dir = bench::BenchFolder("orvalo-bench-show-tick");
+  int qtArgc = 1;
+  TApplication app(qtArgc, argv);
+  const std::vector<Picture> pictures = MakePictures(dir);
+  bool ok = ReportTicks(pictures, rounds);
+  ok = ReportRepaints(pictures[1].path, rounds) && ok;
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -194,18 +194,20 @@ TEST_F(ShowCycleTest, APicInPicLoadThatFailsShowsTheFallbackInFrontOfThePrevious
 }
 
 TEST_F(ShowCycleTest, PicInPicSamplesTheBackdropOnlyWhenTheNextPictureLeavesItShowing) {
-  // On a 200 x 100 screen: two pictures that cover it, then one that does not.
-  // A picture that covers the screen is decoded for its own box alone; the
-  // backdrop behind the small one is the previous picture sampled again from its
-  // file, once the small one's size is known.
+  // On a 200 x 100 screen: two pictures larger than it, then two that leave it
+  // showing. A picture that covers the screen is decoded for its own box alone.
+  // The backdrop behind a small one is the previous picture stretched, sampled
+  // again from its file once the small one's size is known, or, when the previous
+  // picture lay wholly within the screen, from the pixels its box drew.
   WriteImageFile(File("big1.bmp"), SolidImage(400, 200, Qt::red), "BMP");
-  WriteImageFile(File("big2.bmp"), SolidImage(200, 100, Qt::green), "BMP");
+  WriteImageFile(File("big2.bmp"), SolidImage(300, 150, Qt::green), "BMP");
   WriteImageFile(File("small.bmp"), SolidImage(20, 10, Qt::blue), "BMP");
+  WriteImageFile(File("small2.bmp"), SolidImage(40, 20, Qt::yellow), "BMP");
   state_.FirstTick = true;
   state_.InOrder = true;
   state_.PicDisplay = DisplayMode::PicInPic;
   state_.DelayMs = 15000;
-  for (const char* name : {"big1.bmp", "big2.bmp", "small.bmp", "big1.bmp"}) {
+  for (const char* name : {"big1.bmp", "big2.bmp", "small.bmp", "small2.bmp", "big1.bmp"}) {
     state_.PicList.Add(File(name));
     ++state_.PicCount;
   }
@@ -232,7 +234,9 @@ TEST_F(ShowCycleTest, PicInPicSamplesTheBackdropOnlyWhenTheNextPictureLeavesItSh
       {{"big2.bmp"}, {}},
       // The small picture leaves the backdrop showing: big2 is sampled again.
       {{"small.bmp", "big2.bmp"}, {}},
-      {{"big1.bmp"}, Qt::green},
+      // The small one's own pixels give the backdrop behind the next.
+      {{"small2.bmp"}, Qt::green},
+      {{"big1.bmp"}, Qt::blue},
       {{"big1.bmp"}, {}},
   };
   std::size_t seen = 0;
@@ -259,6 +263,42 @@ TEST_F(ShowCycleTest, PicInPicSamplesTheBackdropOnlyWhenTheNextPictureLeavesItSh
     }
     seen = loader.paths.size();
   }
+}
+
+TEST_F(ShowCycleTest, ADecodeAheadThatEndsOnAScreenOfAnotherSizeIsMadeAgainBeforeItsTick) {
+  WriteImageFile(File("red.bmp"), SolidImage(40, 30, Qt::red), "BMP");
+  WriteImageFile(File("blue.bmp"), SolidImage(40, 30, Qt::blue), "BMP");
+  state_.FirstTick = true;
+  state_.InOrder = true;
+  state_.PicDisplay = DisplayMode::StretchFull;
+  for (const char* name : {"red.bmp", "blue.bmp"}) {
+    state_.PicList.Add(File(name));
+    ++state_.PicCount;
+  }
+  auto held = std::make_unique<test::HeldLoader>();
+  test::HeldLoader& loader = *held;
+  cycle_ = std::make_unique<ShowCycle>(
+      state_, window_, ShowServices{random_, screen_, &player_, std::move(held), {}});
+  ASSERT_TRUE(cycle_->Start());
+  ASSERT_TRUE(loader.Pending());
+  screen_->Set(800, 600);
+  loader.Finish();
+  // The same choice, decoded again for the screen as it is; no draw, no tick.
+  ASSERT_EQ(loader.paths, (std::vector<std::string>{File("red.bmp"), File("red.bmp")}));
+  EXPECT_TRUE(loader.Pending());
+  EXPECT_FALSE(cycle_->NextPictureReady());
+  EXPECT_EQ(state_.PicPos, 0);
+  loader.Finish();
+  EXPECT_TRUE(cycle_->NextPictureReady());
+  cycle_->Tick();
+  // The tick shows it at once, sampled for 800 x 600, and only the next picture loads.
+  EXPECT_FALSE(cycle_->Loading());
+  EXPECT_EQ(state_.PicPos, 1);
+  EXPECT_EQ(loader.paths.size(), 3u);
+  EXPECT_EQ(loader.paths.back(), File("blue.bmp"));
+  const QImage& drawn = cycle_->Images().Image1.Rendered(QRect(0, 0, 800, 600));
+  ASSERT_EQ(drawn.size(), QSize(800, 600));
+  EXPECT_EQ(drawn.pixelColor(799, 599), QColor(Qt::red));
 }
 
 TEST_F(ShowCycleTest, DecodingAheadKeepsTheOrderOfPicturesAndSoundsTheFallbacksAndTheLog) {
