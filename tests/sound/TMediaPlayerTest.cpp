@@ -111,6 +111,11 @@ class PlayerTest : public ::testing::Test {
   std::unique_ptr<TMediaPlayer> player_;
 };
 
+// The bytes the disk driver writes for `ms` of sound: 16-bit stereo at 44.1 kHz.
+std::size_t SoundBytes(int ms) {
+  return static_cast<std::size_t>(ms) * 44100 / 1000 * 2 * 2;
+}
+
 // Both back ends: how long the sound lasts, and how late its end may be reported.
 struct SoundCase {
   const char* name;
@@ -138,18 +143,19 @@ TEST_F(PlayerTest, ASoundPlaysAudiblyAndNotifiesOnceAtItsEnd) {
 
     const auto start = Clock::now();
     player_->Play();
-    // Play returns without waiting for the sound, and the notification waits for
-    // the event loop.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(sound.soundMs));
+    // Play returns without waiting for the sound: the disk driver writes the
+    // samples as they play, and not all of them are out yet. The notification
+    // waits for the event loop.
+    EXPECT_LT(Output().size() - outputBefore, SoundBytes(sound.soundMs));
     EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
     EXPECT_EQ(Notified(), 0u);
 
-    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + kLoadedMachineMs));
+    ASSERT_TRUE(SpinUntil([&] { return Notified() > 0; }, sound.latestMs + kLoadedMachineMs))
+        << "no end of the sound reported";
     const auto endMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(notifyTimes_[0] - start).count();
-    // Never before the sound has played; late only by what the machine's load adds.
+    // Never before the sound has played (a loaded machine can only make it later).
     EXPECT_GE(endMs, sound.soundMs * 8 / 10);
-    EXPECT_LE(endMs, sound.latestMs + kLoadedMachineMs);
     EXPECT_EQ(player_->Mode(), PlayerMode::Stopped);
 
     SpinFor(300);
