@@ -11,6 +11,9 @@ source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 kwin=$(command -v kwin_wayland) || idle_skip "kwin_wayland is not installed"
+# KWin's idle notification may come a little early (2.93 s after the last
+# input for 3 s, seen here on a loaded machine): 5 % is allowed.
+IDLE_EARLY_MS=$((IDLE_S * 50))
 idle_setup
 cp "$kwin" "$E2E_TMP/kwin_wayland"
 dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
