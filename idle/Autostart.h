@@ -1,7 +1,7 @@
 // The session's autostart entry for orvalo-idle (XDG autostart).
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "idle/Options.h"
 
@@ -9,14 +9,14 @@ namespace orvalo::idle {
 
 // $XDG_CONFIG_HOME/autostart/orvalo-idle.desktop ($HOME/.config where
 // XDG_CONFIG_HOME is unset or not absolute); empty when neither is known.
-QString AutostartPath();
+std::string AutostartPath();
 
 // The entry `shipped` (the desktop file as installed) with its Exec line set to
 // run `program` with `idleSeconds` (left out when it is the default).
-QString AutostartEntry(const QString& shipped, const QString& program, int idleSeconds);
+std::string AutostartEntry(const std::string& shipped, const std::string& program, int idleSeconds);
 
 // Writes (On) or removes (Off) the entry at AutostartPath(). Returns false with
 // the reason in `message`, else true with what was done.
-bool SetAutostart(AutostartChoice choice, const QString& entry, QString& message);
+bool SetAutostart(AutostartChoice choice, const std::string& entry, std::string& message);
 
 }  // namespace orvalo::idle

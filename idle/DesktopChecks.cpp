@@ -1,198 +1,260 @@
 #include "idle/DesktopChecks.h"
 
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
-#include <QDBusVariant>
+#include <cstdlib>
+#include <cstring>
 
 namespace orvalo::idle {
 
 namespace {
 
-const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kGnomeShield = QStringLiteral("org.gnome.ScreenSaver");
-const QString kGnomeSession = QStringLiteral("org.gnome.SessionManager");
-const QString kLogin = QStringLiteral("org.freedesktop.login1");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
+constexpr const char* kGnomeShield = "org.gnome.ScreenSaver";
+constexpr const char* kGnomeShieldPath = "/org/gnome/ScreenSaver";
+constexpr const char* kGnomeSession = "org.gnome.SessionManager";
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kLoginManager = "org.freedesktop.login1.Manager";
+constexpr const char* kLoginPath = "/org/freedesktop/login1";
+constexpr const char* kLoginSession = "org.freedesktop.login1.Session";
 // GsmInhibitorFlag: inhibit the session being marked as idle.
-constexpr uint kGnomeInhibitIdle = 8;
+constexpr uint32_t kGnomeInhibitIdle = 8;
 
-bool Registered(QDBusConnection& bus, const QString& name) {
-  return bus.isConnected() && bus.interface()->isServiceRegistered(name);
+// A method's boolean answer; false where the call fails.
+bool BoolReply(sd_bus_message* reply, int called) {
+  int value = 0;
+  const bool read = called >= 0 && sd_bus_message_read(reply, "b", &value) >= 0;
+  sd_bus_message_unref(reply);
+  return read && value != 0;
 }
 
-QVariant Property(QDBusConnection& bus, const QString& service, const QString& path,
-                  const QString& interface, const QString& name) {
-  QDBusMessage get =
-      QDBusMessage::createMethodCall(service, path, kProperties, QStringLiteral("Get"));
-  get << interface << name;
-  const QDBusReply<QDBusVariant> reply = bus.call(get);
-  return reply.isValid() ? reply.value().variant() : QVariant();
+// The session path logind answers `method` with, or an empty text.
+std::string SessionPath(sd_bus* bus, const char* method, const char* types, const void* argument) {
+  sd_bus_message* reply = nullptr;
+  const int called =
+      std::strcmp(types, "u") == 0
+          ? sd_bus_call_method(bus, kLogin, kLoginPath, kLoginManager, method, nullptr, &reply, "u",
+                               *static_cast<const uint32_t*>(argument))
+          : sd_bus_call_method(bus, kLogin, kLoginPath, kLoginManager, method, nullptr, &reply, "s",
+                               static_cast<const char*>(argument));
+  const char* path = nullptr;
+  std::string found;
+  if (called >= 0 && sd_bus_message_read(reply, "o", &path) >= 0) {
+    found = path;
+  }
+  sd_bus_message_unref(reply);
+  return found;
 }
 
-// Relays PropertiesChanged of a logind session to the session state.
-class LogindSessionLock final : public QObject {
-  Q_OBJECT
+int OnShieldActiveChanged(sd_bus_message* message, void* session, sd_bus_error* /*error*/) {
+  int active = 0;
+  if (sd_bus_message_read(message, "b", &active) >= 0) {
+    static_cast<SessionState*>(session)->NoteLock(active != 0);
+  }
+  return 0;
+}
 
- public:
-  LogindSessionLock(SessionState& session, QObject* parent) : QObject(parent), session_(session) {}
-
- public slots:
-  void OnChanged(const QString& interface, const QVariantMap& changed,
-                 const QStringList& /*invalidated*/) {
-    if (interface == QStringLiteral("org.freedesktop.login1.Session") &&
-        changed.contains(QStringLiteral("LockedHint"))) {
-      session_.NoteLock(changed.value(QStringLiteral("LockedHint")).toBool());
+// PropertiesChanged of a logind session: relays LockedHint.
+int OnSessionChanged(sd_bus_message* message, void* session, sd_bus_error* /*error*/) {
+  const char* interface = nullptr;
+  if (sd_bus_message_read(message, "s", &interface) < 0 ||
+      std::strcmp(interface, kLoginSession) != 0 ||
+      sd_bus_message_enter_container(message, 'a', "{sv}") < 0) {
+    return 0;
+  }
+  while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+    const char* name = nullptr;
+    if (sd_bus_message_read(message, "s", &name) < 0) {
+      return 0;
+    }
+    if (std::strcmp(name, "LockedHint") == 0) {
+      int locked = 0;
+      if (sd_bus_message_read(message, "v", "b", &locked) >= 0) {
+        static_cast<SessionState*>(session)->NoteLock(locked != 0);
+      }
+      return 0;
+    }
+    if (sd_bus_message_skip(message, "v") < 0 || sd_bus_message_exit_container(message) < 0) {
+      return 0;
     }
   }
-
- private:
-  SessionState& session_;
-};
-
-// Relays GNOME's ActiveChanged (the shield up or down) to the session state.
-class GnomeShieldLock final : public QObject {
-  Q_OBJECT
-
- public:
-  GnomeShieldLock(SessionState& session, QObject* parent) : QObject(parent), session_(session) {}
-
- public slots:
-  void OnActiveChanged(bool active) { session_.NoteLock(active); }
-
- private:
-  SessionState& session_;
-};
+  return 0;
+}
 
 }  // namespace
 
-ScreenSaverService::ScreenSaverService(QDBusConnection bus)
-    : bus_(std::move(bus)),
-      holders_(
-          new QDBusServiceWatcher({}, bus_, QDBusServiceWatcher::WatchForUnregistration, this)) {
-  connect(holders_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
-    held_.RemoveHolder(name);
-    holders_->removeWatchedService(name);
-  });
+ScreenSaverService::~ScreenSaverService() {
+  for (sd_bus_slot* object : objects_) {
+    sd_bus_slot_unref(object);
+  }
+  for (auto& [holder, match] : holders_) {
+    sd_bus_slot_unref(match);
+  }
 }
 
 bool ScreenSaverService::Register() {
-  if (!bus_.isConnected()) {
+  if (!bus_.Connected() ||
+      sd_bus_request_name(bus_.Raw(), kScreenSaver, SD_BUS_NAME_ALLOW_REPLACEMENT) <= 0) {
     return false;
   }
-  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-      bus_.interface()->registerService(kScreenSaver, QDBusConnectionInterface::DontQueueService,
-                                        QDBusConnectionInterface::AllowReplacement);
-  if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-    return false;
-  }
-  for (const QString& path :
-       {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
-    bus_.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
+  static const sd_bus_vtable table[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("Inhibit", "ss", "u", &ScreenSaverService::OnInhibit,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("UnInhibit", "u", "", &ScreenSaverService::OnUnInhibit,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_VTABLE_END,
+  };
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+    sd_bus_slot* object = nullptr;
+    if (sd_bus_add_object_vtable(bus_.Raw(), &object, path, kScreenSaver, table, this) >= 0) {
+      objects_.push_back(object);
+    }
   }
   return true;
 }
 
-uint ScreenSaverService::Inhibit(const QString& application, const QString& reason) {
-  const QString holder = message().service();
-  if (!held_.Holds(holder)) {
-    holders_->addWatchedService(holder);
+int ScreenSaverService::OnInhibit(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {
+  auto& service = *static_cast<ScreenSaverService*>(self);
+  const char* application = nullptr;
+  const char* reason = nullptr;
+  const int read = sd_bus_message_read(call, "ss", &application, &reason);
+  if (read < 0) {
+    return read;
   }
-  return held_.Add(holder, application, reason);
+  const std::string holder = sd_bus_message_get_sender(call);
+  if (!service.held_.Holds(holder)) {
+    sd_bus_slot* match = nullptr;
+    if (sd_bus_add_match(service.bus_.Raw(), &match, Bus::OwnerChangeRule(holder).c_str(),
+                         &ScreenSaverService::OnHolderGone, self) >= 0) {
+      service.holders_[holder] = match;
+    }
+  }
+  return sd_bus_reply_method_return(call, "u", service.held_.Add(holder, application, reason));
 }
 
-void ScreenSaverService::UnInhibit(uint cookie) {
-  const QString holder = message().service();
-  held_.Remove(holder, cookie);
-  if (!held_.Holds(holder)) {
-    holders_->removeWatchedService(holder);
+int ScreenSaverService::OnUnInhibit(sd_bus_message* call, void* self, sd_bus_error* /*error*/) {
+  auto& service = *static_cast<ScreenSaverService*>(self);
+  uint32_t cookie = 0;
+  const int read = sd_bus_message_read(call, "u", &cookie);
+  if (read < 0) {
+    return read;
+  }
+  const std::string holder = sd_bus_message_get_sender(call);
+  service.held_.Remove(holder, cookie);
+  if (!service.held_.Holds(holder)) {
+    service.Unwatch(holder);
+  }
+  return sd_bus_reply_method_return(call, "");
+}
+
+int ScreenSaverService::OnHolderGone(sd_bus_message* message, void* self, sd_bus_error* /*error*/) {
+  auto& service = *static_cast<ScreenSaverService*>(self);
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (sd_bus_message_read(message, "sss", &name, &before, &after) >= 0 && *after == 0) {
+    service.held_.RemoveHolder(name);
+    // sd-bus holds the match while it runs this.
+    service.Unwatch(name);
+  }
+  return 0;
+}
+
+void ScreenSaverService::Unwatch(const std::string& holder) {
+  if (const auto found = holders_.find(holder); found != holders_.end()) {
+    sd_bus_slot_unref(found->second);
+    holders_.erase(found);
   }
 }
 
-QStringList AddDesktopChecks(SessionState& session, QDBusConnection sessionBus,
-                             QDBusConnection systemBus, QObject* owner) {
-  QStringList names;
-  if (Registered(sessionBus, kGnomeShield)) {
-    session.AddLockCheck([sessionBus]() mutable {
-      const QDBusReply<bool> active = sessionBus.call(
-          QDBusMessage::createMethodCall(kGnomeShield, QStringLiteral("/org/gnome/ScreenSaver"),
-                                         kGnomeShield, QStringLiteral("GetActive")));
-      return active.isValid() && active.value();
-    });
-    sessionBus.connect(kGnomeShield, QStringLiteral("/org/gnome/ScreenSaver"), kGnomeShield,
-                       QStringLiteral("ActiveChanged"), new GnomeShieldLock(session, owner),
-                       SLOT(OnActiveChanged(bool)));
-    names << QStringLiteral("GNOME's lock (%1)").arg(kGnomeShield);
+DesktopChecks::~DesktopChecks() {
+  for (sd_bus_slot* match : matches) {
+    sd_bus_slot_unref(match);
   }
-  if (Registered(sessionBus, kGnomeSession)) {
-    session.AddInhibitCheck([sessionBus]() mutable {
-      QDBusMessage call =
-          QDBusMessage::createMethodCall(kGnomeSession, QStringLiteral("/org/gnome/SessionManager"),
-                                         kGnomeSession, QStringLiteral("IsInhibited"));
-      call << kGnomeInhibitIdle;
-      const QDBusReply<bool> inhibited = sessionBus.call(call);
-      return inhibited.isValid() && inhibited.value()
-                 ? QStringLiteral("an inhibition of %1").arg(kGnomeSession)
-                 : QString();
+}
+
+std::unique_ptr<DesktopChecks> AddDesktopChecks(SessionState& session, Bus& sessionBus,
+                                                Bus& systemBus, std::vector<std::string>& names) {
+  auto checks = std::make_unique<DesktopChecks>();
+  if (sessionBus.HasOwner(kGnomeShield)) {
+    session.AddLockCheck([&sessionBus] {
+      sd_bus_message* reply = nullptr;
+      const int called = sd_bus_call_method(sessionBus.Raw(), kGnomeShield, kGnomeShieldPath,
+                                            kGnomeShield, "GetActive", nullptr, &reply, "");
+      return BoolReply(reply, called);
     });
-    names << QStringLiteral("GNOME's inhibitions (%1)").arg(kGnomeSession);
+    sd_bus_slot* match = nullptr;
+    if (sd_bus_match_signal(sessionBus.Raw(), &match, kGnomeShield, kGnomeShieldPath, kGnomeShield,
+                            "ActiveChanged", OnShieldActiveChanged, &session) >= 0) {
+      checks->matches.push_back(match);
+    }
+    names.push_back(std::string("GNOME's lock (") + kGnomeShield + ")");
   }
-  if (sessionBus.isConnected() && !Registered(sessionBus, kScreenSaver)) {
-    auto* service = new ScreenSaverService(sessionBus);
-    service->setParent(owner);
+  if (sessionBus.HasOwner(kGnomeSession)) {
+    session.AddInhibitCheck([&sessionBus]() -> std::string {
+      sd_bus_message* reply = nullptr;
+      const int called =
+          sd_bus_call_method(sessionBus.Raw(), kGnomeSession, "/org/gnome/SessionManager",
+                             kGnomeSession, "IsInhibited", nullptr, &reply, "u", kGnomeInhibitIdle);
+      return BoolReply(reply, called) ? std::string("an inhibition of ") + kGnomeSession
+                                      : std::string();
+    });
+    names.push_back(std::string("GNOME's inhibitions (") + kGnomeSession + ")");
+  }
+  if (sessionBus.Connected() && !sessionBus.HasOwner(kScreenSaver)) {
+    auto service = std::make_unique<ScreenSaverService>(sessionBus);
     if (service->Register()) {
-      session.AddInhibitCheck([service] {
-        const QString first = service->Inhibitor();
-        return first.isEmpty() ? QString()
-                               : QStringLiteral("%1 inhibition by %2").arg(kScreenSaver, first);
+      ScreenSaverService* served = service.get();
+      session.AddInhibitCheck([served]() -> std::string {
+        const std::string first = served->Inhibitor();
+        return first.empty() ? std::string()
+                             : std::string(kScreenSaver) + " inhibition by " + first;
       });
-      names << QStringLiteral("inhibitions through %1, served here").arg(kScreenSaver);
+      names.push_back(std::string("inhibitions through ") + kScreenSaver + ", served here");
+      checks->service = std::move(service);
     }
   }
-  if (Registered(systemBus, kLogin)) {
-    const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-    const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-    QDBusMessage bySession = QDBusMessage::createMethodCall(kLogin, managerPath, manager,
-                                                            QStringLiteral("GetSessionByPID"));
-    bySession << static_cast<uint>(getpid());
-    QDBusReply<QDBusObjectPath> path = systemBus.call(bySession);
-    if (!path.isValid() && qEnvironmentVariableIsSet("XDG_SESSION_ID")) {
-      QDBusMessage byId = QDBusMessage::createMethodCall(kLogin, managerPath, manager,
-                                                         QStringLiteral("GetSession"));
-      byId << qEnvironmentVariable("XDG_SESSION_ID");
-      path = systemBus.call(byId);
+  if (systemBus.HasOwner(kLogin)) {
+    const auto pid = static_cast<uint32_t>(::getpid());
+    std::string sessionPath = SessionPath(systemBus.Raw(), "GetSessionByPID", "u", &pid);
+    const char* id = std::getenv("XDG_SESSION_ID");
+    if (sessionPath.empty() && id != nullptr) {
+      sessionPath = SessionPath(systemBus.Raw(), "GetSession", "s", id);
     }
-    if (path.isValid()) {
-      const QString sessionPath = path.value().path();
-      session.AddLockCheck([systemBus, sessionPath]() mutable {
-        return Property(systemBus, kLogin, sessionPath,
-                        QStringLiteral("org.freedesktop.login1.Session"),
-                        QStringLiteral("LockedHint"))
-            .toBool();
+    if (!sessionPath.empty()) {
+      session.AddLockCheck([&systemBus, sessionPath] {
+        int locked = 0;
+        return sd_bus_get_property_trivial(systemBus.Raw(), kLogin, sessionPath.c_str(),
+                                           kLoginSession, "LockedHint", nullptr, 'b',
+                                           &locked) >= 0 &&
+               locked != 0;
       });
-      systemBus.connect(kLogin, sessionPath, kProperties, QStringLiteral("PropertiesChanged"),
-                        new LogindSessionLock(session, owner),
-                        SLOT(OnChanged(QString, QVariantMap, QStringList)));
-      names << QStringLiteral("logind's session lock");
+      sd_bus_slot* match = nullptr;
+      if (sd_bus_match_signal(systemBus.Raw(), &match, kLogin, sessionPath.c_str(),
+                              "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                              OnSessionChanged, &session) >= 0) {
+        checks->matches.push_back(match);
+      }
+      names.emplace_back("logind's session lock");
     }
-    session.AddInhibitCheck([systemBus, manager, managerPath]() mutable {
-      const QStringList blocked =
-          Property(systemBus, kLogin, managerPath, manager, QStringLiteral("BlockInhibited"))
-              .toString()
-              .split(u':');
-      return blocked.contains(QStringLiteral("idle"))
-                 ? QStringLiteral("an idle inhibitor of logind")
-                 : QString();
+    session.AddInhibitCheck([&systemBus]() -> std::string {
+      char* blocked = nullptr;
+      std::string what;
+      if (sd_bus_get_property_string(systemBus.Raw(), kLogin, kLoginPath, kLoginManager,
+                                     "BlockInhibited", nullptr, &blocked) >= 0) {
+        what = blocked;
+      }
+      std::free(blocked);
+      // A list joined by ':' ("sleep:idle").
+      const std::string list = ":" + what + ":";
+      return list.find(":idle:") != std::string::npos ? std::string("an idle inhibitor of logind")
+                                                      : std::string();
     });
-    names << QStringLiteral("logind's idle inhibitors");
+    names.emplace_back("logind's idle inhibitors");
   }
-  return names;
+  return checks;
 }
 
 }  // namespace orvalo::idle
-
-#include "DesktopChecks.moc"

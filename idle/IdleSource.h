@@ -2,30 +2,33 @@
 // Wayland compositor's idle notifications or the X server's idle counter.
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <chrono>
+#include <string>
+
+#include "idle/Signal.h"
 
 namespace orvalo::idle {
 
-class IdleSource : public QObject {
-  Q_OBJECT
-
+class IdleSource {
  public:
+  IdleSource() = default;
+  virtual ~IdleSource() = default;
+  IdleSource(const IdleSource&) = delete;
+  IdleSource& operator=(const IdleSource&) = delete;
+
   // Starts watching for `timeout` without input. Returns false, with the reason
   // in whyNot ("no org.gnome.Mutter.IdleMonitor on the session bus"), when this
   // session does not offer the source; it may be called once.
-  virtual bool Start(std::chrono::milliseconds timeout, QString& whyNot) = 0;
+  virtual bool Start(std::chrono::milliseconds timeout, std::string& whyNot) = 0;
   // The source's name for the log ("X11 XScreenSaver extension").
-  [[nodiscard]] virtual QString Name() const = 0;
+  [[nodiscard]] virtual std::string Name() const = 0;
 
- signals:
   // Idled: once `timeout` has passed without input. Resumed: at the first input
   // after Idled; the next Idled comes `timeout` after the last input.
-  void Idled();
-  void Resumed();
+  Signal<> idled;
+  Signal<> resumed;
   // The source has gone (the compositor or the bus closed): nothing more comes.
-  void Lost(const QString& why);
+  Signal<const std::string&> lost;
 };
 
 }  // namespace orvalo::idle

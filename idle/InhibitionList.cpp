@@ -4,8 +4,8 @@
 
 namespace orvalo::idle {
 
-uint32_t InhibitionList::Add(const QString& holder, const QString& application,
-                             const QString& reason) {
+uint32_t InhibitionList::Add(const std::string& holder, const std::string& application,
+                             const std::string& reason) {
   do {
     ++lastCookie_;
   } while (lastCookie_ == 0 ||
@@ -15,7 +15,7 @@ uint32_t InhibitionList::Add(const QString& holder, const QString& application,
   return lastCookie_;
 }
 
-bool InhibitionList::Remove(const QString& holder, uint32_t cookie) {
+bool InhibitionList::Remove(const std::string& holder, uint32_t cookie) {
   const auto found = std::find_if(held_.begin(), held_.end(), [&](const Inhibition& held) {
     return held.cookie == cookie && held.holder == holder;
   });
@@ -26,20 +26,20 @@ bool InhibitionList::Remove(const QString& holder, uint32_t cookie) {
   return true;
 }
 
-void InhibitionList::RemoveHolder(const QString& holder) {
+void InhibitionList::RemoveHolder(const std::string& holder) {
   std::erase_if(held_, [&](const Inhibition& held) { return held.holder == holder; });
 }
 
-bool InhibitionList::Holds(const QString& holder) const {
+bool InhibitionList::Holds(const std::string& holder) const {
   return std::any_of(held_.begin(), held_.end(),
                      [&](const Inhibition& held) { return held.holder == holder; });
 }
 
-QString InhibitionList::First() const {
+std::string InhibitionList::First() const {
   if (held_.empty()) {
     return {};
   }
-  return held_.front().application + QStringLiteral(": ") + held_.front().reason;
+  return held_.front().application + ": " + held_.front().reason;
 }
 
 }  // namespace orvalo::idle

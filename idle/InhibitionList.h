@@ -3,8 +3,8 @@
 // or leaves the bus.
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvalo::idle {
@@ -13,21 +13,22 @@ class InhibitionList {
  public:
   // Adds an inhibition of `holder` (its unique bus name) for `application`
   // with `reason`; returns its cookie, never 0.
-  uint32_t Add(const QString& holder, const QString& application, const QString& reason);
+  uint32_t Add(const std::string& holder, const std::string& application,
+               const std::string& reason);
   // Removes the inhibition `cookie` if `holder` holds it; returns whether it did.
-  bool Remove(const QString& holder, uint32_t cookie);
+  bool Remove(const std::string& holder, uint32_t cookie);
   // Removes every inhibition of `holder`.
-  void RemoveHolder(const QString& holder);
-  [[nodiscard]] bool Holds(const QString& holder) const;
+  void RemoveHolder(const std::string& holder);
+  [[nodiscard]] bool Holds(const std::string& holder) const;
   // "APPLICATION: REASON" of the oldest inhibition, or an empty text.
-  [[nodiscard]] QString First() const;
+  [[nodiscard]] std::string First() const;
 
  private:
   struct Inhibition {
     uint32_t cookie;
-    QString holder;
-    QString application;
-    QString reason;
+    std::string holder;
+    std::string application;
+    std::string reason;
   };
   std::vector<Inhibition> held_;
   uint32_t lastCookie_ = 0;

@@ -1,8 +1,8 @@
 // The command line of orvalo-idle.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace orvalo::idle {
 
@@ -17,15 +17,15 @@ struct Options {
   int idleSeconds = kDefaultIdleSeconds;
   AutostartChoice autostart = AutostartChoice::Off;
   // Why the command line was refused (Action::Usage): one line for the user.
-  QString error;
+  std::string error;
 };
 
 // Reads the arguments after the program's name: `--idle SECONDS` (or
 // `--idle=SECONDS`), a whole number from 1 to 86,400; `--autostart on|off`,
 // which may be given with --idle; `--help`. Anything else gives Action::Usage.
-Options ParseOptions(const QStringList& arguments);
+Options ParseOptions(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a line end.
-QString UsageText();
+std::string UsageText();
 
 }  // namespace orvalo::idle

@@ -8,7 +8,7 @@ void SessionState::AddLockCheck(std::function<bool()> check) {
   lockChecks_.push_back(std::move(check));
 }
 
-void SessionState::AddInhibitCheck(std::function<QString()> check) {
+void SessionState::AddInhibitCheck(std::function<std::string()> check) {
   inhibitChecks_.push_back(std::move(check));
 }
 
@@ -17,17 +17,13 @@ bool SessionState::Locked() const {
                      [](const std::function<bool()>& check) { return check(); });
 }
 
-QString SessionState::Inhibitor() const {
-  for (const std::function<QString()>& check : inhibitChecks_) {
-    if (QString by = check(); !by.isEmpty()) {
+std::string SessionState::Inhibitor() const {
+  for (const std::function<std::string()>& check : inhibitChecks_) {
+    if (std::string by = check(); !by.empty()) {
       return by;
     }
   }
   return {};
-}
-
-void SessionState::NoteLock(bool locked) {
-  emit LockChanged(locked);
 }
 
 }  // namespace orvalo::idle

@@ -1,25 +1,28 @@
 // Runs the slide show, one at a time.
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include <string>
+
+#include "idle/Signal.h"
 
 namespace orvalo::idle {
 
-class ShowRunner : public QObject {
-  Q_OBJECT
-
+class ShowRunner {
  public:
-  // Starts the show; Started or FailedToStart follows.
+  ShowRunner() = default;
+  virtual ~ShowRunner() = default;
+  ShowRunner(const ShowRunner&) = delete;
+  ShowRunner& operator=(const ShowRunner&) = delete;
+
+  // Starts the show; failedToStart may follow, and ended once it has run.
   virtual void Start() = 0;
-  // Asks the running show to end (SIGTERM); Ended follows.
+  // Asks the running show to end (SIGTERM); ended follows.
   virtual void Terminate() = 0;
 
- signals:
-  void FailedToStart(const QString& why);
+  Signal<const std::string&> failedToStart;
   // The show has ended: with exit status `status`, or killed by a signal
   // (crashed true, status then the signal's number where known, else 0).
-  void Ended(int status, bool crashed);
+  Signal<int, bool> ended;
 };
 
 }  // namespace orvalo::idle

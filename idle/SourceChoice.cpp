@@ -7,20 +7,20 @@ SourceChoice ChooseSource(const std::vector<SourceMaker>& makers,
   SourceChoice choice;
   for (const SourceMaker& make : makers) {
     std::unique_ptr<IdleSource> source = make();
-    QString whyNot;
+    std::string whyNot;
     if (source->Start(timeout, whyNot)) {
       choice.source = std::move(source);
       return choice;
     }
-    choice.refusals << QStringLiteral("%1: %2").arg(source->Name(), whyNot);
+    choice.refusals.push_back(source->Name() + ": " + whyNot);
   }
   return choice;
 }
 
-QString NoSourceMessage(const QStringList& refusals) {
-  QString message = QStringLiteral("this session offers no idle time to watch:");
-  for (const QString& refusal : refusals) {
-    message += QStringLiteral("\n  ") + refusal;
+std::string NoSourceMessage(const std::vector<std::string>& refusals) {
+  std::string message = "this session offers no idle time to watch:";
+  for (const std::string& refusal : refusals) {
+    message += "\n  " + refusal;
   }
   return message;
 }

@@ -1,11 +1,10 @@
 // The choice among the idle sources: the first of a list that starts.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "idle/IdleSource.h"
@@ -19,7 +18,7 @@ struct SourceChoice {
   // The first source that started, or null when none did.
   std::unique_ptr<IdleSource> source;
   // Why each source before it (each source, when none did) could not start.
-  QStringList refusals;
+  std::vector<std::string> refusals;
 };
 
 // Starts the sources in the order given, keeping the first that starts and
@@ -28,6 +27,6 @@ SourceChoice ChooseSource(const std::vector<SourceMaker>& makers,
                           std::chrono::milliseconds timeout);
 
 // The message for a session that offers no source, naming what each lacks.
-QString NoSourceMessage(const QStringList& refusals);
+std::string NoSourceMessage(const std::vector<std::string>& refusals);
 
 }  // namespace orvalo::idle

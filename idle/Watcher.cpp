@@ -4,11 +4,11 @@ namespace orvalo::idle {
 
 Watcher::Watcher(IdleSource& source, ShowRunner& show, SessionState& session, Log log)
     : show_(show), session_(session), log_(std::move(log)) {
-  connect(&source, &IdleSource::Idled, this, &Watcher::OnIdled);
-  connect(&source, &IdleSource::Resumed, this, &Watcher::OnResumed);
-  connect(&show, &ShowRunner::Ended, this, &Watcher::OnEnded);
-  connect(&show, &ShowRunner::FailedToStart, this, &Watcher::OnFailedToStart);
-  connect(&session, &SessionState::LockChanged, this, &Watcher::OnLockChanged);
+  source.idled.Connect([this] { OnIdled(); });
+  source.resumed.Connect([this] { OnResumed(); });
+  show.ended.Connect([this](int status, bool crashed) { OnEnded(status, crashed); });
+  show.failedToStart.Connect([this](const std::string& why) { OnFailedToStart(why); });
+  session.lockChanged.Connect([this](bool locked) { OnLockChanged(locked); });
 }
 
 void Watcher::OnIdled() {
@@ -16,16 +16,16 @@ void Watcher::OnIdled() {
     return;
   }
   if (session_.Locked()) {
-    log_(QStringLiteral("idle, but the session is locked: no show"));
+    log_("idle, but the session is locked: no show");
     state_ = WatchState::Locked;
     return;
   }
-  if (const QString by = session_.Inhibitor(); !by.isEmpty()) {
-    log_(QStringLiteral("idle, but idleness is held off (%1): no show").arg(by));
+  if (const std::string by = session_.Inhibitor(); !by.empty()) {
+    log_("idle, but idleness is held off (" + by + "): no show");
     state_ = WatchState::Inhibited;
     return;
   }
-  log_(QStringLiteral("idle: starting the show"));
+  log_("idle: starting the show");
   state_ = WatchState::ShowRunning;
   lockEndedShow_ = false;
   show_.Start();
@@ -42,26 +42,26 @@ void Watcher::OnEnded(int status, bool crashed) {
     return;
   }
   if (lockEndedShow_) {
-    log_(QStringLiteral("the show has ended for the lock; watching again"));
+    log_("the show has ended for the lock; watching again");
   } else if (crashed) {
-    log_(status != 0 ? QStringLiteral("the show crashed (signal %1); watching again").arg(status)
-                     : QStringLiteral("the show crashed; watching again"));
+    log_(status != 0 ? "the show crashed (signal " + std::to_string(status) + "); watching again"
+                     : std::string("the show crashed; watching again"));
   } else if (status != 0) {
-    log_(QStringLiteral("the show ended with status %1; watching again").arg(status));
+    log_("the show ended with status " + std::to_string(status) + "; watching again");
   } else {
-    log_(QStringLiteral("the show ended; watching again"));
+    log_("the show ended; watching again");
   }
   state_ = WatchState::Waiting;
 }
 
-void Watcher::OnFailedToStart(const QString& why) {
-  log_(QStringLiteral("the show could not start: %1; watching again").arg(why));
+void Watcher::OnFailedToStart(const std::string& why) {
+  log_("the show could not start: " + why + "; watching again");
   state_ = WatchState::Waiting;
 }
 
 void Watcher::OnLockChanged(bool locked) {
   if (locked && state_ == WatchState::ShowRunning && !lockEndedShow_) {
-    log_(QStringLiteral("the session locked: ending the show"));
+    log_("the session locked: ending the show");
     lockEndedShow_ = true;
     show_.Terminate();
   }

@@ -3,9 +3,8 @@
 // show has ended, the next idle period starts the next.
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <functional>
+#include <string>
 
 #include "idle/IdleSource.h"
 #include "idle/SessionState.h"
@@ -20,15 +19,15 @@ enum class WatchState {
   Locked,       // idle, but the session is locked: no show until input
 };
 
-class Watcher final : public QObject {
-  Q_OBJECT
-
+class Watcher final {
  public:
-  using Log = std::function<void(const QString&)>;
+  using Log = std::function<void(const std::string&)>;
 
   // Watches `source` (started already) with `session`'s checks, starting the
-  // show through `show`; each decision is one line to `log`.
+  // show through `show`; each decision is one line to `log`. All three outlive it.
   Watcher(IdleSource& source, ShowRunner& show, SessionState& session, Log log);
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
 
   [[nodiscard]] WatchState State() const { return state_; }
 
@@ -36,7 +35,7 @@ class Watcher final : public QObject {
   void OnIdled();
   void OnResumed();
   void OnEnded(int status, bool crashed);
-  void OnFailedToStart(const QString& why);
+  void OnFailedToStart(const std::string& why);
   void OnLockChanged(bool locked);
 
   ShowRunner& show_;

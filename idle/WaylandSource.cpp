@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ext-idle-notify-v1-client-protocol.h"
@@ -39,7 +40,9 @@ const org_kde_kwin_idle_timeout_listener kKdeListener = {OnKdeIdle, OnKdeResumed
 }  // namespace
 
 WaylandSource::~WaylandSource() {
-  notifier_.reset();
+  if (watch_) {
+    loop_.Remove(*watch_);
+  }
   if (extNotification_ != nullptr) {
     ext_idle_notification_v1_destroy(extNotification_);
   }
@@ -64,14 +67,14 @@ WaylandSource::~WaylandSource() {
   }
 }
 
-QString WaylandSource::Name() const {
+std::string WaylandSource::Name() const {
   if (extNotification_ != nullptr) {
-    return QStringLiteral("Wayland ext_idle_notifier_v1");
+    return "Wayland ext_idle_notifier_v1";
   }
   if (kdeTimeout_ != nullptr) {
-    return QStringLiteral("Wayland org_kde_kwin_idle");
+    return "Wayland org_kde_kwin_idle";
   }
-  return QStringLiteral("Wayland idle notifications");
+  return "Wayland idle notifications";
 }
 
 void WaylandSource::Global(wl_registry* registry, uint32_t name, const char* interface,
@@ -88,28 +91,27 @@ void WaylandSource::Global(wl_registry* registry, uint32_t name, const char* int
   }
 }
 
-bool WaylandSource::Start(std::chrono::milliseconds timeout, QString& whyNot) {
+bool WaylandSource::Start(std::chrono::milliseconds timeout, std::string& whyNot) {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
-    const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
-    whyNot = name.isEmpty() ? QStringLiteral("WAYLAND_DISPLAY is not set")
-                            : QStringLiteral("cannot connect to the Wayland display %1").arg(name);
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    whyNot = name == nullptr || *name == 0
+                 ? std::string("WAYLAND_DISPLAY is not set")
+                 : std::string("cannot connect to the Wayland display ") + name;
     return false;
   }
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
   if (wl_display_roundtrip(display_) < 0) {
-    whyNot = QStringLiteral("the Wayland connection failed");
+    whyNot = "the Wayland connection failed";
     return false;
   }
   if (extNotifier_ == nullptr && kdeIdle_ == nullptr) {
-    whyNot = QStringLiteral(
-        "the compositor offers neither ext_idle_notifier_v1 nor "
-        "org_kde_kwin_idle");
+    whyNot = "the compositor offers neither ext_idle_notifier_v1 nor org_kde_kwin_idle";
     return false;
   }
   if (seat_ == nullptr) {
-    whyNot = QStringLiteral("the compositor offers no seat");
+    whyNot = "the compositor offers no seat";
     return false;
   }
   const auto ms = static_cast<uint32_t>(timeout.count());
@@ -121,19 +123,22 @@ bool WaylandSource::Start(std::chrono::milliseconds timeout, QString& whyNot) {
     org_kde_kwin_idle_timeout_add_listener(kdeTimeout_, &kKdeListener, this);
   }
   if (wl_display_flush(display_) < 0) {
-    whyNot = QStringLiteral("the Wayland connection failed");
+    whyNot = "the Wayland connection failed";
     return false;
   }
-  notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &WaylandSource::Dispatch);
+  EventLoop::Watch watch;
+  watch.fd = wl_display_get_fd(display_);
+  watch.ready = [this](short /*events*/) { Dispatch(); };
+  watch_ = loop_.Add(std::move(watch));
   return true;
 }
 
 void WaylandSource::Dispatch() {
   // The socket is readable, so this reads without waiting and runs the listeners.
   if (wl_display_dispatch(display_) < 0 || wl_display_flush(display_) < 0) {
-    notifier_->setEnabled(false);
-    emit Lost(QStringLiteral("the Wayland compositor has closed the connection"));
+    loop_.Remove(*watch_);
+    watch_.reset();
+    lost.Emit("the Wayland compositor has closed the connection");
   }
 }
 

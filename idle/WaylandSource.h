@@ -4,9 +4,9 @@
 // blanking.
 #pragma once
 
-#include <QSocketNotifier>
-#include <memory>
+#include <optional>
 
+#include "idle/EventLoop.h"
 #include "idle/IdleSource.h"
 
 struct wl_display;
@@ -20,25 +20,23 @@ struct org_kde_kwin_idle_timeout;
 namespace orvalo::idle {
 
 class WaylandSource final : public IdleSource {
-  Q_OBJECT
-
  public:
-  WaylandSource() = default;
+  explicit WaylandSource(EventLoop& loop) : loop_(loop) {}
   ~WaylandSource() override;
-  WaylandSource(const WaylandSource&) = delete;
-  WaylandSource& operator=(const WaylandSource&) = delete;
 
-  bool Start(std::chrono::milliseconds timeout, QString& whyNot) override;
-  [[nodiscard]] QString Name() const override;
+  bool Start(std::chrono::milliseconds timeout, std::string& whyNot) override;
+  [[nodiscard]] std::string Name() const override;
 
   // For the protocol listeners.
   void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
-  void NoteIdled() { emit Idled(); }
-  void NoteResumed() { emit Resumed(); }
+  void NoteIdled() { idled.Emit(); }
+  void NoteResumed() { resumed.Emit(); }
 
  private:
   void Dispatch();
 
+  EventLoop& loop_;
+  std::optional<EventLoop::WatchId> watch_;
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_seat* seat_ = nullptr;
@@ -46,7 +44,6 @@ class WaylandSource final : public IdleSource {
   ext_idle_notification_v1* extNotification_ = nullptr;
   org_kde_kwin_idle* kdeIdle_ = nullptr;
   org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
-  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 }  // namespace orvalo::idle

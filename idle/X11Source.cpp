@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,25 +44,27 @@ std::vector<uint32_t> Items(xcb_connection_t* connection, uint32_t window, xcb_a
 }  // namespace
 
 X11Source::~X11Source() {
-  notifier_.reset();
+  if (watch_) {
+    loop_.Remove(*watch_);
+  }
   if (connection_ != nullptr) {
     xcb_disconnect(connection_);
   }
 }
 
-bool X11Source::Start(milliseconds timeout, QString& whyNot) {
+bool X11Source::Start(milliseconds timeout, std::string& whyNot) {
   int screenNumber = 0;
   connection_ = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(connection_) != 0) {
-    const QString name = qEnvironmentVariable("DISPLAY");
-    whyNot = name.isEmpty() ? QStringLiteral("DISPLAY is not set")
-                            : QStringLiteral("cannot connect to the X display %1").arg(name);
+    const char* name = std::getenv("DISPLAY");
+    whyNot = name == nullptr || *name == 0 ? std::string("DISPLAY is not set")
+                                           : std::string("cannot connect to the X display ") + name;
     return false;
   }
   const xcb_query_extension_reply_t* extension =
       xcb_get_extension_data(connection_, &xcb_screensaver_id);
   if (extension == nullptr || extension->present == 0) {
-    whyNot = QStringLiteral("the X server has no MIT-SCREEN-SAVER extension");
+    whyNot = "the X server has no MIT-SCREEN-SAVER extension";
     return false;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
@@ -71,19 +74,21 @@ bool X11Source::Start(milliseconds timeout, QString& whyNot) {
   root_ = screens.data->root;
   timeout_ = timeout;
   if (IdleTime().count() < 0) {
-    whyNot = QStringLiteral("the X server does not tell its idle time");
+    whyNot = "the X server does not tell its idle time";
     return false;
   }
-  clock_.start();
-  timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &X11Source::Check);
-  notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
-                                                QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &X11Source::Drain);
+  started_ = EventLoop::Clock::now();
+  EventLoop::Watch watch;
+  watch.fd = xcb_get_file_descriptor(connection_);
+  watch.ready = [this](short /*events*/) { Drain(); };
+  watch_ = loop_.Add(std::move(watch));
   // The first look comes from the event loop, once the watcher listens.
-  timer_.start(0);
+  timer_.Start(milliseconds(0));
   return true;
+}
+
+milliseconds X11Source::Elapsed() const {
+  return std::chrono::duration_cast<milliseconds>(EventLoop::Clock::now() - started_);
 }
 
 milliseconds X11Source::IdleTime() const {
@@ -100,25 +105,25 @@ milliseconds X11Source::IdleTime() const {
 void X11Source::Check() {
   const milliseconds idle = IdleTime();
   if (idle.count() < 0) {
-    emit Lost(QStringLiteral("the X server does not answer"));
+    lost.Emit("the X server does not answer");
     return;
   }
-  const milliseconds now(clock_.elapsed());
+  const milliseconds now = Elapsed();
   if (idled_ && now - idle > idleStart_ + kSamePeriod) {
     idled_ = false;
-    emit Resumed();
+    resumed.Emit();
   }
   if (idled_) {
     // Still the period already announced: look again a timeout later for the
     // input that ends it.
-    timer_.start(timeout_);
+    timer_.Start(timeout_);
   } else if (idle >= timeout_) {
     idled_ = true;
     idleStart_ = now - idle;
-    timer_.start(timeout_);
-    emit Idled();
+    timer_.Start(timeout_);
+    idled.Emit();
   } else {
-    timer_.start(timeout_ - idle);
+    timer_.Start(timeout_ - idle);
   }
 }
 
@@ -128,13 +133,16 @@ void X11Source::Drain() {
     std::free(event);
   }
   if (xcb_connection_has_error(connection_) != 0) {
-    notifier_->setEnabled(false);
-    timer_.stop();
-    emit Lost(QStringLiteral("the X server has closed the connection"));
+    if (watch_) {
+      loop_.Remove(*watch_);
+      watch_.reset();
+    }
+    timer_.Stop();
+    lost.Emit("the X server has closed the connection");
   }
 }
 
-QString X11Source::FullScreenWindow() const {
+std::string X11Source::FullScreenWindow() const {
   const xcb_atom_t active = Atom(connection_, "_NET_ACTIVE_WINDOW");
   const xcb_atom_t state = Atom(connection_, "_NET_WM_STATE");
   const xcb_atom_t fullScreen = Atom(connection_, "_NET_WM_STATE_FULLSCREEN");
@@ -150,17 +158,19 @@ QString X11Source::FullScreenWindow() const {
   if (std::find(states.begin(), states.end(), fullScreen) == states.end()) {
     return {};
   }
-  QString title = QStringLiteral("0x%1").arg(window, 0, 16);
+  char hex[16];
+  (void)std::snprintf(hex, sizeof hex, "0x%x", window);
+  std::string title = hex;
   xcb_get_property_reply_t* name = xcb_get_property_reply(
       connection_,
       xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
       nullptr);
   if (name != nullptr && name->format == 8 && xcb_get_property_value_length(name) > 0) {
-    title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
-                              xcb_get_property_value_length(name));
+    title.assign(static_cast<const char*>(xcb_get_property_value(name)),
+                 static_cast<std::size_t>(xcb_get_property_value_length(name)));
   }
   std::free(name);
-  return QStringLiteral("the full-screen window \"%1\"").arg(title);
+  return "the full-screen window \"" + title + "\"";
 }
 
 }  // namespace orvalo::idle

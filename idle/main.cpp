@@ -1,22 +1,24 @@
 // orvalo-idle: starts the slide show when the session has been idle for a
 // while, on GNOME, on Wayland compositors with idle notifications and on X11.
+// It waits in poll() with nothing to do in between, and stays small: no toolkit.
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QFile>
-#include <QFileInfo>
-#include <QSocketNotifier>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "idle/Autostart.h"
+#include "idle/Bus.h"
 #include "idle/DesktopChecks.h"
+#include "idle/EventLoop.h"
 #include "idle/MutterSource.h"
 #include "idle/Options.h"
+#include "idle/ShippedEntry.h"
 #include "idle/ShowProcess.h"
 #include "idle/SourceChoice.h"
 #include "idle/Watcher.h"
@@ -36,48 +38,38 @@ void OnSignal(int number) {
   [[maybe_unused]] const ssize_t written = ::write(signalSocket[1], &byte, 1);
 }
 
-void Log(const QString& line) {
-  (void)std::fprintf(stderr, "orvalo-idle: %s\n", line.toLocal8Bit().constData());
+void Log(const std::string& line) {
+  (void)std::fprintf(stderr, "orvalo-idle: %s\n", line.c_str());
   (void)std::fflush(stderr);
 }
 
-// The session bus where the session has one. Without an address Qt would
-// start a bus of its own (dbus-launch) that outlives us.
-QDBusConnection SessionBus() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-      (runtime.isEmpty() || !QFileInfo(runtime + QStringLiteral("/bus")).exists())) {
-    return QDBusConnection(QStringLiteral("none"));
-  }
-  return QDBusConnection::sessionBus();
+// This program's own path, as the kernel knows it.
+std::string OwnPath() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return path;
 }
 
-QDBusConnection SystemBus() {
-  if (qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") &&
-      !QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket"))) {
-    return QDBusConnection(QStringLiteral("none"));
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += (joined.empty() ? "" : ", ") + name;
   }
-  return QDBusConnection::systemBus();
+  return joined;
 }
 
 int SetAutostartEntry(const Options& options) {
-  QFile shipped(QStringLiteral(":/orvalo-idle/orvalo-idle.desktop"));
-  if (!shipped.open(QIODevice::ReadOnly)) {
-    Log(QStringLiteral("the autostart entry is missing from the program"));
-    return 1;
-  }
-  const QString entry =
-      AutostartEntry(QString::fromUtf8(shipped.readAll()), QCoreApplication::applicationFilePath(),
-                     options.idleSeconds);
-  QString message;
+  const std::string entry = AutostartEntry(kShippedEntry, OwnPath(), options.idleSeconds);
+  std::string message;
   const bool done = SetAutostart(options.autostart, entry, message);
   Log(message);
   return done ? 0 : 1;
 }
 
-int Watch(QCoreApplication& app, const Options& options) {
+int Watch(const Options& options) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) {
-    Log(QStringLiteral("cannot set up the signal handling"));
+    Log("cannot set up the signal handling");
     return 1;
   }
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -88,14 +80,15 @@ int Watch(QCoreApplication& app, const Options& options) {
     sigaction(number, &action, nullptr);
   }
 
-  const QDBusConnection sessionBus = SessionBus();
+  EventLoop loop;
+  Bus sessionBus(loop, Bus::Kind::Session);
   const std::chrono::milliseconds timeout = std::chrono::seconds(options.idleSeconds);
   X11Source* x11 = nullptr;
   const std::vector<SourceMaker> makers = {
       [&] { return std::make_unique<MutterSource>(sessionBus); },
-      [] { return std::make_unique<WaylandSource>(); },
-      [&x11] {
-        auto source = std::make_unique<X11Source>();
+      [&] { return std::make_unique<WaylandSource>(loop); },
+      [&] {
+        auto source = std::make_unique<X11Source>(loop);
         x11 = source.get();
         return source;
       },
@@ -106,35 +99,41 @@ int Watch(QCoreApplication& app, const Options& options) {
     return 1;
   }
   IdleSource& source = *choice.source;
-  Log(QStringLiteral("watching the idle time through %1: the show starts after %2 s without input")
-          .arg(source.Name())
-          .arg(options.idleSeconds));
+  Log("watching the idle time through " + source.Name() + ": the show starts after " +
+      std::to_string(options.idleSeconds) + " s without input");
 
   SessionState session;
-  QStringList checks = AddDesktopChecks(session, sessionBus, SystemBus(), &app);
+  Bus systemBus(loop, Bus::Kind::System);
+  std::vector<std::string> checks;
+  const std::unique_ptr<DesktopChecks> desktop =
+      AddDesktopChecks(session, sessionBus, systemBus, checks);
   if (x11 != nullptr && &source == x11) {
     session.AddInhibitCheck([x11] { return x11->FullScreenWindow(); });
-    checks << QStringLiteral("full-screen windows");
+    checks.emplace_back("full-screen windows");
   }
-  if (!checks.isEmpty()) {
-    Log(QStringLiteral("no show while: %1").arg(checks.join(QStringLiteral(", "))));
+  if (!checks.empty()) {
+    Log("no show while: " + JoinNames(checks));
   }
 
-  ShowProcess show(QCoreApplication::applicationDirPath() + QStringLiteral("/orvalo"));
+  std::string program = OwnPath();
+  program = program.substr(0, program.rfind('/') + 1) + "orvalo";
+  ShowProcess show(loop, program);
   Watcher watcher(source, show, session, Log);
   int status = 0;
-  QObject::connect(&source, &IdleSource::Lost, &app, [&](const QString& why) {
+  source.lost.Connect([&](const std::string& why) {
     Log(why);
     status = 1;
-    app.quit();
+    loop.Quit();
   });
-  QSocketNotifier signalNotifier(signalSocket[0], QSocketNotifier::Read);
-  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+  EventLoop::Watch signals;
+  signals.fd = signalSocket[0];
+  signals.ready = [&](short /*events*/) {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(signalSocket[0], &byte, 1);
-    app.quit();
-  });
-  app.exec();
+    loop.Quit();
+  };
+  loop.Add(std::move(signals));
+  loop.Run();
   // The show ends with us, well within a tenth of a second.
   show.Stop(80);
   return status;
@@ -143,20 +142,18 @@ int Watch(QCoreApplication& app, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const Options options = ParseOptions(app.arguments().mid(1));
+  const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.action) {
     case Action::Usage:
-      (void)std::fprintf(stderr, "orvalo-idle: %s\n%s", options.error.toLocal8Bit().constData(),
-                         UsageText().toLocal8Bit().constData());
+      (void)std::fprintf(stderr, "orvalo-idle: %s\n%s", options.error.c_str(), UsageText().c_str());
       return 2;
     case Action::Help:
-      (void)std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+      (void)std::fputs(UsageText().c_str(), stdout);
       return 0;
     case Action::Autostart:
       return SetAutostartEntry(options);
     case Action::Watch:
       break;
   }
-  return Watch(app, options);
+  return Watch(options);
 }

@@ -1,32 +1,45 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "idle/Autostart.h"
 
 namespace orvalo::idle {
 namespace {
 
-const QString kShipped = QStringLiteral(
+const std::string kShipped =
     "[Desktop Entry]\nType=Application\nName=Orvalo slide show when idle\nExec=orvalo-idle\n"
-    "NoDisplay=true\n");
+    "NoDisplay=true\n";
 
-QString ExecLine(const QString& entry) {
-  for (const QString& line : entry.split(u'\n')) {
-    if (line.startsWith(QStringLiteral("Exec="))) {
+std::string ExecLine(const std::string& entry) {
+  std::istringstream lines(entry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Exec=")) {
       return line;
     }
   }
   return {};
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST(AutostartEntryTest, RunsThisProgramWithItsIdleTime) {
   struct Case {
-    QString program;
+    std::string program;
     int idleSeconds;
-    QString exec;
+    std::string exec;
   };
   const Case cases[] = {
       {"/usr/bin/orvalo-idle", 300, "Exec=/usr/bin/orvalo-idle"},
@@ -35,66 +48,84 @@ TEST(AutostartEntryTest, RunsThisProgramWithItsIdleTime) {
       {"/opt/$x/orvalo-idle", 300, "Exec=\"/opt/\\\\$x/orvalo-idle\""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program.toStdString());
-    const QString entry = AutostartEntry(kShipped, c.program, c.idleSeconds);
+    SCOPED_TRACE(c.program);
+    const std::string entry = AutostartEntry(kShipped, c.program, c.idleSeconds);
     EXPECT_EQ(ExecLine(entry), c.exec);
-    EXPECT_TRUE(entry.contains(QStringLiteral("NoDisplay=true\n")));
-    EXPECT_EQ(entry.count(QStringLiteral("Exec=")), 1);
+    EXPECT_NE(entry.find("NoDisplay=true\n"), std::string::npos);
+    EXPECT_EQ(Count(entry, "Exec="), 1u);
+  }
+}
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
   }
 }
 
 class AutostartFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toUtf8());
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvalo-autostart-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    savedConfig_ = Environment("XDG_CONFIG_HOME");
+    savedHome_ = Environment("HOME");
+    setenv("HOME", home_.c_str(), 1);
   }
   void TearDown() override {
-    qputenv("XDG_CONFIG_HOME", savedConfig_);
-    qputenv("HOME", savedHome_);
+    Restore("XDG_CONFIG_HOME", savedConfig_);
+    Restore("HOME", savedHome_);
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
   }
-  QTemporaryDir home_;
-  QByteArray savedConfig_;
-  QByteArray savedHome_;
+  std::string home_;
+  std::optional<std::string> savedConfig_;
+  std::optional<std::string> savedHome_;
 };
 
 TEST_F(AutostartFileTest, FollowsXdgConfigHomeElseHome) {
-  qputenv("XDG_CONFIG_HOME", (home_.path() + "/elsewhere").toUtf8());
-  EXPECT_EQ(AutostartPath(), home_.path() + "/elsewhere/autostart/orvalo-idle.desktop");
+  setenv("XDG_CONFIG_HOME", (home_ + "/elsewhere").c_str(), 1);
+  EXPECT_EQ(AutostartPath(), home_ + "/elsewhere/autostart/orvalo-idle.desktop");
   // A relative XDG_CONFIG_HOME is not to be used, as the base directory rules say.
-  qputenv("XDG_CONFIG_HOME", "relative/config");
-  EXPECT_EQ(AutostartPath(), home_.path() + "/.config/autostart/orvalo-idle.desktop");
-  qunsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(AutostartPath(), home_.path() + "/.config/autostart/orvalo-idle.desktop");
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(AutostartPath(), home_ + "/.config/autostart/orvalo-idle.desktop");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(AutostartPath(), home_ + "/.config/autostart/orvalo-idle.desktop");
 }
 
 TEST_F(AutostartFileTest, OnWritesTheEntryAndOffRemovesIt) {
-  qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-  const QString path = home_.path() + "/config/autostart/orvalo-idle.desktop";
-  QString message;
-  ASSERT_TRUE(SetAutostart(AutostartChoice::On, kShipped, message)) << message.toStdString();
-  QFile written(path);
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(written.readAll()), kShipped);
+  setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+  const std::string path = home_ + "/config/autostart/orvalo-idle.desktop";
+  std::string message;
+  ASSERT_TRUE(SetAutostart(AutostartChoice::On, kShipped, message)) << message;
+  std::ifstream written(path, std::ios::binary);
+  ASSERT_TRUE(written.is_open());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), kShipped);
   written.close();
-  // On again replaces the entry; off removes it, and off again is no error.
+  // On again replaces the entry, leaving nothing else in the folder; off removes
+  // it, and off again is no error.
   EXPECT_TRUE(SetAutostart(AutostartChoice::On, kShipped + "X-Test=1\n", message));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_ + "/config/autostart"), {}), 1);
   EXPECT_TRUE(SetAutostart(AutostartChoice::Off, {}, message));
-  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(SetAutostart(AutostartChoice::Off, {}, message));
 }
 
 TEST_F(AutostartFileTest, SaysWhenTheFolderCannotBeMade) {
   // A file where the config folder should be.
-  QFile blocker(home_.path() + "/blocker");
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  qputenv("XDG_CONFIG_HOME", (home_.path() + "/blocker").toUtf8());
-  QString message;
+  std::ofstream(home_ + "/blocker").put('x');
+  setenv("XDG_CONFIG_HOME", (home_ + "/blocker").c_str(), 1);
+  std::string message;
   EXPECT_FALSE(SetAutostart(AutostartChoice::On, kShipped, message));
-  EXPECT_TRUE(message.contains(QStringLiteral("blocker"))) << message.toStdString();
+  EXPECT_NE(message.find("blocker"), std::string::npos) << message;
 }
 
 }  // namespace

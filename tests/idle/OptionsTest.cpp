@@ -7,7 +7,7 @@ namespace {
 
 struct OptionsCase {
   const char* name;
-  QStringList arguments;
+  std::vector<std::string> arguments;
   Action action;
   int idleSeconds;
   AutostartChoice autostart;
@@ -18,9 +18,9 @@ class OptionsTest : public testing::TestWithParam<OptionsCase> {};
 TEST_P(OptionsTest, ReadsTheCommandLine) {
   const OptionsCase& c = GetParam();
   const Options options = ParseOptions(c.arguments);
-  EXPECT_EQ(options.action, c.action) << options.error.toStdString();
+  EXPECT_EQ(options.action, c.action) << options.error;
   if (c.action == Action::Usage) {
-    EXPECT_FALSE(options.error.isEmpty());
+    EXPECT_FALSE(options.error.empty());
     return;
   }
   EXPECT_EQ(options.idleSeconds, c.idleSeconds);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include "idle/SourceChoice.h"
 #include "idle/Watcher.h"
 
@@ -8,21 +13,21 @@ namespace {
 
 class FakeSource final : public IdleSource {
  public:
-  FakeSource(QString name, bool offered) : name_(std::move(name)), offered_(offered) {}
-  bool Start(std::chrono::milliseconds timeout, QString& whyNot) override {
+  FakeSource(std::string name, bool offered) : name_(std::move(name)), offered_(offered) {}
+  bool Start(std::chrono::milliseconds timeout, std::string& whyNot) override {
     timeout_ = timeout;
     if (!offered_) {
-      whyNot = QStringLiteral("not here");
+      whyNot = "not here";
     }
     return offered_;
   }
-  [[nodiscard]] QString Name() const override { return name_; }
-  void Idle() { emit Idled(); }
-  void Resume() { emit Resumed(); }
+  [[nodiscard]] std::string Name() const override { return name_; }
+  void Idle() { idled.Emit(); }
+  void Resume() { resumed.Emit(); }
   std::chrono::milliseconds timeout_{0};
 
  private:
-  QString name_;
+  std::string name_;
   bool offered_;
 };
 
@@ -30,8 +35,8 @@ class FakeShow final : public ShowRunner {
  public:
   void Start() override { ++starts; }
   void Terminate() override { ++terminations; }
-  void End(int status, bool crashed) { emit Ended(status, crashed); }
-  void Fail() { emit FailedToStart(QStringLiteral("no such file")); }
+  void End(int status, bool crashed) { ended.Emit(status, crashed); }
+  void Fail() { failedToStart.Emit("no such file"); }
   int starts = 0;
   int terminations = 0;
 };
@@ -40,8 +45,8 @@ TEST(SourceChoiceTest, TakesTheFirstSourceTheSessionOffers) {
   struct Case {
     const char* name;
     std::vector<bool> offered;
-    QString chosen;
-    int made;
+    std::string chosen;
+    std::size_t made;
   };
   const Case cases[] = {
       {"first", {true, true, true}, "s0", 1},
@@ -51,28 +56,28 @@ TEST(SourceChoiceTest, TakesTheFirstSourceTheSessionOffers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int made = 0;
+    std::size_t made = 0;
     std::vector<SourceMaker> makers;
     for (std::size_t i = 0; i < c.offered.size(); ++i) {
       makers.emplace_back([&made, i, offered = c.offered[i]] {
         ++made;
-        return std::make_unique<FakeSource>(QStringLiteral("s%1").arg(i), offered);
+        return std::make_unique<FakeSource>("s" + std::to_string(i), offered);
       });
     }
     const SourceChoice choice = ChooseSource(makers, std::chrono::seconds(3));
     EXPECT_EQ(made, c.made);
-    EXPECT_EQ(choice.source ? choice.source->Name() : QString(), c.chosen);
+    EXPECT_EQ(choice.source ? choice.source->Name() : std::string(), c.chosen);
     // One refusal for each source tried before the chosen one, naming it.
-    EXPECT_EQ(choice.refusals.size(), c.made - (c.chosen.isEmpty() ? 0 : 1));
-    for (int i = 0; i < choice.refusals.size(); ++i) {
-      EXPECT_EQ(choice.refusals[i], QStringLiteral("s%1: not here").arg(i));
+    EXPECT_EQ(choice.refusals.size(), c.made - (c.chosen.empty() ? 0 : 1));
+    for (std::size_t i = 0; i < choice.refusals.size(); ++i) {
+      EXPECT_EQ(choice.refusals[i], "s" + std::to_string(i) + ": not here");
     }
     if (choice.source) {
       EXPECT_EQ(static_cast<FakeSource&>(*choice.source).timeout_, std::chrono::seconds(3));
     }
   }
-  EXPECT_TRUE(
-      NoSourceMessage({"a: no bus", "b: no display"}).contains("a: no bus\n  b: no display"));
+  EXPECT_NE(NoSourceMessage({"a: no bus", "b: no display"}).find("a: no bus\n  b: no display"),
+            std::string::npos);
 }
 
 class WatcherTest : public testing::Test {
@@ -85,9 +90,10 @@ class WatcherTest : public testing::Test {
   FakeShow show_;
   SessionState session_;
   bool locked_ = false;
-  QString inhibitor_;
-  QStringList log_;
-  Watcher watcher_{source_, show_, session_, [this](const QString& line) { log_ << line; }};
+  std::string inhibitor_;
+  std::vector<std::string> log_;
+  Watcher watcher_{source_, show_, session_,
+                   [this](const std::string& line) { log_.push_back(line); }};
 };
 
 TEST_F(WatcherTest, IdleStartsOneShowAndItsEndStartsTheWatchAgain) {
@@ -123,12 +129,12 @@ TEST_F(WatcherTest, LogsHowTheShowEndedAndWatchesOn) {
     source_.Idle();
     EXPECT_EQ(show_.starts, ++starts);
     show_.End(c.status, c.crashed);
-    EXPECT_EQ(log_.last(), QString::fromLatin1(c.logged));
+    EXPECT_EQ(log_.back(), c.logged);
     EXPECT_EQ(watcher_.State(), WatchState::Waiting);
   }
   source_.Idle();
   show_.Fail();
-  EXPECT_TRUE(log_.last().startsWith("the show could not start: no such file"));
+  EXPECT_TRUE(log_.back().starts_with("the show could not start: no such file"));
   source_.Idle();
   EXPECT_EQ(show_.starts, starts + 2);
 }
@@ -137,7 +143,7 @@ TEST_F(WatcherTest, NoShowWhileLockedOrInhibitedUntilInputAndIdleAgain) {
   struct Case {
     const char* name;
     bool locked;
-    QString inhibitor;
+    std::string inhibitor;
     WatchState state;
   };
   const Case cases[] = {
@@ -160,7 +166,9 @@ TEST_F(WatcherTest, NoShowWhileLockedOrInhibitedUntilInputAndIdleAgain) {
     source_.Resume();
     EXPECT_EQ(watcher_.State(), WatchState::Waiting);
   }
-  EXPECT_TRUE(log_.contains("idle, but idleness is held off (a video player): no show"));
+  EXPECT_NE(std::find(log_.begin(), log_.end(),
+                      "idle, but idleness is held off (a video player): no show"),
+            log_.end());
   source_.Idle();
   EXPECT_EQ(show_.starts, 1);
 }
@@ -175,7 +183,7 @@ TEST_F(WatcherTest, ALockEndsTheRunningShowOnly) {
   EXPECT_EQ(show_.terminations, 1);
   // Ended by the lock's SIGTERM: no crash.
   show_.End(SIGTERM, true);
-  EXPECT_EQ(log_.last(), "the show has ended for the lock; watching again");
+  EXPECT_EQ(log_.back(), "the show has ended for the lock; watching again");
   EXPECT_EQ(watcher_.State(), WatchState::Waiting);
 }
 

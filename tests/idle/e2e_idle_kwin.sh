@@ -11,6 +11,10 @@ source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 kwin=$(command -v kwin_wayland) || idle_skip "kwin_wayland is not installed"
+# KWin's idle notification may come a little early (2.93 s after the last
+# input for 3 s, seen here on a loaded machine: it times idleness with Qt's
+# coarse timers, which may fire up to 5 % early): 5 % is allowed.
+IDLE_EARLY_MS=$((IDLE_S * 50))
 idle_setup
 cp "$kwin" "$E2E_TMP/kwin_wayland"
 dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
@@ -36,9 +40,6 @@ E2E_PIDS+=($!)
 wait_until 20 test -S "$runtime/wayland-orvalo" ||
   idle_skip "KWin does not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
 key() { in_session "$IDLE_HELPER" kwin-key; }
-# KWin times idleness with Qt's coarse timers, which may fire up to 5 % early:
-# the compositor's idea of the idle time is what the show follows.
-IDLE_EARLY_MS=$((IDLE_S * 1000 / 20))
 
 mark=$(now_ms)
 key

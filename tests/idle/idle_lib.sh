@@ -7,6 +7,10 @@ ORVALO_IDLE=${ORVALO_IDLE:-$ORVALO_BUILD_DIR/orvalo-idle}
 IDLE_HELPER=${IDLE_HELPER:-$ORVALO_BUILD_DIR/tests/idle/orvalo-idle-helper}
 # The idle time the tests ask for, in seconds.
 IDLE_S=3
+# How much sooner than IDLE_S the compositor's own idle timer may fire, in ms:
+# orvalo-idle starts the show when the compositor says the idle time is over, so
+# it is as exact as that timer and no more.
+IDLE_EARLY_MS=0
 
 # Ends the test as skipped (ctest's status 77), saying why.
 idle_skip() {
@@ -70,7 +74,7 @@ expect_show_after() {
     sleep 0.05
   done
   after=$(($(now_ms) - since))
-  [ $after -ge $((IDLE_S * 1000 - ${IDLE_EARLY_MS:-0})) ] ||
+  [ $after -ge $((IDLE_S * 1000 - IDLE_EARLY_MS)) ] ||
     e2e_fail "the show started $after ms after the last input, sooner than $IDLE_S s"
   e2e_log "the show started $after ms after the last input"
 }
