@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/fs/Exception.h"
 #include "platform/app/Handlers.h"
+#include "platform/fs/Exception.h"
 
 namespace orvalo {
 

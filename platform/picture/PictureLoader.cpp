@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/fs/Exception.h"
 #include "platform/app/WorkerChannel.h"
+#include "platform/fs/Exception.h"
 
 namespace orvalo {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/Exception.h"
 #include "platform/app/WorkerChannel.h"
+#include "platform/fs/Exception.h"
 
 namespace orvalo {
 namespace {

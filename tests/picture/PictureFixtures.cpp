@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/picture/Jpeglib.h"
+#include "tests/support/Sanitizers.h"
 
 namespace orvalo::test {
 
@@ -470,7 +471,12 @@ CodedTile EncodeTile(const QImage& source) {
     std::memcpy(plane + y * stride, rgb.constScanLine(y),
                 static_cast<std::size_t>(3 * rgb.width()));
   }
-  heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+  {
+    // x265 keeps some of what it allocates for a picture this small past the
+    // encoder's release: its leak, not the reader's.
+    const test::LeaksIgnored x265Leaks;
+    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+  }
   heif_writer writer{1, AppendTo};
   Bytes file;
   heif_context_write(context, &writer, &file);
