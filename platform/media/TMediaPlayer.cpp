@@ -133,6 +133,74 @@ std::string WhyNot(const std::string& path, SoundKind kind, const SoundSource& s
   return "The sound file " + path + " cannot be played: " + loaderError;
 }
 
+// Refuses a file whose header SDL_mixer would not check, or would trust too far.
+void CheckHeader(const std::string& path, SoundKind kind, const SoundSource& source) {
+  // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,
+  // so a MIDI file's header is checked here. Every other kind is checked by its
+  // loader, and only a failed load asks the header why.
+  if (kind == SoundKind::Midi && !HeaderFits(kind, source.head, source.headLength)) {
+    throw Exception(WhyNot(path, kind, source, ""));
+  }
+  // SDL_mixer's WAV loader trusts the header it reads, and some headers crash it.
+  if (kind == SoundKind::Wave || (kind == SoundKind::ByContent &&
+                                  HeaderFits(SoundKind::Wave, source.head, source.headLength))) {
+    if (const WaveFault fault = CheckWaveFile(source.descriptor); fault != WaveFault::None) {
+      throw Exception(fault == WaveFault::NotWave
+                          ? WhyNot(path, kind, source, "")
+                          : "The sound file " + path +
+                                " cannot be played: " + WaveFaultText(fault));
+    }
+  }
+}
+
+// Sets the sound fonts a file of `kind` plays with; without one a MIDI file fails.
+// The audio device is open.
+void ChooseSoundFonts(const std::string& path, SoundKind kind, const SoundSource& source) {
+  // Without a font of ours SDL_mixer would take SDL_SOUNDFONTS by name, unchecked,
+  // so content that SDL_mixer detects as MIDI needs one too.
+  const bool needsFont =
+      kind == SoundKind::Midi ||
+      (kind == SoundKind::ByContent && HeaderFits(SoundKind::Midi, source.head, source.headLength));
+  if (needsFont && !SetSoundFonts()) {
+    throw Exception("The MIDI file " + path + " cannot be played: " +
+                    (SoundFontRefusals().empty()
+                         ? std::string("no General MIDI sound font is installed (install "
+                                       "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)")
+                         : SoundFontRefusals()));
+  }
+  if (kind == SoundKind::ByContent) {
+    SetSoundFonts();
+  }
+}
+
+// Loads the music from `source`, whose stream SDL_mixer takes and closes.
+Mix_Music* LoadMusic(const std::string& path, SoundKind kind, SoundSource& source) {
+  const Mix_MusicType type = kind == SoundKind::Wave   ? MUS_WAV
+                             : kind == SoundKind::Midi ? MUS_MID
+                                                       : MUS_NONE;
+  // With freesrc SDL_mixer closes the source whether or not the load succeeds.
+  SDL_RWops* taken = source.stream.release();
+  // A decoder's own complaint about the file (libmpg123's about a file cut short)
+  // goes into the one line that says the file cannot be played.
+  LibraryMessages printed;
+  Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
+                                      : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
+  const std::string said = music == nullptr ? printed.Take() : std::string();
+  printed.Release();
+  if (music == nullptr) {
+    std::string reason = SdlError();
+    if (!said.empty()) {
+      reason += " (" + said + ")";
+    }
+    if (kind == SoundKind::Midi) {
+      // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
+      reason += " (sound font " + SoundFontsInUse() + ")";
+    }
+    throw Exception(WhyNot(path, kind, source, reason));
+  }
+  return music;
+}
+
 }  // namespace
 
 TMediaPlayer::TMediaPlayer() {
@@ -212,68 +280,14 @@ void TMediaPlayer::Open() {
   const SoundKind kind = KindFromName(path);
   // Owned here until SDL_mixer takes it, even when it fails.
   SoundSource source = OpenSoundSource(path);
-  // SDL_mixer loads any bytes as MIDI and plays them as a sound that ends at once,
-  // so a MIDI file's header is checked here. Every other kind is checked by its
-  // loader, and only a failed load asks the header why.
-  if (kind == SoundKind::Midi && !HeaderFits(kind, source.head, source.headLength)) {
-    throw Exception(WhyNot(path, kind, source, ""));
-  }
-  // SDL_mixer's WAV loader trusts the header it reads, and some headers crash it.
-  if (kind == SoundKind::Wave || (kind == SoundKind::ByContent &&
-                                  HeaderFits(SoundKind::Wave, source.head, source.headLength))) {
-    if (const WaveFault fault = CheckWaveFile(source.descriptor); fault != WaveFault::None) {
-      throw Exception(fault == WaveFault::NotWave
-                          ? WhyNot(path, kind, source, "")
-                          : "The sound file " + path +
-                                " cannot be played: " + WaveFaultText(fault));
-    }
-  }
-  // Without a font of ours SDL_mixer would take SDL_SOUNDFONTS by name, unchecked,
-  // so content that SDL_mixer detects as MIDI needs one too.
-  const bool needsFont =
-      kind == SoundKind::Midi ||
-      (kind == SoundKind::ByContent && HeaderFits(SoundKind::Midi, source.head, source.headLength));
-
+  CheckHeader(path, kind, source);
   OpenAudioDevice(&TMediaPlayer::MusicFinished);
-  if (needsFont && !SetSoundFonts()) {
-    throw Exception("The MIDI file " + path + " cannot be played: " +
-                    (SoundFontRefusals().empty()
-                         ? std::string("no General MIDI sound font is installed (install "
-                                       "timgm6mb-soundfont, or name one in SDL_SOUNDFONTS)")
-                         : SoundFontRefusals()));
-  }
-  if (kind == SoundKind::ByContent) {
-    SetSoundFonts();
-  }
-
+  ChooseSoundFonts(path, kind, source);
   // The stream is the process's: the file another player holds is closed first.
   if (TMediaPlayer* other = Owner(); other != nullptr && other != this) {
     other->Close();
   }
-  const Mix_MusicType type = kind == SoundKind::Wave   ? MUS_WAV
-                             : kind == SoundKind::Midi ? MUS_MID
-                                                       : MUS_NONE;
-  // With freesrc SDL_mixer closes the source whether or not the load succeeds.
-  SDL_RWops* taken = source.stream.release();
-  // A decoder's own complaint about the file (libmpg123's about a file cut short)
-  // goes into the one line that says the file cannot be played.
-  LibraryMessages printed;
-  Mix_Music* music = type == MUS_NONE ? Mix_LoadMUS_RW(taken, SDL_TRUE)
-                                      : Mix_LoadMUSType_RW(taken, type, SDL_TRUE);
-  const std::string said = music == nullptr ? printed.Take() : std::string();
-  printed.Release();
-  if (music == nullptr) {
-    std::string reason = SdlError();
-    if (!said.empty()) {
-      reason += " (" + said + ")";
-    }
-    if (kind == SoundKind::Midi) {
-      // SDL_mixer's last word is often its fallback synthesiser's, not the font's.
-      reason += " (sound font " + SoundFontsInUse() + ")";
-    }
-    throw Exception(WhyNot(path, kind, source, reason));
-  }
-  music_ = music;
+  music_ = LoadMusic(path, kind, source);
   SetOwner(this);
 }
 

@@ -163,20 +163,76 @@ WaveFault CheckId3(std::span<const std::uint8_t> body) {
   return WaveFault::None;
 }
 
-WaveFault Check(const WaveBytes& file) {
-  const std::uint64_t size = file.Size();
-  std::uint8_t head[12];
-  if (size < sizeof head || !file.Read(0, head)) {
-    return size < sizeof head ? WaveFault::NotWave : WaveFault::Unreadable;
+// The chunks the loader reads: the sound data, and those whose body it reads.
+enum class ChunkKind { Other, Data, Format, Sampler, List, Id3 };
+
+ChunkKind KindOf(const std::uint8_t* id) {
+  if (IsId(id, "data")) {
+    return ChunkKind::Data;
+  }
+  if (IsId(id, "fmt ")) {
+    return ChunkKind::Format;
+  }
+  if (IsId(id, "smpl")) {
+    return ChunkKind::Sampler;
+  }
+  if (IsId(id, "LIST")) {
+    return ChunkKind::List;
+  }
+  return IsId(id, "id3 ") ? ChunkKind::Id3 : ChunkKind::Other;
+}
+
+// The RIFF header that opens a WAV file, of 12 bytes.
+constexpr std::uint64_t kRiffHead = 12;
+
+WaveFault CheckRiffHead(const WaveBytes& file) {
+  std::uint8_t head[kRiffHead];
+  if (file.Size() < sizeof head || !file.Read(0, head)) {
+    return file.Size() < sizeof head ? WaveFault::NotWave : WaveFault::Unreadable;
   }
   if (!IsId(head, "RIFF") || !IsId(head + 8, "WAVE")) {
     return WaveFault::NotWave;
   }
+  return WaveFault::None;
+}
+
+// Reads into `body` and checks the body of a chunk whose body the loader reads,
+// `length` bytes at `begin`.
+WaveFault CheckBody(const WaveBytes& file, ChunkKind kind, std::uint64_t begin,
+                    std::uint32_t length, std::vector<std::uint8_t>& body) {
+  if (length > kMaxWaveMetadataBytes) {
+    return WaveFault::ChunkTooLarge;
+  }
+  body.resize(kind == ChunkKind::Format ? std::min<std::uint32_t>(length, 40) : length);
+  if (!file.Read(begin, body)) {
+    return WaveFault::Unreadable;
+  }
+  switch (kind) {
+    case ChunkKind::Format:
+      return CheckFormat(body, length);
+    case ChunkKind::Sampler:
+      return CheckSampler(body);
+    case ChunkKind::List:
+      return CheckList(body);
+    case ChunkKind::Id3:
+      return CheckId3(body);
+    case ChunkKind::Other:
+    case ChunkKind::Data:
+      break;
+  }
+  return WaveFault::None;
+}
+
+WaveFault Check(const WaveBytes& file) {
+  if (const WaveFault fault = CheckRiffHead(file); fault != WaveFault::None) {
+    return fault;
+  }
+  const std::uint64_t size = file.Size();
   bool format = false;
   bool data = false;
   std::vector<std::uint8_t> body;
   // A header cut short at the end reads as size 0 to the loader, which ends its walk.
-  for (std::uint64_t offset = sizeof head; offset + 8 <= size;) {
+  for (std::uint64_t offset = kRiffHead; offset + 8 <= size;) {
     std::uint8_t chunk[8];
     if (!file.Read(offset, chunk)) {
       return WaveFault::Unreadable;
@@ -190,36 +246,17 @@ WaveFault Check(const WaveBytes& file) {
       return WaveFault::ChunkPastEnd;
     }
     offset = begin + length;
-    const bool isFormat = IsId(chunk, "fmt ");
-    const bool isSampler = IsId(chunk, "smpl");
-    const bool isList = IsId(chunk, "LIST");
-    const bool isId3 = IsId(chunk, "id3 ");
-    if (IsId(chunk, "data")) {
+    const ChunkKind kind = KindOf(chunk);
+    if (kind == ChunkKind::Data) {
       data = true;
       continue;
     }
-    if (!isFormat && !isSampler && !isList && !isId3) {
+    if (kind == ChunkKind::Other) {
       continue;  // passed over unread
     }
-    if (length > kMaxWaveMetadataBytes) {
-      return WaveFault::ChunkTooLarge;
-    }
-    body.resize(isFormat ? std::min<std::uint32_t>(length, 40) : length);
-    if (!file.Read(begin, body)) {
-      return WaveFault::Unreadable;
-    }
-    WaveFault fault = WaveFault::None;
-    if (isFormat) {
-      format = true;
-      fault = CheckFormat(body, length);
-    } else if (isSampler) {
-      fault = CheckSampler(body);
-    } else if (isList) {
-      fault = CheckList(body);
-    } else {
-      fault = CheckId3(body);
-    }
-    if (fault != WaveFault::None) {
+    format = format || kind == ChunkKind::Format;
+    if (const WaveFault fault = CheckBody(file, kind, begin, length, body);
+        fault != WaveFault::None) {
       return fault;
     }
   }

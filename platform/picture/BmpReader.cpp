@@ -358,62 +358,84 @@ void FillWithFirstEntry(const Header& h, QImage& image) {
   }
 }
 
+// Where the runs of a run-length bitmap write next, and the writing there.
+class RunCursor {
+ public:
+  RunCursor(const Header& h, QImage& image)
+      : h_(h), bits_(image.bits()), bytesPerLine_(image.bytesPerLine()) {}
+
+  // Writes `count` pixels, the i-th taking the palette entry index(i).
+  template <typename Index>
+  void Put(std::int64_t count, Index index) {
+    if (row_ >= h_.height || x_ + count > h_.width) {
+      Fail("run outside the bitmap");
+    }
+    const std::int64_t y = h_.topDown ? row_ : h_.height - 1 - row_;
+    std::uint8_t* p = bits_ + y * bytesPerLine_ + x_ * 3;
+    for (std::int64_t i = 0; i < count; ++i, p += 3) {
+      const Rgb& c = h_.palette[index(i)];
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+    x_ += count;
+  }
+
+  // To the start of the next line; past the last one it stays there.
+  void EndLine() {
+    x_ = 0;
+    row_ = std::min(row_ + 1, h_.height);
+  }
+
+  // On by `dx` pixels and `dy` lines.
+  void Move(std::int64_t dx, std::int64_t dy) {
+    x_ += dx;
+    row_ += dy;
+    if (x_ > h_.width || row_ > h_.height) {
+      Fail("delta outside the bitmap");
+    }
+  }
+
+ private:
+  const Header& h_;
+  std::uint8_t* const bits_;
+  const qsizetype bytesPerLine_;
+  std::int64_t x_ = 0;
+  std::int64_t row_ = 0;
+};
+
 // Run-length data: pairs of (count, index) runs and escapes (0, 0) end of line,
 // (0, 1) end of bitmap, (0, 2, dx, dy) delta and (0, n, n indexes, padding to an
 // even length) for n >= 3. Data that ends without an end-of-bitmap code ends the
 // bitmap there; a code cut short or pixels outside the bitmap fail.
 void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage& image) {
   const bool rle4 = h.compression == kCompressionRle4;
-  std::uint8_t* const bits = image.bits();
-  const qsizetype bytesPerLine = image.bytesPerLine();
   FillWithFirstEntry(h, image);
-
+  RunCursor cursor(h, image);
   const std::uint8_t* const d = data.data();
   const auto size = static_cast<std::int64_t>(data.size());
   std::int64_t pos = 0;
-  std::int64_t x = 0;
-  std::int64_t row = 0;
-  // Writes `count` pixels, the i-th taking the palette entry index(i).
-  auto put = [&](std::int64_t count, auto index) {
-    if (row >= h.height || x + count > h.width) {
-      Fail("run outside the bitmap");
-    }
-    const std::int64_t y = h.topDown ? row : h.height - 1 - row;
-    std::uint8_t* p = bits + y * bytesPerLine + x * 3;
-    for (std::int64_t i = 0; i < count; ++i, p += 3) {
-      const Rgb& c = h.palette[index(i)];
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-    }
-    x += count;
-  };
-
   while (pos + 2 <= size) {
     const std::uint8_t count = d[pos];
     const std::uint8_t value = d[pos + 1];
     pos += 2;
     if (count > 0) {
       if (rle4) {
-        put(count, [value](std::int64_t i) { return i % 2 == 0 ? value >> 4 : value & 0x0F; });
+        cursor.Put(count,
+                   [value](std::int64_t i) { return i % 2 == 0 ? value >> 4 : value & 0x0F; });
       } else {
-        put(count, [value](std::int64_t) { return value; });
+        cursor.Put(count, [value](std::int64_t) { return value; });
       }
     } else if (value == 0) {
-      x = 0;
-      row = std::min(row + 1, h.height);
+      cursor.EndLine();
     } else if (value == 1) {
       return;
     } else if (value == 2) {
       if (pos + 2 > size) {
         Fail("delta cut short");
       }
-      x += d[pos];
-      row += d[pos + 1];
+      cursor.Move(d[pos], d[pos + 1]);
       pos += 2;
-      if (x > h.width || row > h.height) {
-        Fail("delta outside the bitmap");
-      }
     } else {
       const std::int64_t bytes = rle4 ? (value + 1) / 2 : value;
       if (pos + bytes > size) {
@@ -421,10 +443,11 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data, QImage
       }
       const std::uint8_t* src = d + pos;
       if (rle4) {
-        put(value,
-            [src](std::int64_t i) { return i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F; });
+        cursor.Put(value, [src](std::int64_t i) {
+          return i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F;
+        });
       } else {
-        put(value, [src](std::int64_t i) { return src[i]; });
+        cursor.Put(value, [src](std::int64_t i) { return src[i]; });
       }
       pos += std::min(bytes + (bytes & 1), size - pos);
     }

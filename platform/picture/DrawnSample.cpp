@@ -42,7 +42,32 @@ int FromEnd(int position, int extent, bool reversed) {
   return reversed ? extent - 1 - position : position;
 }
 
+// The indices of `lineRow`, in the order of their stored rows (stable).
+std::vector<int> LinesByRow(const std::vector<int>& lineRow) {
+  std::vector<int> order(lineRow.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<int>(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return lineRow[static_cast<std::size_t>(a)] < lineRow[static_cast<std::size_t>(b)];
+  });
+  return order;
+}
+
+void SortUnique(std::vector<int>& values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 }  // namespace
+
+DrawnSampler::StoredRuns DrawnSampler::RunsOver(Orientation orientation) {
+  const int o = static_cast<int>(orientation);
+  // How upright rows and columns run over the stored picture (see Exif.h): with the
+  // sides kept, upright rows are stored rows; swapped, upright rows are stored
+  // columns.
+  return {o == 3 || o == 4 || o == 6 || o == 7, o == 2 || o == 3 || o == 7 || o == 8};
+}
 
 QImage SampleMemory::NewImage(QSize size) {
   if (size.isEmpty()) {
@@ -93,69 +118,60 @@ void DrawnSampler::Begin(QSize stored, Orientation orientation) {
   orientation_ = orientation;
   swapped_ = SwapsSides(orientation);
   upright_ = UprightSize(stored, orientation);
-  const int o = static_cast<int>(orientation);
-  // How upright rows and columns run over the stored picture (see Exif.h): with the
-  // sides kept, upright rows are stored rows; swapped, upright rows are stored
-  // columns.
-  const bool rowsReversed = o == 3 || o == 4 || o == 6 || o == 7;
-  const bool columnsReversed = o == 2 || o == 3 || o == 7 || o == 8;
-
+  const StoredRuns runs = RunsOver(orientation);
   targets_.clear();
-  wanted_.clear();
-  int firstColumn = stored.width();
-  int lastColumn = -1;
   for (const DrawnBox& box : layout_(upright_)) {
-    Target target;
-    target.drawn.box = box;
-    const QRect shown = DrawnPart(box, upright_);
-    if (!shown.isEmpty()) {
-      const QRect drawn = DrawnRect(box, upright_);
-      const std::vector<int> columns = DrawnSourceIndices(
-          shown.left() - drawn.left(), shown.width(), drawn.width(), upright_.width(), box.stretch);
-      const std::vector<int> rows =
-          DrawnSourceIndices(shown.top() - drawn.top(), shown.height(), drawn.height(),
-                             upright_.height(), box.stretch);
-      target.drawn.image.image = memory_.NewImage(shown.size());
-      target.drawn.image.at = shown.topLeft();
-      // Kept sides: line = sample row (upright row -> stored row), place = sample
-      // column (upright column -> stored column). Swapped: line = sample column
-      // (upright column -> stored row), place = sample row (upright row -> stored
-      // column).
-      const std::vector<int>& lines = swapped_ ? columns : rows;
-      const std::vector<int>& places = swapped_ ? rows : columns;
-      target.lineRow.reserve(lines.size());
-      for (const int u : lines) {
-        target.lineRow.push_back(FromEnd(u, stored.height(), rowsReversed));
-      }
-      target.placeColumn.reserve(places.size());
-      for (const int u : places) {
-        const int column = FromEnd(u, stored.width(), columnsReversed);
-        target.placeColumn.push_back(column);
-        firstColumn = std::min(firstColumn, column);
-        lastColumn = std::max(lastColumn, column);
-      }
-      target.lineWritten.assign(lines.size(), 0);
-      target.order.resize(lines.size());
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        target.order[i] = static_cast<int>(i);
-      }
-      std::stable_sort(target.order.begin(), target.order.end(), [&](int a, int b) {
-        return target.lineRow[static_cast<std::size_t>(a)] <
-               target.lineRow[static_cast<std::size_t>(b)];
-      });
-      wanted_.insert(wanted_.end(), target.lineRow.begin(), target.lineRow.end());
-    }
-    targets_.push_back(std::move(target));
+    targets_.push_back(MakeTarget(box, stored, runs));
   }
-  std::sort(wanted_.begin(), wanted_.end());
-  wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
-  columns_ = lastColumn < 0 ? ColumnSpan{} : ColumnSpan{firstColumn, lastColumn - firstColumn + 1};
+  CollectReads();
+}
+
+DrawnSampler::Target DrawnSampler::MakeTarget(const DrawnBox& box, QSize stored,
+                                              const StoredRuns& runs) {
+  Target target;
+  target.drawn.box = box;
+  const QRect shown = DrawnPart(box, upright_);
+  if (shown.isEmpty()) {
+    return target;
+  }
+  const QRect drawn = DrawnRect(box, upright_);
+  const std::vector<int> columns = DrawnSourceIndices(shown.left() - drawn.left(), shown.width(),
+                                                      drawn.width(), upright_.width(), box.stretch);
+  const std::vector<int> rows = DrawnSourceIndices(shown.top() - drawn.top(), shown.height(),
+                                                   drawn.height(), upright_.height(), box.stretch);
+  target.drawn.image.image = memory_.NewImage(shown.size());
+  target.drawn.image.at = shown.topLeft();
+  // Kept sides: line = sample row (upright row -> stored row), place = sample
+  // column (upright column -> stored column). Swapped: line = sample column
+  // (upright column -> stored row), place = sample row (upright row -> stored
+  // column).
+  const std::vector<int>& lines = swapped_ ? columns : rows;
+  const std::vector<int>& places = swapped_ ? rows : columns;
+  target.lineRow.reserve(lines.size());
+  for (const int u : lines) {
+    target.lineRow.push_back(FromEnd(u, stored.height(), runs.rowsReversed));
+  }
+  target.placeColumn.reserve(places.size());
+  for (const int u : places) {
+    target.placeColumn.push_back(FromEnd(u, stored.width(), runs.columnsReversed));
+  }
+  target.lineWritten.assign(lines.size(), 0);
+  target.order = LinesByRow(target.lineRow);
+  return target;
+}
+
+void DrawnSampler::CollectReads() {
+  wanted_.clear();
   columnsRead_.clear();
   for (const Target& target : targets_) {
+    wanted_.insert(wanted_.end(), target.lineRow.begin(), target.lineRow.end());
     columnsRead_.insert(columnsRead_.end(), target.placeColumn.begin(), target.placeColumn.end());
   }
-  std::sort(columnsRead_.begin(), columnsRead_.end());
-  columnsRead_.erase(std::unique(columnsRead_.begin(), columnsRead_.end()), columnsRead_.end());
+  SortUnique(wanted_);
+  SortUnique(columnsRead_);
+  columns_ = columnsRead_.empty()
+                 ? ColumnSpan{}
+                 : ColumnSpan{columnsRead_.front(), columnsRead_.back() - columnsRead_.front() + 1};
   // Every column of the span is read: none to pass over.
   if (static_cast<int>(columnsRead_.size()) >= columns_.count) {
     columnsRead_.clear();

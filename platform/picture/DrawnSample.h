@@ -114,6 +114,16 @@ class DrawnSampler final : public PictureRows {
     std::vector<int> order;         // the lines, by their stored row
   };
 
+  // Whether upright rows and columns run from the stored picture's other end.
+  struct StoredRuns {
+    bool rowsReversed = false;
+    bool columnsReversed = false;
+  };
+  static StoredRuns RunsOver(Orientation orientation);
+  // The target for `box` of the picture begun, stored `stored` in size.
+  Target MakeTarget(const DrawnBox& box, QSize stored, const StoredRuns& runs);
+  // The stored rows and columns the targets read.
+  void CollectReads();
   void WriteLine(Target& target, int line, const std::uint8_t* pixels);
   void CopyLine(Target& target, int from, int to);
   void FillLine(Target& target, int line, QRgb color);

@@ -402,6 +402,76 @@ std::vector<std::uint8_t> TileFile(std::span<const std::uint8_t> ftyp, std::uint
   return build(sized.size() - data.size());
 }
 
+// The boxes that describe a file's items, from its top level and its meta box.
+struct ItemBoxes {
+  Box ftyp;
+  Box pitm;
+  Box iinf;
+  Box iloc;
+  Box iref;
+  Box iprp;
+  // The payload of the idat box; empty without one.
+  std::span<const std::uint8_t> idat;
+};
+
+// The boxes a grid needs found; none when one is missing.
+std::optional<ItemBoxes> FindItemBoxes(std::span<const std::uint8_t> file) {
+  const std::optional<Box> ftyp = FirstBox(file, FourCc("ftyp"));
+  const std::optional<Box> meta = FirstBox(file, FourCc("meta"));
+  if (!ftyp || !meta || meta->payload.size() < 4) {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> children = meta->payload.subspan(4);
+  const std::optional<Box> pitm = FirstBox(children, FourCc("pitm"));
+  const std::optional<Box> iinf = FirstBox(children, FourCc("iinf"));
+  const std::optional<Box> iloc = FirstBox(children, FourCc("iloc"));
+  const std::optional<Box> iref = FirstBox(children, FourCc("iref"));
+  const std::optional<Box> iprp = FirstBox(children, FourCc("iprp"));
+  const std::optional<Box> idat = FirstBox(children, FourCc("idat"));
+  if (!pitm || !iinf || !iloc || !iref || !iprp) {
+    return std::nullopt;
+  }
+  return ItemBoxes{*ftyp,
+                   *pitm,
+                   *iinf,
+                   *iloc,
+                   *iref,
+                   *iprp,
+                   idat ? idat->payload : std::span<const std::uint8_t>()};
+}
+
+// The id of the primary item, from the pitm box's payload.
+std::optional<std::uint32_t> PrimaryItem(std::span<const std::uint8_t> pitm) {
+  Reader reader(pitm);
+  const auto version = reader.Number(1);
+  reader.Number(3);
+  const auto primary = static_cast<std::uint32_t>(reader.Number(version == 0 ? 2 : 4));
+  return reader.Ok() ? std::optional<std::uint32_t>(primary) : std::nullopt;
+}
+
+// Whether the grid `primary` is a picture of its tiles alone: alpha, depth or
+// premultiplied pictures that refer to it, and properties of its own but its size,
+// colour and channels, need libheif.
+bool GridStandsAlone(std::uint32_t primary, std::span<const std::uint8_t> iref,
+                     const std::unordered_map<std::uint32_t, std::vector<Box>>& properties) {
+  for (const std::uint32_t kind : {FourCc("auxl"), FourCc("prem")}) {
+    for (const auto& [from, to] : References(iref, kind)) {
+      if (std::find(to.begin(), to.end(), primary) != to.end()) {
+        return false;
+      }
+    }
+  }
+  if (const auto own = properties.find(primary); own != properties.end()) {
+    for (const Box& property : own->second) {
+      if (property.type != FourCc("ispe") && property.type != FourCc("colr") &&
+          property.type != FourCc("pixi")) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
@@ -431,62 +501,33 @@ std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
 }
 
 std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file) {
-  const std::optional<Box> ftyp = FirstBox(file, FourCc("ftyp"));
-  const std::optional<Box> meta = FirstBox(file, FourCc("meta"));
-  if (!ftyp || !meta || meta->payload.size() < 4) {
+  const std::optional<ItemBoxes> boxes = FindItemBoxes(file);
+  if (!boxes) {
     return std::nullopt;
   }
-  const std::span<const std::uint8_t> children = meta->payload.subspan(4);
-  const std::optional<Box> pitm = FirstBox(children, FourCc("pitm"));
-  const std::optional<Box> iinf = FirstBox(children, FourCc("iinf"));
-  const std::optional<Box> iloc = FirstBox(children, FourCc("iloc"));
-  const std::optional<Box> iref = FirstBox(children, FourCc("iref"));
-  const std::optional<Box> iprp = FirstBox(children, FourCc("iprp"));
-  const std::optional<Box> idat = FirstBox(children, FourCc("idat"));
-  if (!pitm || !iinf || !iloc || !iref || !iprp) {
+  const std::optional<std::uint32_t> primary = PrimaryItem(boxes->pitm.payload);
+  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(boxes->iinf.payload);
+  const auto primaryType = primary ? types.find(*primary) : types.end();
+  if (primaryType == types.end() || primaryType->second != FourCc("grid")) {
     return std::nullopt;
   }
-  Reader pitmReader(pitm->payload);
-  const auto pitmVersion = pitmReader.Number(1);
-  pitmReader.Number(3);
-  const auto primary = static_cast<std::uint32_t>(pitmReader.Number(pitmVersion == 0 ? 2 : 4));
-  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(iinf->payload);
-  const auto primaryType = types.find(primary);
-  if (!pitmReader.Ok() || primaryType == types.end() || primaryType->second != FourCc("grid")) {
+  const auto properties = ItemProperties(boxes->iprp.payload);
+  if (!GridStandsAlone(*primary, boxes->iref.payload, properties)) {
     return std::nullopt;
   }
-  // Alpha, depth or premultiplied pictures that refer to the grid need libheif.
-  for (const std::uint32_t kind : {FourCc("auxl"), FourCc("prem")}) {
-    for (const auto& [from, to] : References(iref->payload, kind)) {
-      if (std::find(to.begin(), to.end(), primary) != to.end()) {
-        return std::nullopt;
-      }
-    }
-  }
-  const auto properties = ItemProperties(iprp->payload);
-  if (const auto own = properties.find(primary); own != properties.end()) {
-    for (const Box& property : own->second) {
-      if (property.type != FourCc("ispe") && property.type != FourCc("colr") &&
-          property.type != FourCc("pixi")) {
-        return std::nullopt;
-      }
-    }
-  }
-  const auto extents = ItemExtents(iloc->payload);
-  const std::span<const std::uint8_t> idatBytes =
-      idat ? idat->payload : std::span<const std::uint8_t>();
-  const auto gridExtents = extents.find(primary);
+  const auto extents = ItemExtents(boxes->iloc.payload);
+  const auto gridExtents = extents.find(*primary);
   if (gridExtents == extents.end()) {
     return std::nullopt;
   }
   const std::optional<std::vector<std::uint8_t>> grid =
-      ItemData(gridExtents->second, file, idatBytes);
+      ItemData(gridExtents->second, file, boxes->idat);
   if (!grid || grid->size() < 4) {
     return std::nullopt;
   }
   const std::optional<HeifGridSize> size = GridSize(*grid, 0);
-  const auto dimg = References(iref->payload, FourCc("dimg"));
-  const auto tileIds = dimg.find(primary);
+  const auto dimg = References(boxes->iref.payload, FourCc("dimg"));
+  const auto tileIds = dimg.find(*primary);
   HeifTiles tiles;
   tiles.rows = (*grid)[2] + 1;
   tiles.columns = (*grid)[3] + 1;
@@ -505,11 +546,11 @@ std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file
       return std::nullopt;
     }
     const std::optional<std::vector<std::uint8_t>> data =
-        ItemData(tileExtents->second, file, idatBytes);
+        ItemData(tileExtents->second, file, boxes->idat);
     if (!data) {
       return std::nullopt;
     }
-    tiles.files.push_back(TileFile(ftyp->whole, type->second, tileProperties->second, *data));
+    tiles.files.push_back(TileFile(boxes->ftyp.whole, type->second, tileProperties->second, *data));
   }
   return tiles;
 }

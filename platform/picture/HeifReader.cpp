@@ -170,6 +170,36 @@ QSize TileSize(const std::vector<std::uint8_t>& file) {
   return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
 }
 
+// Decodes into `decoded` side by side, each alone, the tiles of row `r` of the
+// grid that hold columns of `span`; the others are left empty. The tiles' columns
+// in the grid, ascending.
+std::vector<int> DecodeTileRow(const HeifTiles& tiles, int r, int tileWidth, const ColumnSpan& span,
+                               std::vector<DecodedTile>& decoded) {
+  std::vector<std::thread> decoders;
+  std::vector<int> columns;
+  for (int c = 0; c < tiles.columns; ++c) {
+    const std::int64_t left = std::int64_t{c} * tileWidth;
+    decoded[static_cast<std::size_t>(c)] = DecodedTile();
+    if (r >= tiles.rows || left >= span.first + span.count || left + tileWidth <= span.first) {
+      continue;
+    }
+    columns.push_back(c);
+    const std::vector<std::uint8_t>& file =
+        tiles.files[static_cast<std::size_t>(r * tiles.columns + c)];
+    decoders.emplace_back(DecodeTile, std::cref(file),
+                          std::ref(decoded[static_cast<std::size_t>(c)]));
+  }
+  for (std::thread& decoder : decoders) {
+    decoder.join();
+  }
+  for (const int c : columns) {
+    if (!decoded[static_cast<std::size_t>(c)].error.empty()) {
+      FailPicture(kKind, decoded[static_cast<std::size_t>(c)].error);
+    }
+  }
+  return columns;
+}
+
 // Gives the rows of a grid to `out` a row of tiles at a time: of each row of tiles
 // that holds a wanted row, the tiles that hold wanted columns are decoded side by
 // side, each alone. What no tile covers is black.
@@ -206,28 +236,7 @@ void ReadTiles(const HeifTiles& tiles, QSize size, const SrgbConversion& fileCol
       continue;
     }
     CheckCancel(kKind, limits);
-    std::vector<std::thread> decoders;
-    std::vector<int> columns;
-    for (int c = 0; c < tiles.columns; ++c) {
-      const std::int64_t left = std::int64_t{c} * tile.width();
-      decoded[static_cast<std::size_t>(c)] = DecodedTile();
-      if (r >= tiles.rows || left >= span.first + span.count || left + tile.width() <= span.first) {
-        continue;
-      }
-      columns.push_back(c);
-      const std::vector<std::uint8_t>& file =
-          tiles.files[static_cast<std::size_t>(r * tiles.columns + c)];
-      decoders.emplace_back(DecodeTile, std::cref(file),
-                            std::ref(decoded[static_cast<std::size_t>(c)]));
-    }
-    for (std::thread& decoder : decoders) {
-      decoder.join();
-    }
-    for (const int c : columns) {
-      if (!decoded[static_cast<std::size_t>(c)].error.empty()) {
-        FailPicture(kKind, decoded[static_cast<std::size_t>(c)].error);
-      }
-    }
+    const std::vector<int> columns = DecodeTileRow(tiles, r, tile.width(), span, decoded);
     for (int y = top; y < bottom; ++y) {
       if (!out.Wants(y)) {
         continue;
@@ -250,27 +259,8 @@ void ReadTiles(const HeifTiles& tiles, QSize size, const SrgbConversion& fileCol
   out.End(128);
 }
 
-}  // namespace
-
-void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
-  Initialise();
-  if (file.size() < 12) {
-    FailPicture(kKind, "cut short");
-  }
-  // libheif makes room for a grid's whole picture, as large as the grid's header
-  // says, before it decodes a tile: a grid past the cap is refused first.
-  for (const HeifGridSize& grid : HeifGridSizes(file)) {
-    CheckPictureSize(kKind, grid.width, grid.height, limits);
-  }
-  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-  if (!context) {
-    FailPicture(kKind, "not enough memory");
-  }
-  Check(
-      heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr));
-  heif_image_handle* primary = nullptr;
-  Check(heif_context_get_primary_image_handle(context.get(), &primary));
-  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+// Refuses a primary picture past the cap, before anything of it is decoded.
+void CheckPrimarySize(const heif_image_handle* primary, const DecodeLimits& limits) {
   CheckPictureSize(kKind, heif_image_handle_get_width(primary),
                    heif_image_handle_get_height(primary), limits);
   // The coded picture may be larger than the one shown by the coding's padding
@@ -280,21 +270,11 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   CheckPictureSize(kKind, std::max(1, heif_image_handle_get_ispe_width(primary) - kCodingPadding),
                    std::max(1, heif_image_handle_get_ispe_height(primary) - kCodingPadding),
                    limits);
+}
 
-  const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
-  // A grid of its tiles alone is decoded a tile at a time, straight into the rows:
-  // libheif would put the whole picture together first, as large as the grid says.
-  if (!alpha) {
-    if (const std::optional<HeifTiles> tiles = HeifPrimaryGridTiles(file);
-        tiles && tiles->width == heif_image_handle_get_width(primary) &&
-        tiles->height == heif_image_handle_get_height(primary)) {
-      const SrgbConversion colour(IccProfile(primary));
-      ReadTiles(*tiles,
-                QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)),
-                colour, out, limits);
-      return;
-    }
-  }
+// Gives `out` the rows of `primary` decoded whole by libheif.
+void ReadWhole(heif_image_handle* primary, bool alpha, PictureRows& out,
+               const DecodeLimits& limits) {
   const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(
       heif_decoding_options_alloc());
   options->convert_hdr_to_8bit = 1;
@@ -324,6 +304,46 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
     DeliverRow(out, y, pixels + std::int64_t{stride} * y, alpha, colour, row.get());
   }
   out.End(128);
+}
+
+}  // namespace
+
+void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
+  Initialise();
+  if (file.size() < 12) {
+    FailPicture(kKind, "cut short");
+  }
+  // libheif makes room for a grid's whole picture, as large as the grid's header
+  // says, before it decodes a tile: a grid past the cap is refused first.
+  for (const HeifGridSize& grid : HeifGridSizes(file)) {
+    CheckPictureSize(kKind, grid.width, grid.height, limits);
+  }
+  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  if (!context) {
+    FailPicture(kKind, "not enough memory");
+  }
+  Check(
+      heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr));
+  heif_image_handle* primary = nullptr;
+  Check(heif_context_get_primary_image_handle(context.get(), &primary));
+  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+  CheckPrimarySize(primary, limits);
+
+  const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+  // A grid of its tiles alone is decoded a tile at a time, straight into the rows:
+  // libheif would put the whole picture together first, as large as the grid says.
+  if (!alpha) {
+    if (const std::optional<HeifTiles> tiles = HeifPrimaryGridTiles(file);
+        tiles && tiles->width == heif_image_handle_get_width(primary) &&
+        tiles->height == heif_image_handle_get_height(primary)) {
+      const SrgbConversion colour(IccProfile(primary));
+      ReadTiles(*tiles,
+                QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)),
+                colour, out, limits);
+      return;
+    }
+  }
+  ReadWhole(primary, alpha, out, limits);
 }
 
 }  // namespace orvalo

@@ -155,6 +155,45 @@ bool ReadEnd(Session& s) {
   return true;
 }
 
+// Gives `out` the rows of an interlaced file: each pass fills in the rows of the
+// ones before, so the whole picture is kept. `rgb` holds a row without its alpha.
+void DeliverInterlaced(Session& s, const Header& h, PictureRows& out, const SrgbConversion& colour,
+                       std::uint8_t* rgb) {
+  const std::size_t rowBytes = std::size_t{h.alpha ? 4u : 3u} * h.width;
+  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[rowBytes * h.height]);
+  if (!pixels) {
+    FailPicture(kKind, "not enough memory");
+  }
+  const auto height = static_cast<int>(h.height);
+  std::vector<png_bytep> rows(h.height);
+  for (int y = 0; y < height; ++y) {
+    rows[y] = pixels.get() + rowBytes * y;
+  }
+  if (!ReadImage(s, rows.data())) {
+    FailPicture(kKind, s.error);
+  }
+  for (int y = 0; y < height; ++y) {
+    DeliverRow(out, y, rows[y], h.alpha, colour, rgb);
+  }
+}
+
+// Gives `out` the rows of a file that is not interlaced, one by one as they are read.
+void DeliverSequential(Session& s, const Header& h, PictureRows& out, const SrgbConversion& colour,
+                       std::uint8_t* rgb, const DecodeLimits& limits) {
+  const std::size_t rowBytes = std::size_t{h.alpha ? 4u : 3u} * h.width;
+  auto row = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
+  const auto height = static_cast<int>(h.height);
+  for (int y = 0; y < height; ++y) {
+    if (y % 64 == 0) {
+      CheckCancel(kKind, limits);
+    }
+    if (!ReadRow(s, row.get())) {
+      FailPicture(kKind, s.error);
+    }
+    DeliverRow(out, y, row.get(), h.alpha, colour, rgb);
+  }
+}
+
 }  // namespace
 
 void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
@@ -176,43 +215,17 @@ void ReadPng(std::span<const std::uint8_t> file, PictureRows& out, const DecodeL
   }
   CheckPictureSize(kKind, h.width, h.height, limits);
   const SrgbConversion fileColour(h.icc);
-  const auto width = static_cast<int>(h.width);
-  const auto height = static_cast<int>(h.height);
-  const std::size_t rowBytes = std::size_t{h.alpha ? 4u : 3u} * h.width;
   std::unique_ptr<std::uint8_t[]> rgb;
   if (h.alpha) {
     rgb = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * h.width);
   }
 
-  out.Begin(QSize(width, height), h.orientation);
+  out.Begin(QSize(static_cast<int>(h.width), static_cast<int>(h.height)), h.orientation);
   const SrgbConversion& colour = RowConversion(out, fileColour);
   if (h.interlaced) {
-    // Each pass fills in the rows of the ones before: the whole picture is kept.
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[rowBytes * h.height]);
-    if (!pixels) {
-      FailPicture(kKind, "not enough memory");
-    }
-    std::vector<png_bytep> rows(h.height);
-    for (int y = 0; y < height; ++y) {
-      rows[y] = pixels.get() + rowBytes * y;
-    }
-    if (!ReadImage(s, rows.data())) {
-      FailPicture(kKind, s.error);
-    }
-    for (int y = 0; y < height; ++y) {
-      DeliverRow(out, y, rows[y], h.alpha, colour, rgb.get());
-    }
+    DeliverInterlaced(s, h, out, colour, rgb.get());
   } else {
-    auto row = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
-    for (int y = 0; y < height; ++y) {
-      if (y % 64 == 0) {
-        CheckCancel(kKind, limits);
-      }
-      if (!ReadRow(s, row.get())) {
-        FailPicture(kKind, s.error);
-      }
-      DeliverRow(out, y, row.get(), h.alpha, colour, rgb.get());
-    }
+    DeliverSequential(s, h, out, colour, rgb.get(), limits);
   }
   if (!ReadEnd(s)) {
     FailPicture(kKind, s.error);

@@ -102,19 +102,18 @@ DecodedFrame DecodeFrame(std::span<const std::uint8_t> bitstream, bool alpha, co
   return frame;
 }
 
-}  // namespace
+// The first frame of the file: where it lies on the canvas, and its bitstream.
+struct FirstFrame {
+  QRect place;
+  std::span<const std::uint8_t> bitstream;
+  bool alpha = false;
+};
 
-void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
-  const WebPData data{file.data(), file.size()};
-  const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demux(WebPDemux(&data));
-  if (!demux) {
-    FailPicture(kKind, "unreadable or cut short");
-  }
-  const auto width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
-  const auto height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-  CheckPictureSize(kKind, width, height, limits);
+// The first frame of `demux`, checked to lie in a canvas of `width` x `height`
+// and to be as large as its bitstream says.
+FirstFrame ReadFirstFrame(WebPDemuxer* demux, int width, int height) {
   WebPIterator frame;
-  if (WebPDemuxGetFrame(demux.get(), 1, &frame) == 0) {
+  if (WebPDemuxGetFrame(demux, 1, &frame) == 0) {
     FailPicture(kKind, "no frame");
   }
   const int frameX = frame.x_offset;
@@ -132,24 +131,15 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
       features.width != frameWidth || features.height != frameHeight) {
     FailPicture(kKind, "unreadable frame");
   }
+  return {QRect(frameX, frameY, frameWidth, frameHeight), bitstream, features.has_alpha != 0};
+}
 
-  const bool alpha = features.has_alpha != 0;
-  const SrgbConversion fileColour(Chunk(demux.get(), "ICCP"));
-  const std::span<const std::uint8_t> exif = Chunk(demux.get(), "EXIF");
-  out.Begin(QSize(width, height), exif.empty() ? Orientation::AsStored : ReadTiffOrientation(exif));
-  const SrgbConversion& colour = RowConversion(out, fileColour);
-  const ColumnSpan span = out.Columns();
-  if (span.count <= 0) {
-    out.End(128);
-    return;
-  }
-  const QRect decoded = DecodedPart(out, QRect(frameX, frameY, frameWidth, frameHeight), span);
-  DecodedFrame pixels;
-  if (!decoded.isEmpty()) {
-    pixels = DecodeFrame(bitstream, alpha, decoded.translated(-frameX, -frameY));
-  }
-  CheckCancel(kKind, limits);
-
+// Gives `out` the wanted rows of the canvas (`canvas` in size) from the part
+// `decoded` of `frame` in `pixels`, the rest of the canvas in the background.
+void DeliverCanvas(PictureRows& out, QSize canvas, const FirstFrame& frame, const QRect& decoded,
+                   const DecodedFrame& pixels, const SrgbConversion& colour,
+                   const ColumnSpan& span) {
+  const bool alpha = frame.alpha;
   const QRgb background = out.Background();
   const std::uint8_t back[3] = {static_cast<std::uint8_t>(qRed(background)),
                                 static_cast<std::uint8_t>(qGreen(background)),
@@ -158,10 +148,10 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
   // An opaque frame that fills its canvas (any still picture) is handed on from the
   // decoder's rows as they are.
   const bool whole = !alpha && decoded.left() <= span.first &&
-                     decoded.right() + 1 >= span.first + span.count && frameX == 0 && frameY == 0 &&
-                     frameWidth == width && frameHeight == height;
-  auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * width);
-  for (int y = 0; y < height; ++y) {
+                     decoded.right() + 1 >= span.first + span.count &&
+                     frame.place == QRect(QPoint(0, 0), canvas);
+  auto row = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{3} * canvas.width());
+  for (int y = 0; y < canvas.height(); ++y) {
     if (!out.Wants(y)) {
       continue;
     }
@@ -196,6 +186,37 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
     }
     DeliverRow(out, y, row.get(), false, colour, nullptr);
   }
+}
+
+}  // namespace
+
+void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
+  const WebPData data{file.data(), file.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demux(WebPDemux(&data));
+  if (!demux) {
+    FailPicture(kKind, "unreadable or cut short");
+  }
+  const auto width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+  const auto height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+  CheckPictureSize(kKind, width, height, limits);
+  const FirstFrame frame = ReadFirstFrame(demux.get(), width, height);
+
+  const SrgbConversion fileColour(Chunk(demux.get(), "ICCP"));
+  const std::span<const std::uint8_t> exif = Chunk(demux.get(), "EXIF");
+  out.Begin(QSize(width, height), exif.empty() ? Orientation::AsStored : ReadTiffOrientation(exif));
+  const SrgbConversion& colour = RowConversion(out, fileColour);
+  const ColumnSpan span = out.Columns();
+  if (span.count <= 0) {
+    out.End(128);
+    return;
+  }
+  const QRect decoded = DecodedPart(out, frame.place, span);
+  DecodedFrame pixels;
+  if (!decoded.isEmpty()) {
+    pixels = DecodeFrame(frame.bitstream, frame.alpha, decoded.translated(-frame.place.topLeft()));
+  }
+  CheckCancel(kKind, limits);
+  DeliverCanvas(out, QSize(width, height), frame, decoded, pixels, colour, span);
   out.End(128);
 }
 
