@@ -55,7 +55,10 @@ move
 expect_show_after "$mark"
 end_show_by_input click
 
-# A full-screen window, as a window manager marks it, holds the show off.
+# A full-screen window, as a window manager marks it, holds the show off. The
+# window manager and the window may take longer than the idle time to come on a
+# loaded machine: idleness is held off meanwhile, so that no show starts before.
+hold_start dbus-inhibit
 openbox >"$E2E_TMP/openbox.log" 2>&1 &
 E2E_PIDS+=($!)
 wait_for_window_manager || e2e_fail "openbox does not start"
@@ -66,6 +69,8 @@ wmctrl -r orvalofullscreen -b add,fullscreen
 wmctrl -a orvalofullscreen
 wait_until 5 bash -c 'xprop -id "$(xdotool getactivewindow)" _NET_WM_STATE | grep FULLSCREEN' \
   >/dev/null || e2e_fail "the window does not become the active full-screen window"
+hold_end
+no_show || e2e_fail "a show started while idleness was held off"
 expect_no_show_after_input move
 grep 'held off (the full-screen window "orvalofullscreen")' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not name the full-screen window"

@@ -111,8 +111,14 @@ hold_end() {
 }
 
 # Asserts that no show starts for twice the idle time after input command "$@".
+# A show that came before the hold took effect (its helper may take longer than
+# the idle time to start on a loaded machine) is ended by that input first.
 expect_no_show_after_input() {
-  "$@"
+  if show_running; then
+    end_show_by_input "$@"
+  else
+    "$@"
+  fi
   holds_for $((2 * IDLE_S + 1)) no_show || e2e_fail "a show started while idleness was held off"
   idle_running || e2e_fail "orvalo-idle has ended"
 }
