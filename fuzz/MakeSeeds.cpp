@@ -441,10 +441,10 @@ void WriteHeifs(const std::filesystem::path& dir) {
       // Grids of four tiles, cut by the output size, and on a canvas they do not
       // cover.
       {"grid", orvalo::test::HeifGridFile(
-                   {SeedImage(16, 16), SeedImage(16, 16), SeedImage(16, 16), SeedImage(16, 16)}, 2,
-                   2, QSize(29, 27))},
-      {"grid-canvas", orvalo::test::HeifGridFile({SeedImage(16, 16), SeedImage(16, 16),
-                                                  SeedImage(16, 16), SeedImage(16, 16)},
+                   {SeedImage(64, 64), SeedImage(64, 64), SeedImage(64, 64), SeedImage(64, 64)}, 2,
+                   2, QSize(121, 100))},
+      {"grid-canvas", orvalo::test::HeifGridFile({SeedImage(64, 64), SeedImage(64, 64),
+                                                  SeedImage(64, 64), SeedImage(64, 64)},
                                                  2, 2, QSize(900, 700))},
   };
   for (const auto& seed : seeds) {

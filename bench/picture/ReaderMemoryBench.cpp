@@ -178,10 +178,10 @@ int main(int argc, char** argv) {
         kind, static_cast<double>(peak) / kMiB, static_cast<double>(empty) / kMiB, frames / kMiB,
         fileBytes / kMiB, limit / kMiB, static_cast<double>(peak) / limit);
   }
-  // A grid of four 64 x 48 tiles declaring a canvas of 11000 x 12000.
+  // A grid of four 64 x 64 tiles declaring a canvas of 11000 x 12000.
   std::vector<QImage> tiles;
   for (int i = 0; i < 4; ++i) {
-    tiles.push_back(orvalo::test::PhotoLikeImage(64, 48, static_cast<std::uint32_t>(i)));
+    tiles.push_back(orvalo::test::PhotoLikeImage(64, 64, static_cast<std::uint32_t>(i)));
   }
   orvalo::test::WriteBytes(dir.File("canvas.heic"),
                            orvalo::test::HeifGridFile(tiles, 2, 2, QSize(11000, 12000)));

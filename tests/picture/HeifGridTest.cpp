@@ -197,10 +197,10 @@ QImage LibheifDecode(const Bytes& file) {
   heif_image_handle* handle = nullptr;
   heif_context_get_primary_image_handle(context, &handle);
   heif_image* image = nullptr;
-  EXPECT_EQ(
-      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-          .code,
-      heif_error_Ok);
+  const heif_error decoded =
+      heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
+  EXPECT_EQ(decoded.code, heif_error_Ok)
+      << decoded.message << " (subcode " << static_cast<int>(decoded.subcode) << ")";
   QImage out;
   if (image != nullptr) {
     int stride = 0;
@@ -249,14 +249,14 @@ TEST(HeifGridTiles, AGridDecodedTileByTileHoldsLibheifsPixels) {
     QSize output;
   };
   const Case cases[] = {
-      {"2 x 2 tiles, whole", 2, 2, {128, 96}},
-      {"3 x 2 tiles cut on the right and at the bottom", 3, 2, {150, 70}},
-      {"one row of 4 tiles", 4, 1, {256, 48}},
+      {"2 x 2 tiles, whole", 2, 2, {192, 128}},
+      {"3 x 2 tiles cut on the right and at the bottom", 3, 2, {250, 100}},
+      {"one row of 4 tiles", 4, 1, {384, 64}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes file =
-        test::HeifGridFile(Tiles(c.columns * c.rows, {64, 48}), c.columns, c.rows, c.output);
+        test::HeifGridFile(Tiles(c.columns * c.rows, {96, 64}), c.columns, c.rows, c.output);
     ASSERT_TRUE(HeifPrimaryGridTiles(file).has_value());
     const QImage expected = LibheifDecode(file);
     ASSERT_EQ(expected.size(), c.output);
@@ -282,10 +282,10 @@ TEST(HeifGridTiles, AGridDecodedTileByTileHoldsLibheifsPixels) {
 }
 
 TEST(HeifGridTiles, ACanvasTheTilesDoNotCoverIsBlack) {
-  // Four 64 x 48 tiles on a canvas of 11000 x 12000: the tiles at the top left,
+  // Four 96 x 64 tiles on a canvas of 11000 x 12000: the tiles at the top left,
   // black beyond them, and nothing made of the canvas but the rows drawn.
-  const Bytes file = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {11000, 12000});
-  const Bytes small = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  const Bytes file = test::HeifGridFile(Tiles(4, {96, 64}), 2, 2, {11000, 12000});
+  const Bytes small = test::HeifGridFile(Tiles(4, {96, 64}), 2, 2, {192, 128});
   const QImage tiles = LibheifDecode(small);
   const QRect screen(0, 0, 200, 150);
   SampleMemory memory;
@@ -302,7 +302,7 @@ TEST(HeifGridTiles, ACanvasTheTilesDoNotCoverIsBlack) {
   int differing = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
-      const QRgb expected = x < 128 && y < 96 ? tiles.pixel(x, y) : qRgb(0, 0, 0);
+      const QRgb expected = x < 192 && y < 128 ? tiles.pixel(x, y) : qRgb(0, 0, 0);
       differing += image.pixel(x, y) != expected;
     }
   }
@@ -310,7 +310,7 @@ TEST(HeifGridTiles, ACanvasTheTilesDoNotCoverIsBlack) {
 }
 
 TEST(HeifGridTiles, GridsThatAreNotTheirTilesAloneAreLeftToLibheif) {
-  const Bytes grid = test::HeifGridFile(Tiles(4, {64, 48}), 2, 2, {128, 96});
+  const Bytes grid = test::HeifGridFile(Tiles(4, {96, 64}), 2, 2, {192, 128});
   EXPECT_TRUE(HeifPrimaryGridTiles(grid).has_value());
   EXPECT_FALSE(HeifPrimaryGridTiles(HeifFile("hvc1", GridData(64, 48, false), true)).has_value());
   // A turn of the grid's own: its property list gains an irot box.

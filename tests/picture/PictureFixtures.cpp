@@ -444,6 +444,13 @@ heif_error AppendTo(heif_context*, const void* data, size_t size, void* out) {
   return {heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
+Bytes Ispe(int width, int height) {
+  Bytes body;
+  Put(body, static_cast<std::uint64_t>(width), 4);
+  Put(body, static_cast<std::uint64_t>(height), 4);
+  return FullBox("ispe", 0, body);
+}
+
 // A tile coded by libheif: its hvcC box and its coded data, which libheif's file
 // of one picture holds in its mdat box alone.
 struct CodedTile {
@@ -486,14 +493,18 @@ CodedTile EncodeTile(const QImage& source) {
   const auto top = Boxes(file);
   const Bytes meta = Find(top, "meta");
   const auto iprp = Boxes(Find(Boxes(meta, 4), "iprp"));
-  return {Find(Boxes(Find(iprp, "ipco")), "hvcC"), Find(top, "mdat")};
-}
-
-Bytes Ispe(int width, int height) {
-  Bytes body;
-  Put(body, static_cast<std::uint64_t>(width), 4);
-  Put(body, static_cast<std::uint64_t>(height), 4);
-  return FullBox("ispe", 0, body);
+  const auto ipco = Boxes(Find(iprp, "ipco"));
+  // A grid's tile is its coded picture as it stands. The HEVC encoder codes a
+  // picture under 64 pixels high or wide larger, then cuts it back with a clap
+  // property or (libheif 1.15) gives the larger size as its own: no tile either way.
+  for (const auto& [type, payload] : ipco) {
+    if (type == "clap" ||
+        (type == "ispe" && payload != Find(Boxes(Ispe(rgb.width(), rgb.height())), "ispe"))) {
+      throw std::runtime_error("the encoder coded the " + std::to_string(rgb.width()) + " x " +
+                               std::to_string(rgb.height()) + " tile larger");
+    }
+  }
+  return {Find(ipco, "hvcC"), Find(top, "mdat")};
 }
 
 }  // namespace
