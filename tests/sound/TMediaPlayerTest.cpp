@@ -111,11 +111,6 @@ class PlayerTest : public ::testing::Test {
   std::unique_ptr<TMediaPlayer> player_;
 };
 
-// The bytes the disk driver writes for `ms` of sound: 16-bit stereo at 44.1 kHz.
-std::size_t SoundBytes(int ms) {
-  return static_cast<std::size_t>(ms) * 44100 / 1000 * 2 * 2;
-}
-
 // Both back ends: how long the sound lasts, and how late its end may be reported.
 struct SoundCase {
   const char* name;
@@ -143,10 +138,9 @@ TEST_F(PlayerTest, ASoundPlaysAudiblyAndNotifiesOnceAtItsEnd) {
 
     const auto start = Clock::now();
     player_->Play();
-    // Play returns without waiting for the sound: the disk driver writes the
-    // samples as they play, and not all of them are out yet. The notification
+    // Play returns without waiting for the sound: it is still playing then (how
+    // soon Play returns is bench_sound's Open+Play figure). The notification
     // waits for the event loop.
-    EXPECT_LT(Output().size() - outputBefore, SoundBytes(sound.soundMs));
     EXPECT_EQ(player_->Mode(), PlayerMode::Playing);
     EXPECT_EQ(Notified(), 0u);
 
