@@ -26,36 +26,11 @@
 namespace orvalo {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put(Bytes& out, std::uint64_t value, int size) {
-  for (int i = size - 1; i >= 0; --i) {
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-}
-
-Bytes Box(const char* type, const Bytes& payload) {
-  Bytes out;
-  Put(out, 8 + payload.size(), 4);
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
-}
-
-Bytes FullBox(const char* type, int version, const Bytes& payload) {
-  Bytes body;
-  Put(body, static_cast<std::uint64_t>(version) << 24, 4);
-  body.insert(body.end(), payload.begin(), payload.end());
-  return Box(type, body);
-}
-
-Bytes Join(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts) {
-    out.insert(out.end(), part.begin(), part.end());
-  }
-  return out;
-}
+using test::Box;
+using test::Bytes;
+using test::FullBox;
+using test::Join;
+using test::Put;
 
 // A grid's data: one tile, and the output size in 16 or 32 bits.
 Bytes GridData(std::uint32_t width, std::uint32_t height, bool wide) {

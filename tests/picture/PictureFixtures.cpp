@@ -377,8 +377,6 @@ Bytes TableProfile(int points) {
   return out;
 }
 
-namespace {
-
 void Put(Bytes& out, std::uint64_t value, int size) {
   for (int i = size - 1; i >= 0; --i) {
     out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -407,6 +405,8 @@ Bytes Join(const std::vector<Bytes>& parts) {
   }
   return out;
 }
+
+namespace {
 
 // The boxes of `bytes`, each as type and payload, as far as they are whole.
 std::vector<std::pair<std::string, Bytes>> Boxes(const Bytes& bytes, std::size_t from = 0) {

@@ -23,6 +23,14 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 // The whole contents of file `path`; empty when it cannot be read.
 Bytes ReadBytes(const std::string& path);
 
+// ISO base media boxes, for HEIF files built by hand: `value` as `size` bytes,
+// big-endian; a box of `type` around `payload`; a full box with its version and
+// no flags; the parts one after another.
+void Put(Bytes& out, std::uint64_t value, int size);
+Bytes Box(const char* type, const Bytes& payload);
+Bytes FullBox(const char* type, int version, const Bytes& payload);
+Bytes Join(const std::vector<Bytes>& parts);
+
 // Runs `command` through the shell, its output discarded (the formats' tools, for
 // files to test with); whether it ended with status 0.
 bool Shell(const std::string& command);
