@@ -13,6 +13,7 @@
 
 #include "platform/files/FolderScanner.h"
 #include "settings/Settings.h"
+#include "tests/files/BranchingTree.h"
 #include "tests/support/ClockReseededDraw.h"
 #include "tests/support/TempDir.h"
 #include "usave1/PictureChoice.h"
@@ -27,21 +28,10 @@ using test::ClockReseededDraw;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr int kLevels = 24;
+constexpr int kLevels = test::kBranchingLevels;
 
-// level0 .. level24 below `root`, each holding one picture, and each but the last
-// two links ("left", "right") to the next: 2^24 paths to the deepest folder.
 void MakeBranchingTree(const std::string& root) {
-  for (int level = 0; level <= kLevels; ++level) {
-    const std::string folder = root + "/level" + std::to_string(level);
-    fs::create_directories(folder);
-    WriteFile(folder + "/p" + std::to_string(level) + ".jpg", "x");
-    if (level < kLevels) {
-      const std::string next = "../level" + std::to_string(level + 1);
-      fs::create_symlink(next, folder + "/left");
-      fs::create_symlink(next, folder + "/right");
-    }
-  }
+  test::MakeBranchingTree(root, [](const std::string& path, int) { WriteFile(path, "x"); });
 }
 
 // The settings of a show in list order over the one listed folder.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/FolderScan.h"
+#include "tests/files/BranchingTree.h"
 #include "tests/support/TempDir.h"
 
 namespace orvalo {
@@ -31,17 +32,8 @@ std::map<std::string, int> Walked(const std::string& root) {
 // 2^24 paths to the deepest folder, 25 pictures in all.
 TEST(FolderWalkTest, LinksThatBranchAtEveryLevelGiveEachPictureOnce) {
   TempDir dir;
-  constexpr int kLevels = 24;
-  for (int level = 0; level <= kLevels; ++level) {
-    const std::string folder = dir.File("level" + std::to_string(level));
-    fs::create_directories(folder);
-    WriteFile(folder + "/p" + std::to_string(level) + ".jpg", "x");
-    if (level < kLevels) {
-      const std::string next = "../level" + std::to_string(level + 1);
-      fs::create_symlink(next, folder + "/left");
-      fs::create_symlink(next, folder + "/right");
-    }
-  }
+  constexpr int kLevels = test::kBranchingLevels;
+  test::MakeBranchingTree(dir.Path(), [](const std::string& path, int) { WriteFile(path, "x"); });
   const std::map<std::string, int> given = Walked(dir.File("level0"));
   ASSERT_EQ(given.size(), static_cast<std::size_t>(kLevels + 1));
   std::string below;
