@@ -91,13 +91,7 @@ double TimeKey(bench::XServer& x, const std::string& listed, KeyAt at, bool& dur
   duringScan = HasThread(pid, "orvalo-scan");
   const double started = bench::NowSeconds();
   x.Key(kSpaceKeycode);
-  const int status = bench::WaitStatus(pid);
-  const double seconds = bench::NowSeconds() - started;
-  if (status != 0) {
-    (void)std::fprintf(stderr, "the run ended with status %d\n", status);
-    std::exit(2);
-  }
-  return seconds;
+  return bench::SecondsToEnd(pid, started);
 }
 
 double ScanSeconds(const std::string& folder, int& found) {

@@ -132,13 +132,7 @@ double TimeEnding(bench::XServer& x, const std::string& picture, Busy busy, Endi
   } else {
     kill(pid, SIGTERM);
   }
-  const int status = bench::WaitStatus(pid);
-  const double seconds = bench::NowSeconds() - started;
-  if (status != 0) {
-    (void)std::fprintf(stderr, "the run ended with status %d\n", status);
-    std::exit(2);
-  }
-  return seconds;
+  return bench::SecondsToEnd(pid, started);
 }
 
 // The reference start: a minimal Qt program with a black full-screen window.

@@ -74,13 +74,7 @@ double TimeExit(bench::XServer& x, const std::string& dir, const std::string& so
   }
   const double started = bench::NowSeconds();
   x.Key(kSpaceKeycode);
-  const int status = bench::WaitStatus(pid);
-  const double seconds = bench::NowSeconds() - started;
-  if (status != 0) {
-    (void)std::fprintf(stderr, "the run ended with status %d\n", status);
-    std::exit(2);
-  }
-  return seconds;
+  return bench::SecondsToEnd(pid, started);
 }
 
 }  // namespace

@@ -87,6 +87,19 @@ inline int WaitStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Seconds from `started` (NowSeconds) until `pid` has ended; a run that ends with
+// another status than 0 ends the benchmark with status 2, for its figure would
+// time a failure.
+inline double SecondsToEnd(pid_t pid, double started) {
+  const int status = WaitStatus(pid);
+  const double seconds = NowSeconds() - started;
+  if (status != 0) {
+    (void)std::fprintf(stderr, "the run ended with status %d\n", status);
+    std::exit(2);
+  }
+  return seconds;
+}
+
 // VmRSS of process `pid` in KiB; -1 once it is gone.
 inline long ResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
