@@ -17,21 +17,9 @@ kwin=$(command -v kwin_wayland) || idle_skip "kwin_wayland is not installed"
 IDLE_EARLY_MS=$((IDLE_S * 50))
 idle_setup
 cp "$kwin" "$E2E_TMP/kwin_wayland"
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
-  >"$E2E_TMP/bus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
-bus=$(head -n 1 "$E2E_TMP/bus")
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo DBUS_SESSION_BUS_ADDRESS="$bus" \
-    QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy "$@"
-}
+idle_start_bus
+SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo DBUS_SESSION_BUS_ADDRESS="$bus" QT_QPA_PLATFORM=wayland
+  SDL_AUDIODRIVER=dummy)
 # KWin offers its fake input only to the programs it trusts, unless told to
 # leave the check out.
 (in_session exec env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$E2E_TMP/kwin_wayland" --virtual \
@@ -41,21 +29,11 @@ wait_until 20 test -S "$runtime/wayland-orvalo" ||
   idle_skip "KWin does not start: $(tail -n 5 "$E2E_TMP/kwin.log")"
 key() { in_session "$IDLE_HELPER" kwin-key; }
 
-mark=$(now_ms)
-key
-start_idle
-expect_show_after "$mark"
+start_idle_expect_show key
 grep 'through Wayland ext_idle_notifier_v1' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say it watches ext_idle_notifier_v1"
-end_show_by_input key
-expect_show_after "$LAST_INPUT"
-end_show_by_input key
+expect_show_again_after_input key
 
-hold_start wayland-inhibit
-expect_no_show_after_input key
-hold_end
-mark=$(now_ms)
-key
-expect_show_after "$mark"
+expect_hold_round wayland-inhibit key
 
 expect_sigterm_ends_all

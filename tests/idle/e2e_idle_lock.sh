@@ -9,26 +9,7 @@ source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 idle_setup
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
-  >"$E2E_TMP/xvfb.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/display" || idle_skip "Xvfb does not start: $(cat "$E2E_TMP/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$E2E_TMP/display")
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
-  >"$E2E_TMP/bus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
-bus=$(head -n 1 "$E2E_TMP/bus")
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" \
-    QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@"
-}
+idle_x11_session
 move() { xdotool mousemove $((RANDOM % 500 + 10)) $((RANDOM % 500 + 10)); }
 
 shield_log=$E2E_TMP/shield.log
@@ -44,10 +25,7 @@ toggle_lock() {
     e2e_fail "the stand-in for GNOME Shell is not $want"
 }
 
-mark=$(now_ms)
-move
-start_idle
-expect_show_after "$mark"
+start_idle_expect_show move
 grep "no show while: GNOME's lock (org.gnome.ScreenSaver)" "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say it follows GNOME's lock"
 toggle_lock locked
@@ -60,7 +38,5 @@ grep 'idle, but the session is locked: no show' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say why no show starts"
 
 toggle_lock unlocked
-mark=$(now_ms)
-move
-expect_show_after "$mark"
+expect_show_after_input move
 expect_sigterm_ends_all

@@ -14,21 +14,9 @@ source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 command -v mutter >/dev/null || idle_skip "mutter is not installed"
 idle_setup
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
-  >"$E2E_TMP/bus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
-bus=$(head -n 1 "$E2E_TMP/bus")
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo DBUS_SESSION_BUS_ADDRESS="$bus" \
-    QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy "$@"
-}
+idle_start_bus
+SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo DBUS_SESSION_BUS_ADDRESS="$bus" QT_QPA_PLATFORM=wayland
+  SDL_AUDIODRIVER=dummy)
 (in_session exec mutter --headless --wayland --no-x11 --virtual-monitor 1280x1024 \
   --wayland-display wayland-orvalo >"$E2E_TMP/mutter.log" 2>&1) &
 E2E_PIDS+=($!)
@@ -40,10 +28,7 @@ idle_monitor() {
 wait_until 20 idle_monitor || idle_skip "mutter does not start: $(tail -n 5 "$E2E_TMP/mutter.log")"
 key() { in_session "$IDLE_HELPER" mutter-key; }
 
-mark=$(now_ms)
-key
-start_idle
-expect_show_after "$mark"
+start_idle_expect_show key
 grep 'through GNOME org.gnome.Mutter.IdleMonitor' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say it watches mutter's idle monitor"
 end_show() {
@@ -51,18 +36,9 @@ end_show() {
   wait_until 5 no_show || e2e_fail "the show does not end on SIGTERM"
 }
 end_show
-mark=$(now_ms)
-key
-expect_show_after "$mark"
+expect_show_after_input key
 end_show
 
-hold_start dbus-inhibit
-expect_no_show_after_input key
-grep 'held off (org.freedesktop.ScreenSaver inhibition by orvalo-idle-helper' "$IDLE_LOG" \
-  >/dev/null || e2e_fail "orvalo-idle does not say what holds idleness off"
-hold_end
-mark=$(now_ms)
-key
-expect_show_after "$mark"
+expect_hold_round dbus-inhibit key
 
 expect_sigterm_ends_all

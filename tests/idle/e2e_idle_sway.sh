@@ -13,23 +13,14 @@ source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 command -v sway >/dev/null || idle_skip "sway is not installed"
 idle_setup
 printf 'output HEADLESS-1 resolution 1024x768 position 0 0\noutput HEADLESS-2 resolution 800x600 position 1024 0\nxwayland disable\n' >"$home/sway.conf"
-as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   idle_copy_programs "$home/bin"
   chown -R nobody:nogroup "$home"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  SESSION_AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" \
-    QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 \
-    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as_user[@]}" "$@"
-}
+SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo SWAYSOCK="$runtime/sway.sock" QT_QPA_PLATFORM=wayland
+  SDL_AUDIODRIVER=dummy WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_LIBINPUT_NO_DEVICES=1
+  WLR_RENDERER=pixman)
 
 # sway names its Wayland socket after the first free number: a link gives it a
 # fixed name.
@@ -45,21 +36,11 @@ ln -s "$runtime/$socket" "$runtime/wayland-orvalo"
 # keyboard's map: wtype waits before its key.
 key() { in_session wtype -s 300 -k space; }
 
-mark=$(now_ms)
-key
-start_idle
-expect_show_after "$mark"
+start_idle_expect_show key
 grep -E 'through Wayland (org_kde_kwin_idle|ext_idle_notifier_v1)' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say it watches the compositor's idle notifications"
-end_show_by_input key
-expect_show_after "$LAST_INPUT"
-end_show_by_input key
+expect_show_again_after_input key
 
-hold_start wayland-inhibit
-expect_no_show_after_input key
-hold_end
-mark=$(now_ms)
-key
-expect_show_after "$mark"
+expect_hold_round wayland-inhibit key
 
 expect_sigterm_ends_all

@@ -8,15 +8,7 @@ source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 command -v weston >/dev/null || idle_skip "weston is not installed"
 idle_setup
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo SDL_AUDIODRIVER=dummy "$@"
-}
+SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo SDL_AUDIODRIVER=dummy)
 # Debian 12's weston takes --use-pixman, later ones --renderer=pixman.
 renderer=--renderer=pixman
 weston --help 2>&1 | grep -- --renderer >/dev/null || renderer=--use-pixman

@@ -17,16 +17,7 @@ version=$(weston --version 2>&1 | sed -n 's/^weston \([0-9][0-9]*\)\..*/\1/p')
 [ "${version:-0}" -lt 14 ] || [ -n "${ORVALO_WESTON_ANY:-}" ] ||
   idle_skip "weston $version moves full-screen windows below its panel on their second frame"
 idle_setup
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" WAYLAND_DISPLAY=wayland-orvalo QT_QPA_PLATFORM=wayland \
-    SDL_AUDIODRIVER=dummy "$@"
-}
+SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy)
 renderer=--renderer=pixman
 weston --help 2>&1 | grep -- --renderer >/dev/null || renderer=--use-pixman
 # --debug lets weston-screenshooter take its screenshots.

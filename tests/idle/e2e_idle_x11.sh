@@ -11,48 +11,17 @@ source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
 idle_setup
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
-  >"$E2E_TMP/xvfb.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/display" || idle_skip "Xvfb does not start: $(cat "$E2E_TMP/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$E2E_TMP/display")
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
-  >"$E2E_TMP/bus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
-bus=$(head -n 1 "$E2E_TMP/bus")
+idle_x11_session
 
-in_session() {
-  local exec=()
-  if [ "$1" = exec ]; then
-    exec=(exec)
-    shift
-  fi
-  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$home/config" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" \
-    QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@"
-}
 click() { xdotool mousemove 512 384 click 1; }
 move() { xdotool mousemove $((RANDOM % 500 + 10)) $((RANDOM % 500 + 10)); }
 
-mark=$(now_ms)
-move
-start_idle
-expect_show_after "$mark"
+start_idle_expect_show move
 grep 'through X11 MIT-SCREEN-SAVER extension' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not say it watches the X server"
-end_show_by_input click
-expect_show_after "$LAST_INPUT"
-end_show_by_input click
+expect_show_again_after_input click
 
-hold_start dbus-inhibit
-expect_no_show_after_input move
-grep 'held off (org.freedesktop.ScreenSaver inhibition by orvalo-idle-helper' "$IDLE_LOG" \
-  >/dev/null || e2e_fail "orvalo-idle does not say what holds idleness off"
-hold_end
-mark=$(now_ms)
-move
-expect_show_after "$mark"
+expect_hold_round dbus-inhibit move
 end_show_by_input click
 
 # A full-screen window, as a window manager marks it, holds the show off. The
@@ -75,8 +44,6 @@ expect_no_show_after_input move
 grep 'held off (the full-screen window "orvalofullscreen")' "$IDLE_LOG" >/dev/null ||
   e2e_fail "orvalo-idle does not name the full-screen window"
 wmctrl -r orvalofullscreen -b remove,fullscreen
-mark=$(now_ms)
-move
-expect_show_after "$mark"
+expect_show_after_input move
 
 expect_sigterm_ends_all

@@ -1,7 +1,7 @@
 # Shared helpers of orvalo-idle's end-to-end tests, sourced after
-# tests/e2e/lib.sh. A test sets up its session with idle_setup, defines
-# in_session (runs a command in the session it has started) and then uses
-# start_idle, expect_show_after and end_show_by_input.
+# tests/e2e/lib.sh. A test sets up its session with idle_setup, sets
+# SESSION_ENV (and SESSION_AS) for in_session, starts its display server and
+# then uses start_idle, expect_show_after and end_show_by_input.
 
 ORVALO_IDLE=${ORVALO_IDLE:-$ORVALO_BUILD_DIR/orvalo-idle}
 IDLE_HELPER=${IDLE_HELPER:-$ORVALO_BUILD_DIR/tests/idle/orvalo-idle-helper}
@@ -39,6 +39,48 @@ idle_setup() {
   ORVALO_LOG=$IDLE_LOG
 }
 
+# The session's own variables (display, bus, toolkit), besides home, PATH,
+# XDG_RUNTIME_DIR and XDG_CONFIG_HOME; and the command that runs a program as
+# the session's user (none: as this one).
+SESSION_ENV=()
+SESSION_AS=()
+
+# Runs "$@" in the session (with "exec" first: in place of this shell).
+in_session() {
+  local exec=()
+  if [ "$1" = exec ]; then
+    exec=(exec)
+    shift
+  fi
+  "${exec[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+    XDG_CONFIG_HOME="$home/config" "${SESSION_ENV[@]}" "${SESSION_AS[@]}" "$@"
+}
+
+# Starts a session bus of the test's own; its address is bus.
+idle_start_bus() {
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
+    >"$E2E_TMP/bus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
+  bus=$(head -n 1 "$E2E_TMP/bus")
+}
+
+# Starts a bare X server (Xvfb, 1024x768) and exports its DISPLAY.
+idle_start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
+    >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_until 10 test -s "$E2E_TMP/display" || idle_skip "Xvfb does not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=:$(head -n 1 "$E2E_TMP/display")
+}
+
+# A session on a bare X server with a session bus of its own, for in_session.
+idle_x11_session() {
+  idle_start_xvfb
+  idle_start_bus
+  SESSION_ENV=(DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy)
+}
+
 # Copies orvalo, orvalo-idle and the helper into folder $1, for a session run
 # as another user who may not reach the build, and points the variables at them.
 idle_copy_programs() {
@@ -56,6 +98,25 @@ start_idle() {
   (in_session exec "$ORVALO_IDLE" --idle "$IDLE_S" >>"$IDLE_LOG" 2>&1) &
   IDLE_PID=$!
   E2E_PIDS+=("$IDLE_PID")
+}
+
+# Runs input command "$@", then asserts that the show comes no sooner than the
+# idle time after it.
+expect_show_after_input() {
+  local mark
+  mark=$(now_ms)
+  "$@"
+  expect_show_after "$mark"
+}
+
+# Runs input command "$@", starts orvalo-idle and asserts that the first show
+# comes no sooner than the idle time after that input.
+start_idle_expect_show() {
+  local mark
+  mark=$(now_ms)
+  "$@"
+  start_idle
+  expect_show_after "$mark"
 }
 
 # The pid of the show orvalo-idle runs, if it runs one.
@@ -95,6 +156,14 @@ end_show_by_input() {
   e2e_fail "input does not end the show"
 }
 
+# Ends the show by input command "$@", asserts that the next idle period starts
+# it again and ends that one by the same input.
+expect_show_again_after_input() {
+  end_show_by_input "$@"
+  expect_show_after "$LAST_INPUT"
+  end_show_by_input "$@"
+}
+
 # Holds idleness off with the helper in mode $1 until hold_end; waits until it
 # says it holds.
 hold_start() {
@@ -121,6 +190,23 @@ expect_no_show_after_input() {
   fi
   holds_for $((2 * IDLE_S + 1)) no_show || e2e_fail "a show started while idleness was held off"
   idle_running || e2e_fail "orvalo-idle has ended"
+}
+
+# Holds idleness off with the helper in mode $1 and asserts that no show starts
+# after input command "${@:2}" (and, for an org.freedesktop.ScreenSaver
+# inhibition, that orvalo-idle names what holds it off); then lets go and
+# asserts that the show comes again after that input.
+expect_hold_round() {
+  local mode=$1
+  shift
+  hold_start "$mode"
+  expect_no_show_after_input "$@"
+  if [ "$mode" = dbus-inhibit ]; then
+    grep 'held off (org.freedesktop.ScreenSaver inhibition by orvalo-idle-helper' "$IDLE_LOG" \
+      >/dev/null || e2e_fail "orvalo-idle does not say what holds idleness off"
+  fi
+  hold_end
+  expect_show_after_input "$@"
 }
 
 # Ends orvalo-idle with SIGTERM and asserts that it and its show (if any) end.
