@@ -475,6 +475,104 @@ bool StandsAlone(std::uint32_t primary, std::span<const std::uint8_t> iref,
   return true;
 }
 
+// Reads the bits of an HEVC NAL unit's payload, its emulation prevention bytes
+// (a 3 after two zero bytes) passed over; past its end every read gives 0 and the
+// reader is failed.
+class BitReader {
+ public:
+  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool Ok() const { return ok_; }
+
+  std::uint64_t Bits(int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+      value = (value << 1) | Bit();
+    }
+    return value;
+  }
+
+  // An unsigned Exp-Golomb number, ue(v).
+  std::uint64_t Golomb() {
+    int zeros = 0;
+    while (Bit() == 0 && ok_) {
+      if (++zeros > 32) {
+        ok_ = false;
+        return 0;
+      }
+    }
+    return (std::uint64_t{1} << zeros) - 1 + Bits(zeros);
+  }
+
+ private:
+  unsigned Bit() {
+    if (bit_ == 0) {
+      if (at_ >= bytes_.size()) {
+        ok_ = false;
+        return 0;
+      }
+      if (zeros_ >= 2 && bytes_[at_] == 3) {
+        zeros_ = 0;
+        if (++at_ >= bytes_.size()) {
+          ok_ = false;
+          return 0;
+        }
+      }
+      zeros_ = bytes_[at_] == 0 ? zeros_ + 1 : 0;
+      byte_ = bytes_[at_++];
+      bit_ = 8;
+    }
+    --bit_;
+    return (byte_ >> bit_) & 1U;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  int zeros_ = 0;
+  std::uint8_t byte_ = 0;
+  int bit_ = 0;
+  bool ok_ = true;
+};
+
+// The coded picture size an HEVC sequence parameter set (a NAL unit of type 33,
+// its two header bytes first) gives, before its conformance window's cut.
+std::optional<HeifGridSize> SpsPictureSize(std::span<const std::uint8_t> unit) {
+  if (unit.size() < 3 || ((unit[0] >> 1) & 63) != 33) {
+    return std::nullopt;
+  }
+  BitReader bits(unit.subspan(2));
+  bits.Bits(4);  // video parameter set id
+  const auto subLayers = static_cast<int>(bits.Bits(3));
+  bits.Bits(1);
+  // profile_tier_level: the general profile and level, then per sub-layer two
+  // flags, padded to eight, and what the flags say is present.
+  bits.Bits(88 + 8);
+  std::vector<bool> profile(static_cast<std::size_t>(subLayers));
+  std::vector<bool> level(static_cast<std::size_t>(subLayers));
+  for (int i = 0; i < subLayers; ++i) {
+    profile[static_cast<std::size_t>(i)] = bits.Bits(1) != 0;
+    level[static_cast<std::size_t>(i)] = bits.Bits(1) != 0;
+  }
+  if (subLayers > 0) {
+    bits.Bits(2 * (8 - subLayers));
+  }
+  for (int i = 0; i < subLayers; ++i) {
+    bits.Bits((profile[static_cast<std::size_t>(i)] ? 88 : 0) +
+              (level[static_cast<std::size_t>(i)] ? 8 : 0));
+  }
+  bits.Golomb();  // sequence parameter set id
+  if (bits.Golomb() == 3) {
+    bits.Bits(1);  // separate colour planes
+  }
+  HeifGridSize size;
+  size.width = static_cast<std::int64_t>(bits.Golomb());
+  size.height = static_cast<std::int64_t>(bits.Golomb());
+  if (!bits.Ok()) {
+    return std::nullopt;
+  }
+  return size;
+}
+
 }  // namespace
 
 std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
@@ -604,6 +702,10 @@ std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> fil
           reader.Take(static_cast<std::size_t>(reader.Number(2)));
       if (reader.Ok() && !unit.empty()) {
         picture.parameterSets.push_back(unit);
+        if (const std::optional<HeifGridSize> size = SpsPictureSize(unit)) {
+          picture.codedWidth = std::max(picture.codedWidth, size->width);
+          picture.codedHeight = std::max(picture.codedHeight, size->height);
+        }
       }
     }
   }
@@ -628,6 +730,23 @@ std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> fil
     }
     picture.joined = std::move(*joined);
     picture.data = picture.joined;
+  }
+  // Parameter sets may come with the data as well.
+  for (std::span<const std::uint8_t> left = picture.data; left.size() > picture.lengthSize;) {
+    std::uint64_t length = 0;
+    for (unsigned i = 0; i < picture.lengthSize; ++i) {
+      length = (length << 8) | left[i];
+    }
+    left = left.subspan(picture.lengthSize);
+    if (length > left.size()) {
+      break;
+    }
+    if (const std::optional<HeifGridSize> size =
+            SpsPictureSize(left.first(static_cast<std::size_t>(length)))) {
+      picture.codedWidth = std::max(picture.codedWidth, size->width);
+      picture.codedHeight = std::max(picture.codedHeight, size->height);
+    }
+    left = left.subspan(static_cast<std::size_t>(length));
   }
   return picture;
 }

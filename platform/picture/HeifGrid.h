@@ -52,6 +52,10 @@ struct HeifHevcPicture {
   std::span<const std::uint8_t> data;  // in the file, or in `joined`
   std::vector<std::uint8_t> joined;    // the data of an item in several parts
   unsigned lengthSize = 4;
+  // The largest picture size its sequence parameter sets give, which the decoder
+  // makes room for whatever the file's own size says; 0 without one.
+  std::int64_t codedWidth = 0;
+  std::int64_t codedHeight = 0;
   // Quarter turns anticlockwise (irot) and mirrorings (imir, whose axis 0
   // libheif reads as top to bottom and 1 as left to right), in the order given.
   struct Transform {

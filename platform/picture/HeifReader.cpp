@@ -261,14 +261,16 @@ void ReadTiles(const HeifTiles& tiles, QSize size, const SrgbConversion& fileCol
   out.End(128);
 }
 
+// The coded picture may be larger than the one shown by the coding's padding (up
+// to a 128-pixel block each way, cut off by a clean aperture or the coding's own
+// window).
+constexpr int kCodingPadding = 128;
+
 // Refuses a primary picture past the cap, before anything of it is decoded.
 void CheckPrimarySize(const heif_image_handle* primary, const DecodeLimits& limits) {
   CheckPictureSize(kKind, heif_image_handle_get_width(primary),
                    heif_image_handle_get_height(primary), limits);
-  // The coded picture may be larger than the one shown by the coding's padding
-  // (up to a 128-pixel block each way, cut off by a clean aperture); more than
-  // that is refused before anything is decoded.
-  constexpr int kCodingPadding = 128;
+  // More padding than that is refused before anything is decoded.
   CheckPictureSize(kKind, std::max(1, heif_image_handle_get_ispe_width(primary) - kCodingPadding),
                    std::max(1, heif_image_handle_get_ispe_height(primary) - kCodingPadding),
                    limits);
@@ -560,6 +562,18 @@ Orientation OrientationOf(const std::vector<HeifHevcPicture::Transform>& transfo
 // given, where libheif is needed after all.
 bool ReadHevc(const HeifHevcPicture& picture, heif_image_handle* primary, PictureRows& out,
               const DecodeLimits& limits) {
+  // libde265 makes room for the picture its parameter sets describe, whatever
+  // size the file gives: one larger than the file's by more than the coding's
+  // padding is refused before anything is decoded.
+  if (picture.codedWidth == 0) {
+    return false;
+  }
+  if (picture.codedWidth >
+          std::int64_t{heif_image_handle_get_ispe_width(primary)} + kCodingPadding ||
+      picture.codedHeight >
+          std::int64_t{heif_image_handle_get_ispe_height(primary)} + kCodingPadding) {
+    FailPicture(kKind, "coded larger than its size");
+  }
   const std::unique_ptr<de265_decoder_context, DecoderDeleter> decoder(de265_new_decoder());
   if (!decoder) {
     FailPicture(kKind, "not enough memory");
