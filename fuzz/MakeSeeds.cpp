@@ -399,29 +399,38 @@ heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userda
   return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// A small HEIF file of `compression`, or nothing when no encoder for it is installed.
-Bytes EncodeHeif(heif_compression_format compression, bool alpha) {
+// A small HEIF file of `compression`, `side` pixels square, turned by `orientation`,
+// or nothing when no encoder for it is installed. libheif writes a picture smaller
+// than its encoder's blocks as a grid of one tile cut to size, one of 64 pixels as
+// one coded picture.
+Bytes EncodeHeif(heif_compression_format compression, bool alpha, int side = 16,
+                 heif_orientation orientation = heif_orientation_normal) {
   const QImage image =
-      SeedImage(16, 16).convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+      SeedImage(side, side)
+          .convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
   Bytes out;
   if (heif_context_get_encoder_for_format(context, compression, &encoder).code == heif_error_Ok) {
     heif_image* picture = nullptr;
-    heif_image_create(16, 16, heif_colorspace_RGB,
+    heif_image_create(side, side, heif_colorspace_RGB,
                       alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture);
-    heif_image_add_plane(picture, heif_channel_interleaved, 16, 16, 8);
+    heif_image_add_plane(picture, heif_channel_interleaved, side, side, 8);
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 16; ++y) {
-      std::memcpy(plane + y * stride, image.constScanLine(y), alpha ? 64 : 48);
+    for (int y = 0; y < side; ++y) {
+      std::memcpy(plane + y * stride, image.constScanLine(y),
+                  static_cast<std::size_t>(side) * (alpha ? 4 : 3));
     }
     heif_encoder_set_lossy_quality(encoder, 50);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = orientation;
     heif_writer writer{1, AppendHeif};
-    if (heif_context_encode_image(context, picture, encoder, nullptr, nullptr).code ==
+    if (heif_context_encode_image(context, picture, encoder, options, nullptr).code ==
         heif_error_Ok) {
       heif_context_write(context, &writer, &out);
     }
+    heif_encoding_options_free(options);
     heif_image_release(picture);
     heif_encoder_release(encoder);
   }
@@ -437,6 +446,9 @@ void WriteHeifs(const std::filesystem::path& dir) {
   } seeds[] = {
       {"hevc", EncodeHeif(heif_compression_HEVC, false)},
       {"hevc-alpha", EncodeHeif(heif_compression_HEVC, true)},
+      {"hevc-one-coded", EncodeHeif(heif_compression_HEVC, false, 64)},
+      {"hevc-one-coded-turned", EncodeHeif(heif_compression_HEVC, false, 64,
+                                           heif_orientation_rotate_90_cw_then_flip_horizontally)},
       {"av1", EncodeHeif(heif_compression_AV1, false)},
       // Grids of four tiles, cut by the output size, and on a canvas they do not
       // cover.

@@ -19,7 +19,7 @@ build_dir=${ORVALO_BUILD_DIR:-$here/build}
 run_packages=(
   g++ cmake pkg-config make
   qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont libjpeg62-turbo-dev libxcb1-dev
-  libpng-dev libwebp-dev libheif-dev libgif-dev liblcms2-dev
+  libpng-dev libwebp-dev libheif-dev libde265-dev libgif-dev liblcms2-dev
   libxcb-screensaver0-dev qt6-wayland libwayland-dev wayland-protocols libsystemd-dev
   fonts-wine fonts-liberation2 libfontconfig-dev
 )

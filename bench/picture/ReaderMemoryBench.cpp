@@ -8,8 +8,9 @@
 //
 // And the peak resident memory of 10 such loads of five 24-megapixel files of each
 // kind (JPEG, PNG, WebP, HEIC; each in a process of its own) against that of a
-// process that loads nothing, plus 4 frames of the screen (32 MiB) and the file:
-// for the record; the show's own figure with its window is bench_show_memory's.
+// process that loads nothing, plus 4 frames of the screen (32 MiB) and the file,
+// and for HEIC the decoder's planes of the whole picture (3 bytes a pixel): for the
+// record; the show's own figure with its window is bench_show_memory's.
 // A HEIC grid of four small tiles on a canvas of 11000 x 12000: at most the empty
 // process plus 4 frames.
 
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -171,12 +173,18 @@ int main(int argc, char** argv) {
         show(files[static_cast<std::size_t>(tick % 5)]);
       }
     });
-    const double limit = static_cast<double>(empty) + frames + fileBytes;
+    // A HEIF picture of one coded image is decoded whole by its decoder, into
+    // planes of 1.5 bytes a pixel (4:2:0), which libheif would copy once more.
+    const double planes = std::string(kind) == "heic" ? 3.0 * 6000 * 4000 : 0;
+    const double limit = static_cast<double>(empty) + frames + fileBytes + planes;
     std::printf(
-        "24 MP %-4s x 10: peak %.1f MiB vs empty %.1f + 4 frames %.1f + file %.1f = "
+        "24 MP %-4s x 10: peak %.1f MiB vs empty %.1f + 4 frames %.1f + file %.1f%s = "
         "%.1f MiB  ratio %.2f\n",
         kind, static_cast<double>(peak) / kMiB, static_cast<double>(empty) / kMiB, frames / kMiB,
-        fileBytes / kMiB, limit / kMiB, static_cast<double>(peak) / limit);
+        fileBytes / kMiB,
+        planes > 0 ? (" + decoder planes " + std::to_string(std::lround(planes / kMiB))).c_str()
+                   : "",
+        limit / kMiB, static_cast<double>(peak) / limit);
   }
   // A grid of four 64 x 64 tiles declaring a canvas of 11000 x 12000.
   std::vector<QImage> tiles;

@@ -428,14 +428,15 @@ std::optional<ItemBoxes> FindItemBoxes(std::span<const std::uint8_t> file) {
   const std::optional<Box> iref = FirstBox(children, FourCc("iref"));
   const std::optional<Box> iprp = FirstBox(children, FourCc("iprp"));
   const std::optional<Box> idat = FirstBox(children, FourCc("idat"));
-  if (!pitm || !iinf || !iloc || !iref || !iprp) {
+  if (!pitm || !iinf || !iloc || !iprp) {
     return std::nullopt;
   }
+  // A file with no references between its items has no iref box.
   return ItemBoxes{*ftyp,
                    *pitm,
                    *iinf,
                    *iloc,
-                   *iref,
+                   iref ? *iref : Box{FourCc("iref"), {}, {}},
                    *iprp,
                    idat ? idat->payload : std::span<const std::uint8_t>()};
 }
@@ -449,11 +450,12 @@ std::optional<std::uint32_t> PrimaryItem(std::span<const std::uint8_t> pitm) {
   return reader.Ok() ? std::optional<std::uint32_t>(primary) : std::nullopt;
 }
 
-// Whether the grid `primary` is a picture of its tiles alone: alpha, depth or
-// premultiplied pictures that refer to it, and properties of its own but its size,
-// colour and channels, need libheif.
-bool GridStandsAlone(std::uint32_t primary, std::span<const std::uint8_t> iref,
-                     const std::unordered_map<std::uint32_t, std::vector<Box>>& properties) {
+// Whether the picture `primary` stands alone: alpha, depth or premultiplied
+// pictures that refer to it, and properties of its own but its size, colour,
+// channels and those in `also`, need libheif.
+bool StandsAlone(std::uint32_t primary, std::span<const std::uint8_t> iref,
+                 const std::unordered_map<std::uint32_t, std::vector<Box>>& properties,
+                 std::initializer_list<std::uint32_t> also = {}) {
   for (const std::uint32_t kind : {FourCc("auxl"), FourCc("prem")}) {
     for (const auto& [from, to] : References(iref, kind)) {
       if (std::find(to.begin(), to.end(), primary) != to.end()) {
@@ -464,12 +466,111 @@ bool GridStandsAlone(std::uint32_t primary, std::span<const std::uint8_t> iref,
   if (const auto own = properties.find(primary); own != properties.end()) {
     for (const Box& property : own->second) {
       if (property.type != FourCc("ispe") && property.type != FourCc("colr") &&
-          property.type != FourCc("pixi")) {
+          property.type != FourCc("pixi") &&
+          std::find(also.begin(), also.end(), property.type) == also.end()) {
         return false;
       }
     }
   }
   return true;
+}
+
+// Reads the bits of an HEVC NAL unit's payload, its emulation prevention bytes
+// (a 3 after two zero bytes) passed over; past its end every read gives 0 and the
+// reader is failed.
+class BitReader {
+ public:
+  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool Ok() const { return ok_; }
+
+  std::uint64_t Bits(int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+      value = (value << 1) | Bit();
+    }
+    return value;
+  }
+
+  // An unsigned Exp-Golomb number, ue(v).
+  std::uint64_t Golomb() {
+    int zeros = 0;
+    while (Bit() == 0 && ok_) {
+      if (++zeros > 32) {
+        ok_ = false;
+        return 0;
+      }
+    }
+    return (std::uint64_t{1} << zeros) - 1 + Bits(zeros);
+  }
+
+ private:
+  unsigned Bit() {
+    if (bit_ == 0) {
+      if (at_ >= bytes_.size()) {
+        ok_ = false;
+        return 0;
+      }
+      if (zeros_ >= 2 && bytes_[at_] == 3) {
+        zeros_ = 0;
+        if (++at_ >= bytes_.size()) {
+          ok_ = false;
+          return 0;
+        }
+      }
+      zeros_ = bytes_[at_] == 0 ? zeros_ + 1 : 0;
+      byte_ = bytes_[at_++];
+      bit_ = 8;
+    }
+    --bit_;
+    return (byte_ >> bit_) & 1U;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  int zeros_ = 0;
+  std::uint8_t byte_ = 0;
+  int bit_ = 0;
+  bool ok_ = true;
+};
+
+// The coded picture size an HEVC sequence parameter set (a NAL unit of type 33,
+// its two header bytes first) gives, before its conformance window's cut.
+std::optional<HeifGridSize> SpsPictureSize(std::span<const std::uint8_t> unit) {
+  if (unit.size() < 3 || ((unit[0] >> 1) & 63) != 33) {
+    return std::nullopt;
+  }
+  BitReader bits(unit.subspan(2));
+  bits.Bits(4);  // video parameter set id
+  const auto subLayers = static_cast<int>(bits.Bits(3));
+  bits.Bits(1);
+  // profile_tier_level: the general profile and level, then per sub-layer two
+  // flags, padded to eight, and what the flags say is present.
+  bits.Bits(88 + 8);
+  std::vector<bool> profile(static_cast<std::size_t>(subLayers));
+  std::vector<bool> level(static_cast<std::size_t>(subLayers));
+  for (int i = 0; i < subLayers; ++i) {
+    profile[static_cast<std::size_t>(i)] = bits.Bits(1) != 0;
+    level[static_cast<std::size_t>(i)] = bits.Bits(1) != 0;
+  }
+  if (subLayers > 0) {
+    bits.Bits(2 * (8 - subLayers));
+  }
+  for (int i = 0; i < subLayers; ++i) {
+    bits.Bits((profile[static_cast<std::size_t>(i)] ? 88 : 0) +
+              (level[static_cast<std::size_t>(i)] ? 8 : 0));
+  }
+  bits.Golomb();  // sequence parameter set id
+  if (bits.Golomb() == 3) {
+    bits.Bits(1);  // separate colour planes
+  }
+  HeifGridSize size;
+  size.width = static_cast<std::int64_t>(bits.Golomb());
+  size.height = static_cast<std::int64_t>(bits.Golomb());
+  if (!bits.Ok()) {
+    return std::nullopt;
+  }
+  return size;
 }
 
 }  // namespace
@@ -512,7 +613,7 @@ std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file
     return std::nullopt;
   }
   const auto properties = ItemProperties(boxes->iprp.payload);
-  if (!GridStandsAlone(*primary, boxes->iref.payload, properties)) {
+  if (!StandsAlone(*primary, boxes->iref.payload, properties)) {
     return std::nullopt;
   }
   const auto extents = ItemExtents(boxes->iloc.payload);
@@ -553,6 +654,101 @@ std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file
     tiles.files.push_back(TileFile(boxes->ftyp.whole, type->second, tileProperties->second, *data));
   }
   return tiles;
+}
+
+std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> file) {
+  const std::optional<ItemBoxes> boxes = FindItemBoxes(file);
+  if (!boxes) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> primary = PrimaryItem(boxes->pitm.payload);
+  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(boxes->iinf.payload);
+  const auto primaryType = primary ? types.find(*primary) : types.end();
+  if (primaryType == types.end() || primaryType->second != FourCc("hvc1")) {
+    return std::nullopt;
+  }
+  const auto properties = ItemProperties(boxes->iprp.payload);
+  if (!StandsAlone(*primary, boxes->iref.payload, properties,
+                   {FourCc("hvcC"), FourCc("irot"), FourCc("imir")})) {
+    return std::nullopt;
+  }
+  HeifHevcPicture picture;
+  std::optional<Box> configuration;
+  if (const auto own = properties.find(*primary); own != properties.end()) {
+    for (const Box& property : own->second) {
+      if (property.type == FourCc("hvcC")) {
+        configuration = property;
+      } else if (property.type == FourCc("irot") && !property.payload.empty()) {
+        picture.transforms.push_back({false, property.payload[0] & 3});
+      } else if (property.type == FourCc("imir") && !property.payload.empty()) {
+        picture.transforms.push_back({true, property.payload[0] & 1});
+      }
+    }
+  }
+  if (!configuration) {
+    return std::nullopt;
+  }
+  // The decoder configuration: 21 bytes of profile, level and formats, the
+  // length size, then arrays of NAL units by type.
+  Reader reader(configuration->payload);
+  reader.Take(21);
+  picture.lengthSize = static_cast<unsigned>(reader.Number(1) & 3) + 1;
+  const auto arrays = reader.Number(1);
+  for (std::uint64_t a = 0; a < arrays && reader.Ok(); ++a) {
+    reader.Number(1);  // completeness and NAL unit type
+    const auto units = reader.Number(2);
+    for (std::uint64_t u = 0; u < units && reader.Ok(); ++u) {
+      const std::span<const std::uint8_t> unit =
+          reader.Take(static_cast<std::size_t>(reader.Number(2)));
+      if (reader.Ok() && !unit.empty()) {
+        picture.parameterSets.push_back(unit);
+        if (const std::optional<HeifGridSize> size = SpsPictureSize(unit)) {
+          picture.codedWidth = std::max(picture.codedWidth, size->width);
+          picture.codedHeight = std::max(picture.codedHeight, size->height);
+        }
+      }
+    }
+  }
+  const auto extents = ItemExtents(boxes->iloc.payload);
+  const auto own = extents.find(*primary);
+  if (!reader.Ok() || picture.lengthSize == 3 || own == extents.end() ||
+      own->second.parts.empty() || own->second.method > 1) {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> source = own->second.method == 0 ? file : boxes->idat;
+  if (own->second.parts.size() == 1) {
+    const auto [offset, length] = own->second.parts.front();
+    if (length == 0 || offset > source.size() || source.size() - offset < length) {
+      return std::nullopt;
+    }
+    picture.data =
+        source.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  } else {
+    std::optional<std::vector<std::uint8_t>> joined = ItemData(own->second, file, boxes->idat);
+    if (!joined) {
+      return std::nullopt;
+    }
+    picture.joined = std::move(*joined);
+    picture.data = picture.joined;
+  }
+  // Parameter sets may come with the data as well.
+  for (std::span<const std::uint8_t> left = picture.data; left.size() > picture.lengthSize;) {
+    std::uint64_t length = 0;
+    for (unsigned i = 0; i < picture.lengthSize; ++i) {
+      length = (length << 8) | left[i];
+    }
+    left = left.subspan(picture.lengthSize);
+    if (length > left.size()) {
+      break;
+    }
+    if (const std::optional<HeifGridSize> size =
+            SpsPictureSize(left.first(static_cast<std::size_t>(length)))) {
+      picture.codedWidth = std::max(picture.codedWidth, size->width);
+      picture.codedHeight = std::max(picture.codedHeight, size->height);
+    }
+    left = left.subspan(static_cast<std::size_t>(length));
+  }
+  return picture;
 }
 
 }  // namespace orvalo

@@ -42,4 +42,34 @@ struct HeifTiles {
 // the whole picture is then decoded as libheif puts it together.
 std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file);
 
+// The coded picture of a HEIF file whose primary item is one HEVC picture
+// ("hvc1"), for a decoder fed its NAL units: the parameter sets of its decoder
+// configuration (hvcC), its data (NAL units each after a big-endian length of
+// `lengthSize` bytes) and how the file turns it upright (irot and imir, in their
+// order in the file).
+struct HeifHevcPicture {
+  std::vector<std::span<const std::uint8_t>> parameterSets;
+  std::span<const std::uint8_t> data;  // in the file, or in `joined`
+  std::vector<std::uint8_t> joined;    // the data of an item in several parts
+  unsigned lengthSize = 4;
+  // The largest picture size its sequence parameter sets give, which the decoder
+  // makes room for whatever the file's own size says; 0 without one.
+  std::int64_t codedWidth = 0;
+  std::int64_t codedHeight = 0;
+  // Quarter turns anticlockwise (irot) and mirrorings (imir, whose axis 0
+  // libheif reads as top to bottom and 1 as left to right), in the order given.
+  struct Transform {
+    bool mirror = false;
+    int value = 0;
+  };
+  std::vector<Transform> transforms;
+};
+
+// `file`'s primary HEVC picture, where nothing else needs libheif: nothing when
+// the primary item is of another kind, an alpha or premultiplied picture refers to
+// it, it has properties but its configuration, size, colour, channels and turns
+// (a clean aperture's crop is left to libheif), or its boxes cannot be read.
+// The spans point into `file`, or into the result's own bytes.
+std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> file);
+
 }  // namespace orvalo

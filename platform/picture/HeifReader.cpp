@@ -1,8 +1,10 @@
 #include "platform/picture/HeifReader.h"
 
+#include <libde265/de265.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -259,14 +261,16 @@ void ReadTiles(const HeifTiles& tiles, QSize size, const SrgbConversion& fileCol
   out.End(128);
 }
 
+// The coded picture may be larger than the one shown by the coding's padding (up
+// to a 128-pixel block each way, cut off by a clean aperture or the coding's own
+// window).
+constexpr int kCodingPadding = 128;
+
 // Refuses a primary picture past the cap, before anything of it is decoded.
 void CheckPrimarySize(const heif_image_handle* primary, const DecodeLimits& limits) {
   CheckPictureSize(kKind, heif_image_handle_get_width(primary),
                    heif_image_handle_get_height(primary), limits);
-  // The coded picture may be larger than the one shown by the coding's padding
-  // (up to a 128-pixel block each way, cut off by a clean aperture); more than
-  // that is refused before anything is decoded.
-  constexpr int kCodingPadding = 128;
+  // More padding than that is refused before anything is decoded.
   CheckPictureSize(kKind, std::max(1, heif_image_handle_get_ispe_width(primary) - kCodingPadding),
                    std::max(1, heif_image_handle_get_ispe_height(primary) - kCodingPadding),
                    limits);
@@ -306,6 +310,346 @@ void ReadWhole(heif_image_handle* primary, bool alpha, PictureRows& out,
   out.End(128);
 }
 
+// The weights of red and blue in luma (Kr, Kb) of H.273's matrix coefficients
+// that are such weighted sums; none for the others (YCgCo, the constant-luminance
+// and ICtCp ones, and those derived from the primaries), which libheif converts.
+// An unspecified matrix is BT.601's, as libheif takes it.
+std::optional<std::pair<float, float>> LumaWeights(heif_matrix_coefficients matrix) {
+  switch (matrix) {
+    case heif_matrix_coefficients_ITU_R_BT_709_5:
+      return std::pair{0.2126F, 0.0722F};
+    case heif_matrix_coefficients_US_FCC_T47:
+      return std::pair{0.30F, 0.11F};
+    case heif_matrix_coefficients_unspecified:
+    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
+    case heif_matrix_coefficients_ITU_R_BT_601_6:
+      return std::pair{0.299F, 0.114F};
+    case heif_matrix_coefficients_SMPTE_240M:
+      return std::pair{0.212F, 0.087F};
+    case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
+      return std::pair{0.2627F, 0.0593F};
+    default:
+      return std::nullopt;
+  }
+}
+
+// How the samples of a decoded YCbCr (or luma alone) picture become 8-bit RGB:
+// each of R, G and B is offset + the scaled luma + weighted chroma, the chroma
+// taken from the nearest sample at or before the pixel, as libheif upsamples it.
+struct YcbcrMatrix {
+  float lumaScale = 1;
+  float lumaOffset = 0;
+  float chromaScale = 1;
+  float chromaMiddle = 128;
+  float crToRed = 0;
+  float cbToGreen = 0;
+  float crToGreen = 0;
+  float cbToBlue = 0;
+  bool identity = false;  // G, B, R stored as Y, Cb, Cr
+};
+
+// The matrix for samples `bits` deep described by `nclx` (none: BT.601 at full
+// range, libheif's default), of luma alone with `luma`; none where libheif's own
+// conversion is needed.
+std::optional<YcbcrMatrix> MatrixOf(const heif_color_profile_nclx* nclx, int bits, bool luma) {
+  const float top = static_cast<float>((1 << bits) - 1);
+  const float step = static_cast<float>(1 << (bits - 8));
+  const bool fullRange = nclx == nullptr || nclx->full_range_flag != 0;
+  YcbcrMatrix m;
+  m.chromaMiddle = static_cast<float>(1 << (bits - 1));
+  if (luma) {
+    // libheif shows a luma plane as it is stored, whatever its range.
+    m.lumaScale = 255.0F / top;
+    return m;
+  }
+  const heif_matrix_coefficients matrix =
+      nclx != nullptr ? nclx->matrix_coefficients : heif_matrix_coefficients_unspecified;
+  if (matrix == heif_matrix_coefficients_RGB_GBR) {
+    if (!fullRange) {
+      return std::nullopt;
+    }
+    m.identity = true;
+    m.lumaScale = m.chromaScale = 255.0F / top;
+    return m;
+  }
+  const std::optional<std::pair<float, float>> weights = LumaWeights(matrix);
+  if (!weights) {
+    return std::nullopt;
+  }
+  if (fullRange) {
+    m.lumaScale = m.chromaScale = 255.0F / top;
+  } else {
+    m.lumaScale = 255.0F / (219.0F * step);
+    m.lumaOffset = -16.0F * step * m.lumaScale;
+    m.chromaScale = 255.0F / (224.0F * step);
+  }
+  const auto [kr, kb] = *weights;
+  const float kg = 1.0F - kr - kb;
+  m.crToRed = 2.0F * (1.0F - kr) * m.chromaScale;
+  m.cbToBlue = 2.0F * (1.0F - kb) * m.chromaScale;
+  m.cbToGreen = -2.0F * kb * (1.0F - kb) / kg * m.chromaScale;
+  m.crToGreen = -2.0F * kr * (1.0F - kr) / kg * m.chromaScale;
+  return m;
+}
+
+// One plane of a picture libde265 decoded: 1 byte a sample up to 8 bits deep,
+// 2 above.
+struct Plane {
+  const std::uint8_t* data = nullptr;
+  int stride = 0;
+  int bits = 8;
+  int width = 0;
+  int height = 0;
+
+  unsigned At(int x, int y) const {
+    const std::uint8_t* row = data + std::int64_t{stride} * y;
+    if (bits <= 8) {
+      return row[x];
+    }
+    std::uint16_t sample = 0;
+    std::memcpy(&sample, row + std::size_t{2} * static_cast<std::size_t>(x), sizeof sample);
+    return sample;
+  }
+};
+
+std::uint8_t ToByte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(value + 0.5F, 0.0F, 255.0F));
+}
+
+// The planes of a picture libde265 decoded (YCbCr or luma alone, as coded), made
+// into RGB rows here: libheif would copy them once more and then convert the
+// whole picture into an RGB copy of its own.
+class DecodedPlanes {
+ public:
+  // False where libheif's own conversion is needed: planes or a matrix not
+  // converted here. `nclx` describes the colours (none: libheif's default).
+  bool Open(const de265_image* image, const heif_color_profile_nclx* nclx) {
+    const de265_chroma chroma = de265_get_chroma_format(image);
+    luma_ = chroma == de265_chroma_mono;
+    if (chroma == de265_chroma_420 || chroma == de265_chroma_422) {
+      shiftX_ = 1;
+      shiftY_ = chroma == de265_chroma_420 ? 1 : 0;
+    } else if (!luma_ && chroma != de265_chroma_444) {
+      return false;
+    }
+    for (int c = 0; c < (luma_ ? 1 : 3); ++c) {
+      Plane& plane = planes_[static_cast<std::size_t>(c)];
+      plane.data = de265_get_image_plane(image, c, &plane.stride);
+      plane.bits = de265_get_bits_per_pixel(image, c);
+      plane.width = de265_get_image_width(image, c);
+      plane.height = de265_get_image_height(image, c);
+    }
+    const Plane& luma = planes_[0];
+    if (luma.data == nullptr || luma.width <= 0 || luma.height <= 0 || luma.bits < 8 ||
+        luma.bits > 16) {
+      return false;
+    }
+    for (int c = 1; c < (luma_ ? 1 : 3); ++c) {
+      const Plane& plane = planes_[static_cast<std::size_t>(c)];
+      if (plane.data == nullptr || plane.bits != luma.bits ||
+          plane.width < (luma.width + (1 << shiftX_) - 1) >> shiftX_ ||
+          plane.height < (luma.height + (1 << shiftY_) - 1) >> shiftY_) {
+        return false;
+      }
+    }
+    matrix_ = MatrixOf(nclx, luma.bits, luma_);
+    return matrix_.has_value();
+  }
+
+  QSize Size() const { return {planes_[0].width, planes_[0].height}; }
+
+  // Stored row `y`'s `columns` (ascending), or every column of `span` when
+  // `columns` is empty, as RGB into `row`, which holds the whole row. The other
+  // columns are left as they are.
+  void Row(int y, const ColumnSpan& span, std::span<const int> columns, std::uint8_t* row) const {
+    const YcbcrMatrix& m = *matrix_;
+    const auto put = [&](int x) {
+      std::uint8_t* out = row + std::ptrdiff_t{3} * x;
+      const float luma = static_cast<float>(planes_[0].At(x, y)) * m.lumaScale + m.lumaOffset;
+      if (luma_) {
+        out[0] = out[1] = out[2] = ToByte(luma);
+        return;
+      }
+      const float cb = static_cast<float>(planes_[1].At(x >> shiftX_, y >> shiftY_));
+      const float cr = static_cast<float>(planes_[2].At(x >> shiftX_, y >> shiftY_));
+      if (m.identity) {
+        out[0] = ToByte(cr * m.chromaScale);
+        out[1] = ToByte(luma);
+        out[2] = ToByte(cb * m.chromaScale);
+        return;
+      }
+      const float u = cb - m.chromaMiddle;
+      const float v = cr - m.chromaMiddle;
+      out[0] = ToByte(luma + m.crToRed * v);
+      out[1] = ToByte(luma + m.cbToGreen * u + m.crToGreen * v);
+      out[2] = ToByte(luma + m.cbToBlue * u);
+    };
+    if (columns.empty()) {
+      for (int x = span.first; x < span.first + span.count; ++x) {
+        put(x);
+      }
+    } else {
+      for (const int x : columns) {
+        put(x);
+      }
+    }
+  }
+
+ private:
+  std::array<Plane, 3> planes_{};  // Y, Cb, Cr
+  std::optional<YcbcrMatrix> matrix_;
+  int shiftX_ = 0;
+  int shiftY_ = 0;
+  bool luma_ = false;
+};
+
+// Gives `out` the wanted rows of `planes`, turned upright by `orientation`.
+void DeliverPlanes(const DecodedPlanes& planes, Orientation orientation,
+                   const SrgbConversion& fileColour, PictureRows& out) {
+  const QSize size = planes.Size();
+  out.Begin(size, orientation);
+  const SrgbConversion& colour = RowConversion(out, fileColour);
+  const ColumnSpan span = out.Columns();
+  auto row =
+      std::make_unique<std::uint8_t[]>(std::size_t{3} * static_cast<std::size_t>(size.width()));
+  auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(
+      std::size_t{3} * static_cast<std::size_t>(size.width()));
+  for (int y = 0; y < size.height() && span.count > 0; ++y) {
+    if (out.Wants(y)) {
+      planes.Row(y, span, out.ColumnsRead(), row.get());
+      DeliverRow(out, y, row.get(), false, colour, scratch.get());
+    }
+  }
+  out.End(128);
+}
+
+struct DecoderDeleter {
+  void operator()(de265_decoder_context* c) const { de265_free_decoder(c); }
+};
+
+// The Exif orientation that turns a picture as `transforms` do, one after the
+// other: each turn and mirror is followed on the corners of a 2 x 2 picture.
+Orientation OrientationOf(const std::vector<HeifHevcPicture::Transform>& transforms) {
+  using Corners = std::array<int, 4>;  // top left, top right, bottom left, bottom right
+  const auto turnLeft = [](const Corners& c) { return Corners{c[1], c[3], c[0], c[2]}; };
+  const auto mirrorLeftRight = [](const Corners& c) { return Corners{c[1], c[0], c[3], c[2]}; };
+  const auto mirrorTopBottom = [](const Corners& c) { return Corners{c[2], c[3], c[0], c[1]}; };
+  Corners turned = {0, 1, 2, 3};
+  for (const HeifHevcPicture::Transform& t : transforms) {
+    if (t.mirror) {
+      turned = t.value == 0 ? mirrorTopBottom(turned) : mirrorLeftRight(turned);
+    } else {
+      for (int i = 0; i < t.value; ++i) {
+        turned = turnLeft(turned);
+      }
+    }
+  }
+  const std::pair<Orientation, Corners> exif[] = {
+      {Orientation::AsStored, {0, 1, 2, 3}},    {Orientation::Mirrored, {1, 0, 3, 2}},
+      {Orientation::HalfTurn, {3, 2, 1, 0}},    {Orientation::Flipped, {2, 3, 0, 1}},
+      {Orientation::Transposed, {0, 2, 1, 3}},  {Orientation::TurnRight, {2, 0, 3, 1}},
+      {Orientation::Transversed, {3, 1, 2, 0}}, {Orientation::TurnLeft, {1, 3, 0, 2}}};
+  for (const auto& [orientation, corners] : exif) {
+    if (corners == turned) {
+      return orientation;
+    }
+  }
+  return Orientation::AsStored;  // not reached: the eight are every such turn
+}
+
+// Decodes `picture` with libde265 (libheif's own decoder of HEVC, which would copy
+// the decoded planes once more) and gives `out` its rows. False, with nothing
+// given, where libheif is needed after all.
+bool ReadHevc(const HeifHevcPicture& picture, heif_image_handle* primary, PictureRows& out,
+              const DecodeLimits& limits) {
+  // libde265 makes room for the picture its parameter sets describe, whatever
+  // size the file gives: one larger than the file's by more than the coding's
+  // padding is refused before anything is decoded.
+  if (picture.codedWidth == 0) {
+    return false;
+  }
+  if (picture.codedWidth >
+          std::int64_t{heif_image_handle_get_ispe_width(primary)} + kCodingPadding ||
+      picture.codedHeight >
+          std::int64_t{heif_image_handle_get_ispe_height(primary)} + kCodingPadding) {
+    FailPicture(kKind, "coded larger than its size");
+  }
+  const std::unique_ptr<de265_decoder_context, DecoderDeleter> decoder(de265_new_decoder());
+  if (!decoder) {
+    FailPicture(kKind, "not enough memory");
+  }
+  // Pictures coded in rows of blocks that depend only on the row above (as
+  // encoders write them by default) decode on several threads.
+  de265_start_worker_threads(
+      decoder.get(), static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U)));
+  const auto decode = [&](bool flushed) {
+    for (int more = 1; more != 0;) {
+      CheckCancel(kKind, limits);
+      const de265_error error = de265_decode(decoder.get(), &more);
+      if (error == DE265_ERROR_WAITING_FOR_INPUT_DATA && !flushed) {
+        return;
+      }
+      if (de265_isOK(error) == 0) {
+        FailPicture(kKind, de265_get_error_text(error));
+      }
+      if (de265_peek_next_picture(decoder.get()) != nullptr) {
+        return;
+      }
+    }
+  };
+  const auto push = [&](std::span<const std::uint8_t> unit) {
+    if (de265_push_NAL(decoder.get(), unit.data(), static_cast<int>(unit.size()), 0, nullptr) !=
+        DE265_OK) {
+      FailPicture(kKind, "not enough memory");
+    }
+  };
+  for (const std::span<const std::uint8_t> unit : picture.parameterSets) {
+    push(unit);
+  }
+  // Each NAL unit is decoded before the next is given, so that the decoder holds
+  // one copy of one at a time.
+  for (std::span<const std::uint8_t> left = picture.data; !left.empty();) {
+    std::uint64_t length = 0;
+    for (unsigned i = 0; i < picture.lengthSize && i < left.size(); ++i) {
+      length = (length << 8) | left[i];
+    }
+    if (left.size() < picture.lengthSize || left.size() - picture.lengthSize < length) {
+      FailPicture(kKind, "cut short");
+    }
+    const std::span<const std::uint8_t> unit =
+        left.subspan(picture.lengthSize, static_cast<std::size_t>(length));
+    left = left.subspan(picture.lengthSize + static_cast<std::size_t>(length));
+    if (!unit.empty()) {
+      push(unit);
+      decode(false);
+    }
+  }
+  de265_flush_data(decoder.get());
+  decode(true);
+  const de265_image* image = de265_peek_next_picture(decoder.get());
+  if (image == nullptr) {
+    FailPicture(kKind, "no picture decoded");
+  }
+  heif_color_profile_nclx* nclx = nullptr;
+  const bool coded =
+      heif_image_handle_get_color_profile_type(primary) == heif_color_profile_type_nclx &&
+      heif_image_handle_get_nclx_color_profile(primary, &nclx).code == heif_error_Ok;
+  const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> owned(
+      nclx, heif_nclx_color_profile_free);
+  DecodedPlanes planes;
+  // A coded size other than the one the file gives (which libheif would cut the
+  // picture to) is left to libheif too.
+  if (!planes.Open(image, coded ? nclx : nullptr) ||
+      planes.Size() != QSize(heif_image_handle_get_ispe_width(primary),
+                             heif_image_handle_get_ispe_height(primary))) {
+    return false;
+  }
+  CheckPictureSize(kKind, planes.Size().width(), planes.Size().height(), limits);
+  DeliverPlanes(planes, OrientationOf(picture.transforms), SrgbConversion(IccProfile(primary)),
+                out);
+  return true;
+}
+
 }  // namespace
 
 void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const DecodeLimits& limits) {
@@ -340,6 +684,12 @@ void ReadHeif(std::span<const std::uint8_t> file, PictureRows& out, const Decode
       ReadTiles(*tiles,
                 QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)),
                 colour, out, limits);
+      return;
+    }
+  }
+  if (!alpha) {
+    if (const std::optional<HeifHevcPicture> hevc = HeifPrimaryHevc(file);
+        hevc && ReadHevc(*hevc, primary, out, limits)) {
       return;
     }
   }

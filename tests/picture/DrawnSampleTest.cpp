@@ -272,6 +272,30 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     WriteBytes(path, test::EncodeWebp(c.image, c.lossless));
     ExpectSamplesAsDrawn(path);
   }
+  // A HEIC picture of one coded image is converted only where the boxes sample
+  // it: plain, with a profile, and grey.
+  QImage tallTagged = test::PhotoLikeImage(80, 64, 13);
+  tallTagged.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  const struct {
+    const char* name;
+    QImage image;
+    const char* options;
+  } heics[] = {
+      {"a HEIC file", test::PhotoLikeImage(80, 64, 14), ""},
+      {"a HEIC file in Display P3", tallTagged, ""},
+      {"a grey HEIC file",
+       test::PhotoLikeImage(80, 64, 15).convertToFormat(QImage::Format_Grayscale8), ""},
+      {"a HEIC file coded 4:4:4", test::PhotoLikeImage(80, 64, 16), "-p chroma=444"},
+  };
+  for (const auto& c : heics) {
+    SCOPED_TRACE(c.name);
+    const std::string png = dir.File("heic-source.png");
+    ASSERT_TRUE(c.image.save(QString::fromStdString(png), "PNG"));
+    const std::string path = dir.File("p.heic");
+    ASSERT_TRUE(test::Shell("heif-enc -q 90 " + std::string(c.options) + " '" + png + "' -o '" +
+                            path + "' >/dev/null"));
+    ExpectSamplesAsDrawn(path);
+  }
   // GIF frames come row by row, an interlaced one in four passes, and lie on a
   // screen larger than they are.
   struct GifCase {

@@ -413,11 +413,22 @@ struct CodePoints {
   heif_transfer_characteristics transfer = heif_transfer_characteristic_IEC_61966_2_1;
 };
 
-// `image` as a HEIC file whose transforms (irot, imir) turn it as the Exif
-// `orientation` would, its colours described by `points`, written by libheif's
-// encoder.
-Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation,
-                       const CodePoints& points = {}) {
+// How a HEIC file is coded: turned by its transforms (irot, imir) as the Exif
+// `orientation` would turn it, its colours described by `points`, `matrix` and
+// `fullRange`, its chroma subsampled as `chroma` says (x265's "420", "422",
+// "444"), `bits` deep, or grey (luma alone).
+struct HeicCoding {
+  heif_orientation orientation = heif_orientation_normal;
+  CodePoints points;
+  heif_matrix_coefficients matrix = heif_matrix_coefficients_ITU_R_BT_601_6;
+  bool fullRange = true;
+  const char* chroma = "420";
+  int bits = 8;
+  bool grey = false;
+};
+
+// `image` as a HEIC file coded as `coding` says, written by libheif's encoder.
+Bytes EncodeHeic(const QImage& image, const HeicCoding& coding) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
@@ -425,22 +436,58 @@ Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation,
   if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code ==
       heif_error_Ok) {
     heif_image* picture = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                      &picture);
-    heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y) {
-      std::memcpy(plane + y * stride, rgb.constScanLine(y), 3 * rgb.width());
+    const int top = (1 << coding.bits) - 1;
+    const auto sample = [&](std::uint8_t* plane, int stride, int x, int y, int value) {
+      if (coding.bits > 8) {
+        const auto wide = static_cast<std::uint16_t>((value * top + 127) / 255);
+        std::memcpy(plane + y * stride + 2 * x, &wide, 2);
+      } else {
+        plane[y * stride + x] = static_cast<std::uint8_t>(value);
+      }
+    };
+    if (coding.grey) {
+      heif_image_create(rgb.width(), rgb.height(), heif_colorspace_monochrome,
+                        heif_chroma_monochrome, &picture);
+      heif_image_add_plane(picture, heif_channel_Y, rgb.width(), rgb.height(), coding.bits);
+      int stride = 0;
+      std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_Y, &stride);
+      for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+          sample(plane, stride, x, y, qGray(rgb.pixel(x, y)));
+        }
+      }
+    } else if (coding.bits == 8) {
+      heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                        &picture);
+      heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+      int stride = 0;
+      std::uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+      for (int y = 0; y < rgb.height(); ++y) {
+        std::memcpy(plane + y * stride, rgb.constScanLine(y), 3 * rgb.width());
+      }
+    } else {
+      heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_444, &picture);
+      const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+      for (int c = 0; c < 3; ++c) {
+        heif_image_add_plane(picture, channels[c], rgb.width(), rgb.height(), coding.bits);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(picture, channels[c], &stride);
+        for (int y = 0; y < rgb.height(); ++y) {
+          for (int x = 0; x < rgb.width(); ++x) {
+            sample(plane, stride, x, y, rgb.constScanLine(y)[3 * x + c]);
+          }
+        }
+      }
     }
     heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoder_set_parameter_string(encoder, "chroma", coding.chroma);
     heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = orientation;
+    options->image_orientation = coding.orientation;
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    heif_nclx_color_profile_set_color_primaries(nclx, points.primaries);
-    heif_nclx_color_profile_set_transfer_characteristics(nclx, points.transfer);
-    heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
-    nclx->full_range_flag = 1;
+    heif_nclx_color_profile_set_color_primaries(nclx, coding.points.primaries);
+    heif_nclx_color_profile_set_transfer_characteristics(nclx, coding.points.transfer);
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, coding.matrix);
+    nclx->full_range_flag = coding.fullRange ? 1 : 0;
     heif_image_set_nclx_color_profile(picture, nclx);
     options->output_nclx_profile = nclx;
     // Otherwise no nclx box is written at all.
@@ -461,11 +508,10 @@ Bytes EncodeTurnedHeic(const QImage& image, heif_orientation orientation,
 
 // The same, written to `path` by a child process: the encoder keeps memory it
 // never frees, which the leak checker would count against the test.
-bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientation orientation,
-                     const CodePoints& points = {}) {
+bool WriteHeic(const std::string& path, const QImage& image, const HeicCoding& coding) {
   const pid_t child = fork();
   if (child == 0) {
-    const Bytes heic = EncodeTurnedHeic(image, orientation, points);
+    const Bytes heic = EncodeHeic(image, coding);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(heic.data()),
               static_cast<std::streamsize>(heic.size()));
@@ -477,22 +523,99 @@ bool WriteTurnedHeic(const std::string& path, const QImage& image, heif_orientat
          WEXITSTATUS(status) == 0;
 }
 
+// libheif's own decode of `heic`, by heif-convert; with `nearest`, its chroma
+// upsampled to the nearest sample, as the reader converts the pictures it decodes
+// itself, where the tool lets that be chosen (older releases do nothing else).
+QImage HeifConvert(const std::string& heic, const std::string& png, bool nearest) {
+  static const bool choosesUpsampling =
+      std::system("heif-convert --help 2>&1 | grep -q -- --chroma-upsampling") == 0;
+  std::filesystem::remove(png);
+  RunTool(std::string("heif-convert ") + (nearest && choosesUpsampling ? "-C nn " : "") +
+          Quote(heic) + " " + Quote(png));
+  return ReadPngComposed(png, kBackground);
+}
+
+// Whether libheif writes a picture of `size` as one coded picture, which the
+// reader decodes itself, and not cut to size from a larger one (a grid of one
+// tile, or a clean aperture), which libheif decodes.
+bool OneCodedPicture(QSize size) {
+  return size.width() % 2 == 0 && size.height() % 2 == 0 && size.width() >= 64 &&
+         size.height() >= 64;
+}
+
+// Both kinds of picture OneCodedPicture tells apart.
 TEST_F(PictureFormats, HeifTransformsTurnThePictureAsHeifConvertDoes) {
-  const QImage source = test::PhotoLikeImage(61, 37, 3);
-  const heif_orientation orientations[] = {
-      heif_orientation_rotate_90_cw, heif_orientation_rotate_180,
-      heif_orientation_flip_horizontally, heif_orientation_rotate_90_cw_then_flip_vertically};
-  for (const heif_orientation orientation : orientations) {
-    SCOPED_TRACE(static_cast<int>(orientation));
-    const std::string path = dir_.File("turned.heic");
-    ASSERT_TRUE(WriteTurnedHeic(path, source, orientation)) << "no HEVC encoder";
-    RunTool("heif-convert " + Quote(path) + " " + Quote(dir_.File("turned-ref.png")));
-    const QImage reference = ReadPngComposed(dir_.File("turned-ref.png"), kBackground);
-    const QImage image = Load(path);
-    const bool swaps = orientation == heif_orientation_rotate_90_cw ||
-                       orientation == heif_orientation_rotate_90_cw_then_flip_vertically;
-    EXPECT_EQ(image.size(), swaps ? QSize(37, 61) : QSize(61, 37));
-    EXPECT_EQ(LargestDifference(image, reference), 0);
+  const heif_orientation orientations[] = {heif_orientation_rotate_90_cw,
+                                           heif_orientation_rotate_180,
+                                           heif_orientation_flip_horizontally,
+                                           heif_orientation_flip_vertically,
+                                           heif_orientation_rotate_90_cw_then_flip_horizontally,
+                                           heif_orientation_rotate_90_cw_then_flip_vertically,
+                                           heif_orientation_rotate_270_cw};
+  for (const QSize size : {QSize(61, 37), QSize(100, 66)}) {
+    const QImage source = test::PhotoLikeImage(size.width(), size.height(), 3);
+    for (const heif_orientation orientation : orientations) {
+      SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << ", orientation "
+                                      << static_cast<int>(orientation));
+      const std::string path = dir_.File("turned.heic");
+      HeicCoding coding;
+      coding.orientation = orientation;
+      ASSERT_TRUE(WriteHeic(path, source, coding)) << "no HEVC encoder";
+      const QImage reference =
+          HeifConvert(path, dir_.File("turned-ref.png"), OneCodedPicture(size));
+      const QImage image = Load(path);
+      EXPECT_EQ(image.size(), static_cast<int>(orientation) >= 5 ? size.transposed() : size);
+      EXPECT_LE(LargestDifference(image, reference), 1);
+    }
+  }
+}
+
+// Coded pictures of every chroma subsampling, depth, matrix and range the reader
+// converts itself, against libheif's own conversion.
+TEST_F(PictureFormats, HeifPicturesOfEachCodingShowAsHeifConvertShowsThem) {
+  struct Case {
+    const char* name;
+    HeicCoding coding;
+  };
+  const auto coded = [](const char* chroma, int bits, heif_matrix_coefficients matrix,
+                        bool fullRange, bool grey = false) {
+    HeicCoding coding;
+    coding.chroma = chroma;
+    coding.bits = bits;
+    coding.matrix = matrix;
+    coding.fullRange = fullRange;
+    coding.grey = grey;
+    return coding;
+  };
+  const Case cases[] = {
+      {"4:2:0, BT.601", coded("420", 8, heif_matrix_coefficients_ITU_R_BT_601_6, true)},
+      {"4:2:0, BT.601, limited range",
+       coded("420", 8, heif_matrix_coefficients_ITU_R_BT_601_6, false)},
+      {"4:2:0, BT.709, limited range",
+       coded("420", 8, heif_matrix_coefficients_ITU_R_BT_709_5, false)},
+      {"4:2:2, BT.709", coded("422", 8, heif_matrix_coefficients_ITU_R_BT_709_5, true)},
+      {"4:4:4, BT.2020",
+       coded("444", 8, heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance, true)},
+      {"4:2:0, 10 bits", coded("420", 10, heif_matrix_coefficients_ITU_R_BT_601_6, true)},
+      {"4:4:4, 10 bits, limited range",
+       coded("444", 10, heif_matrix_coefficients_ITU_R_BT_709_5, false)},
+      {"grey", coded("420", 8, heif_matrix_coefficients_ITU_R_BT_601_6, true, true)},
+  };
+  // One coded picture, and one cut to size (OneCodedPicture) whose last column and
+  // row have chroma of their own.
+  for (const Case& c : cases) {
+    for (const QSize size : {QSize(100, 66), QSize(101, 67)}) {
+      const QImage source = test::PhotoLikeImage(size.width(), size.height(), 5);
+      SCOPED_TRACE(testing::Message() << c.name << ", " << size.width() << " x " << size.height());
+      const std::string path = dir_.File("coded.heic");
+      ASSERT_TRUE(WriteHeic(path, source, c.coding)) << "no HEVC encoder";
+      const QImage reference = HeifConvert(path, dir_.File("coded-ref.png"), OneCodedPicture(size));
+      ASSERT_EQ(reference.size(), source.size());
+      // Deeper samples libheif cuts to 8 bits in its own decode, where heif-convert
+      // writes them at 16 bits, which the reference's reader rounds.
+      const int tolerance = !OneCodedPicture(size) && c.coding.bits > 8 ? 3 : 1;
+      EXPECT_LE(LargestDifference(Load(path), reference), tolerance);
+    }
   }
 }
 
@@ -590,7 +713,7 @@ TEST_F(PictureFormats, PngWebpAndHeifProfilesConvertAsTificcDoes) {
 TEST_F(PictureFormats, HeifCodePointsConvertAsTificcDoes) {
   const QImage source = SaturatedImage();
   const std::string plain = dir_.File("plain.heic");
-  ASSERT_TRUE(WriteTurnedHeic(plain, source, heif_orientation_normal));
+  ASSERT_TRUE(WriteHeic(plain, source, {}));
   // The pixels as stored: the code points below change none of them.
   const QImage stored = Load(plain);
   stored.save(QString::fromStdString(dir_.File("stored.ppm")));
@@ -624,7 +747,9 @@ TEST_F(PictureFormats, HeifCodePointsConvertAsTificcDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string heic = dir_.File("points.heic");
-    ASSERT_TRUE(WriteTurnedHeic(heic, source, heif_orientation_normal, c.points));
+    HeicCoding coding;
+    coding.points = c.points;
+    ASSERT_TRUE(WriteHeic(heic, source, coding));
     const QImage loaded = Load(heic);
     if (c.reference.empty()) {
       EXPECT_EQ(LargestDifference(loaded, stored), 0);

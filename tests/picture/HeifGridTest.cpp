@@ -2,7 +2,8 @@
 // the grid's data lies (in idat or in the file), both widths of its size fields,
 // items of other kinds, and every cut of the file. A grid that claims more than the
 // pixel cap is refused before libheif makes room for it. Grids of real tiles are
-// decoded a tile at a time, with the pixels of libheif's whole decode.
+// decoded a tile at a time, with the pixels of libheif's whole decode. A picture of
+// one coded HEVC image is found with what its decoder needs.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "platform/picture/ImageRows.h"
 #include "platform/picture/PictureRows.h"
 #include "tests/picture/PictureFixtures.h"
+#include "tests/support/TempDir.h"
 
 namespace orvalo {
 namespace {
@@ -295,6 +297,57 @@ TEST(HeifGridTiles, GridsThatAreNotTheirTilesAloneAreLeftToLibheif) {
   ASSERT_NE(at, turned.end());
   std::copy(std::begin("irot"), std::begin("irot") + 4, at);
   EXPECT_FALSE(HeifPrimaryGridTiles(turned).has_value());
+}
+
+// A HEIC file libheif's encoder writes of `image` (heif-enc), with `options`.
+Bytes HeifEncFile(const QImage& image, const std::string& options = "") {
+  const test::TempDir dir;
+  const std::string png = dir.File("source.png");
+  const std::string heic = dir.File("picture.heic");
+  EXPECT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+  EXPECT_TRUE(
+      test::Shell("heif-enc -q 80 " + options + " '" + png + "' -o '" + heic + "' >/dev/null"));
+  return test::ReadBytes(heic);
+}
+
+TEST(HeifPrimaryHevc, GivesTheCodedPictureItsParameterSetsAndItsCodedSize) {
+  const Bytes file = HeifEncFile(test::PhotoLikeImage(100, 66, 3));
+  const std::optional<HeifHevcPicture> picture = HeifPrimaryHevc(file);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->lengthSize, 4u);
+  // A video, a sequence and a picture parameter set.
+  EXPECT_GE(picture->parameterSets.size(), 3u);
+  EXPECT_FALSE(picture->data.empty());
+  EXPECT_TRUE(picture->transforms.empty());
+  // The encoder codes whole blocks of 8 and cuts the rest with its own window.
+  EXPECT_THAT(picture->codedWidth, testing::AllOf(testing::Ge(100), testing::Lt(108)));
+  EXPECT_THAT(picture->codedHeight, testing::AllOf(testing::Ge(66), testing::Lt(74)));
+
+  // Under the sanitizers a read past a cut shows; here it is that each cut gives
+  // either the picture's own data or nothing.
+  for (std::size_t keep = 0; keep < file.size(); keep += 7) {
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
+    const std::optional<HeifHevcPicture> found = HeifPrimaryHevc(cut);
+    EXPECT_TRUE(!found || found->data.size() == picture->data.size()) << "cut to " << keep;
+  }
+}
+
+TEST(HeifPrimaryHevc, LeavesOtherPicturesToLibheif) {
+  QImage translucent = test::PhotoLikeImage(100, 66, 4).convertToFormat(QImage::Format_ARGB32);
+  translucent.setPixel(0, 0, 0x00000000);
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"a grid", test::HeifGridFile(Tiles(4, {96, 64}), 2, 2, {192, 128})},
+      {"a picture with alpha", HeifEncFile(translucent)},
+      {"AVIF", HeifEncFile(test::PhotoLikeImage(100, 66, 5), "-A")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    EXPECT_FALSE(HeifPrimaryHevc(c.file).has_value());
+  }
 }
 
 }  // namespace
