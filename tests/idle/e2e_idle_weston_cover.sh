@@ -1,28 +1,51 @@
-# The slide show under weston (headless, desktop shell with its panel) covers
-# the whole output, the panel too: a screenshot shows the picture's colour in
-# the top and bottom rows as in the middle, also after the show's next frames.
+# The slide show under weston (desktop shell with its panel) covers the whole
+# output, the panel too: a screenshot shows the picture's colour in the top and
+# bottom rows as in the middle, also after the show's next frames.
+#   e2e_idle_weston_cover.sh headless   weston's headless backend: no seat
+#   e2e_idle_weston_cover.sh x11        weston in a window of its own Xvfb, with
+#                                       that server's keyboard and pointer as
+#                                       its seat, as a desktop session has
 set -euo pipefail
 : "${ORVALO:?ORVALO must name the program under test}"
 export ORVALO_E2E_INSIDE=1
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 source "$ORVALO_SOURCE_DIR/tests/idle/idle_lib.sh"
 
+backend=${1:-headless}
 command -v weston >/dev/null || idle_skip "weston is not installed"
 command -v weston-screenshooter >/dev/null || idle_skip "weston-screenshooter is not installed"
-# weston 14's desktop shell moves a full-screen window down to the panel's
-# bottom edge when the window commits its second frame, whatever the client:
-# a plain wl_shm client that sets full-screen and commits twice shows it too.
-# ORVALO_WESTON_ANY=1 runs the test there all the same.
 version=$(weston --version 2>&1 | sed -n 's/^weston \([0-9][0-9]*\)\..*/\1/p')
-[ "${version:-0}" -lt 14 ] || [ -n "${ORVALO_WESTON_ANY:-}" ] ||
-  idle_skip "weston $version moves full-screen windows below its panel on their second frame"
+case $backend in
+headless)
+  # From weston 14 on, the desktop shell takes a mapped full-screen window off
+  # its output's full area on the commit that first changes its size as the
+  # shell has recorded it (the second frame: the mapping records none), placing
+  # it in the work area below the panel, and puts it back only through each
+  # seat's activation. The headless backend has no seat, so the window stays
+  # below the panel whatever the client does: a plain wl_shm client that sets
+  # full-screen and commits twice shows it too. ORVALO_WESTON_ANY=1 runs the
+  # test there all the same; the x11 case runs it with a seat.
+  [ "${version:-0}" -lt 14 ] || [ -n "${ORVALO_WESTON_ANY:-}" ] ||
+    idle_skip "weston $version's desktop shell puts a full-screen window back over the panel only through a seat, and its headless backend has none: from its second frame the window is in the work area below the panel"
+  ;;
+x11)
+  command -v Xvfb >/dev/null || idle_skip "Xvfb is not installed"
+  ;;
+*) e2e_fail "unknown weston backend $backend" ;;
+esac
 idle_setup
 SESSION_ENV=(WAYLAND_DISPLAY=wayland-orvalo QT_QPA_PLATFORM=wayland SDL_AUDIODRIVER=dummy)
 renderer=--renderer=pixman
 weston --help 2>&1 | grep -- --renderer >/dev/null || renderer=--use-pixman
 # --debug lets weston-screenshooter take its screenshots.
-(in_session exec weston --backend=headless-backend.so "$renderer" --socket=wayland-orvalo \
-  --width=1280 --height=1024 --debug >"$E2E_TMP/weston.log" 2>&1) &
+weston_env=()
+if [ "$backend" = x11 ]; then
+  idle_start_xvfb 1280x1024
+  # Only weston talks to the X server: the show is a client of weston alone.
+  weston_env=(env DISPLAY="$DISPLAY")
+fi
+(in_session exec "${weston_env[@]}" weston --backend="$backend-backend.so" "$renderer" \
+  --socket=wayland-orvalo --width=1280 --height=1024 --debug >"$E2E_TMP/weston.log" 2>&1) &
 E2E_PIDS+=($!)
 wait_until 20 test -S "$runtime/wayland-orvalo" ||
   idle_skip "weston does not start: $(tail -n 5 "$E2E_TMP/weston.log")"
