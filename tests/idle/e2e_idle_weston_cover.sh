@@ -4,7 +4,8 @@
 #   e2e_idle_weston_cover.sh headless   weston's headless backend: no seat
 #   e2e_idle_weston_cover.sh x11        weston in a window of its own Xvfb, with
 #                                       that server's keyboard and pointer as
-#                                       its seat, as a desktop session has
+#                                       its seat, as a desktop session has;
+#                                       there a key press then ends the show
 set -euo pipefail
 : "${ORVALO:?ORVALO must name the program under test}"
 export ORVALO_E2E_INSIDE=1
@@ -73,3 +74,19 @@ wait_until 15 covered || e2e_fail "the show does not cover the whole output"
 # at each picture: it still covers the output after them.
 holds_for 2.5 covered || e2e_fail "the show no longer covers the whole output after its next frames"
 kill -0 "$show" 2>/dev/null || e2e_fail "the show has ended"
+if [ "$backend" = x11 ]; then
+  # A key pressed on the X server reaches the show through weston's seat and
+  # ends it. The show may get the keyboard focus only after the first key: so
+  # the key is sent again until the show ends.
+  command -v xdotool >/dev/null || idle_skip "xdotool is not installed"
+  ended=
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool key space
+    if wait_exit "$show" 2; then
+      ended=1
+      break
+    fi
+  done
+  [ -n "$ended" ] || e2e_fail "a key press through weston's seat does not end the show"
+  [ "$E2E_STATUS" = 0 ] || e2e_fail "the show ended with status $E2E_STATUS after a key press"
+fi
