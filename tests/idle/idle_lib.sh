@@ -65,9 +65,10 @@ idle_start_bus() {
   bus=$(head -n 1 "$E2E_TMP/bus")
 }
 
-# Starts a bare X server (Xvfb, 1024x768) and exports its DISPLAY.
+# Starts a bare X server (Xvfb, of size $1, default 1024x768) and exports its
+# DISPLAY.
 idle_start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_until 10 test -s "$E2E_TMP/display" || idle_skip "Xvfb does not start: $(cat "$E2E_TMP/xvfb.log")"
