@@ -450,6 +450,31 @@ std::optional<std::uint32_t> PrimaryItem(std::span<const std::uint8_t> pitm) {
   return reader.Ok() ? std::optional<std::uint32_t>(primary) : std::nullopt;
 }
 
+// A file's item boxes, its primary item and every item's type and properties.
+struct PrimaryItemOf {
+  ItemBoxes boxes;
+  std::uint32_t primary = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> types;
+  std::unordered_map<std::uint32_t, std::vector<Box>> properties;
+};
+
+// What PrimaryItemOf holds of `file`, where its primary item is of `type`.
+std::optional<PrimaryItemOf> FindPrimaryItem(std::span<const std::uint8_t> file,
+                                             std::uint32_t type) {
+  std::optional<ItemBoxes> boxes = FindItemBoxes(file);
+  if (!boxes) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint32_t> primary = PrimaryItem(boxes->pitm.payload);
+  std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(boxes->iinf.payload);
+  const auto primaryType = primary ? types.find(*primary) : types.end();
+  if (primaryType == types.end() || primaryType->second != type) {
+    return std::nullopt;
+  }
+  auto properties = ItemProperties(boxes->iprp.payload);
+  return PrimaryItemOf{*boxes, *primary, std::move(types), std::move(properties)};
+}
+
 // Whether the picture `primary` stands alone: alpha, depth or premultiplied
 // pictures that refer to it, and properties of its own but its size, colour,
 // channels and those in `also`, need libheif.
@@ -602,33 +627,27 @@ std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
 }
 
 std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file) {
-  const std::optional<ItemBoxes> boxes = FindItemBoxes(file);
-  if (!boxes) {
+  const std::optional<PrimaryItemOf> found = FindPrimaryItem(file, FourCc("grid"));
+  if (!found) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> primary = PrimaryItem(boxes->pitm.payload);
-  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(boxes->iinf.payload);
-  const auto primaryType = primary ? types.find(*primary) : types.end();
-  if (primaryType == types.end() || primaryType->second != FourCc("grid")) {
+  const auto& [boxes, primary, types, properties] = *found;
+  if (!StandsAlone(primary, boxes.iref.payload, properties)) {
     return std::nullopt;
   }
-  const auto properties = ItemProperties(boxes->iprp.payload);
-  if (!StandsAlone(*primary, boxes->iref.payload, properties)) {
-    return std::nullopt;
-  }
-  const auto extents = ItemExtents(boxes->iloc.payload);
-  const auto gridExtents = extents.find(*primary);
+  const auto extents = ItemExtents(boxes.iloc.payload);
+  const auto gridExtents = extents.find(primary);
   if (gridExtents == extents.end()) {
     return std::nullopt;
   }
   const std::optional<std::vector<std::uint8_t>> grid =
-      ItemData(gridExtents->second, file, boxes->idat);
+      ItemData(gridExtents->second, file, boxes.idat);
   if (!grid || grid->size() < 4) {
     return std::nullopt;
   }
   const std::optional<HeifGridSize> size = GridSize(*grid, 0);
-  const auto dimg = References(boxes->iref.payload, FourCc("dimg"));
-  const auto tileIds = dimg.find(*primary);
+  const auto dimg = References(boxes.iref.payload, FourCc("dimg"));
+  const auto tileIds = dimg.find(primary);
   HeifTiles tiles;
   tiles.rows = (*grid)[2] + 1;
   tiles.columns = (*grid)[3] + 1;
@@ -647,34 +666,28 @@ std::optional<HeifTiles> HeifPrimaryGridTiles(std::span<const std::uint8_t> file
       return std::nullopt;
     }
     const std::optional<std::vector<std::uint8_t>> data =
-        ItemData(tileExtents->second, file, boxes->idat);
+        ItemData(tileExtents->second, file, boxes.idat);
     if (!data) {
       return std::nullopt;
     }
-    tiles.files.push_back(TileFile(boxes->ftyp.whole, type->second, tileProperties->second, *data));
+    tiles.files.push_back(TileFile(boxes.ftyp.whole, type->second, tileProperties->second, *data));
   }
   return tiles;
 }
 
 std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> file) {
-  const std::optional<ItemBoxes> boxes = FindItemBoxes(file);
-  if (!boxes) {
+  const std::optional<PrimaryItemOf> found = FindPrimaryItem(file, FourCc("hvc1"));
+  if (!found) {
     return std::nullopt;
   }
-  const std::optional<std::uint32_t> primary = PrimaryItem(boxes->pitm.payload);
-  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(boxes->iinf.payload);
-  const auto primaryType = primary ? types.find(*primary) : types.end();
-  if (primaryType == types.end() || primaryType->second != FourCc("hvc1")) {
-    return std::nullopt;
-  }
-  const auto properties = ItemProperties(boxes->iprp.payload);
-  if (!StandsAlone(*primary, boxes->iref.payload, properties,
+  const auto& [boxes, primary, types, properties] = *found;
+  if (!StandsAlone(primary, boxes.iref.payload, properties,
                    {FourCc("hvcC"), FourCc("irot"), FourCc("imir")})) {
     return std::nullopt;
   }
   HeifHevcPicture picture;
   std::optional<Box> configuration;
-  if (const auto own = properties.find(*primary); own != properties.end()) {
+  if (const auto own = properties.find(primary); own != properties.end()) {
     for (const Box& property : own->second) {
       if (property.type == FourCc("hvcC")) {
         configuration = property;
@@ -709,13 +722,13 @@ std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> fil
       }
     }
   }
-  const auto extents = ItemExtents(boxes->iloc.payload);
-  const auto own = extents.find(*primary);
+  const auto extents = ItemExtents(boxes.iloc.payload);
+  const auto own = extents.find(primary);
   if (!reader.Ok() || picture.lengthSize == 3 || own == extents.end() ||
       own->second.parts.empty() || own->second.method > 1) {
     return std::nullopt;
   }
-  const std::span<const std::uint8_t> source = own->second.method == 0 ? file : boxes->idat;
+  const std::span<const std::uint8_t> source = own->second.method == 0 ? file : boxes.idat;
   if (own->second.parts.size() == 1) {
     const auto [offset, length] = own->second.parts.front();
     if (length == 0 || offset > source.size() || source.size() - offset < length) {
@@ -724,7 +737,7 @@ std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> fil
     picture.data =
         source.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
   } else {
-    std::optional<std::vector<std::uint8_t>> joined = ItemData(own->second, file, boxes->idat);
+    std::optional<std::vector<std::uint8_t>> joined = ItemData(own->second, file, boxes.idat);
     if (!joined) {
       return std::nullopt;
     }
