@@ -90,15 +90,7 @@ int main(int argc, char** argv) {
   orvalo::test::TempDir dir;
   // A PNG of noise, stored without compression: 7440 x 7440 pixels, 166 MB.
   {
-    QImage noise(7440, 7440, QImage::Format_RGB888);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < noise.height(); ++y) {
-      auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
-      for (int i = 0; i < noise.width() * 3 / 4; ++i) {
-        state = state * 1664525u + 1013904223u;
-        line[i] = state;
-      }
-    }
+    const QImage noise = orvalo::test::NoiseImage(7440);
     if (!noise.save(QString::fromStdString(dir.File("large.png")), "PNG", 100)) {
       std::printf("could not write the large PNG\n");
       return 1;

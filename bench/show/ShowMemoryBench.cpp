@@ -504,15 +504,7 @@ int main(int argc, char** argv) {
     {
       const std::string large = dir + "/large.png";
       {
-        QImage noise(7440, 7440, QImage::Format_RGB888);
-        std::uint32_t state = 12345;
-        for (int y = 0; y < noise.height(); ++y) {
-          auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
-          for (int i = 0; i < noise.width() * 3 / 4; ++i) {
-            state = state * 1664525u + 1013904223u;
-            line[i] = state;
-          }
-        }
+        const QImage noise = orvalo::test::NoiseImage(7440);
         if (!noise.save(QString::fromStdString(large), "PNG", 100)) {
           (void)std::fprintf(stderr, "cannot write %s\n", large.c_str());
           return 2;

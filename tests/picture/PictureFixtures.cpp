@@ -625,6 +625,19 @@ std::uint32_t CmykInkToRgb(int c, int m, int y, int k) {
   return static_cast<std::uint32_t>(part(c) << 16 | part(m) << 8 | part(y));
 }
 
+QImage NoiseImage(int side) {
+  QImage noise(side, side, QImage::Format_RGB888);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+    for (int i = 0; i < noise.width() * 3 / 4; ++i) {
+      state = state * 1664525u + 1013904223u;
+      line[i] = state;
+    }
+  }
+  return noise;
+}
+
 QImage PhotoLikeImage(int width, int height, std::uint32_t seed) {
   QImage image(width, height, QImage::Format_RGB888);
   std::uint32_t state = seed * 2654435761u + 1;

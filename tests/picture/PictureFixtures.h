@@ -121,6 +121,10 @@ std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
 // A photo-like picture: smooth gradients with noise, the same for the same seed.
 QImage PhotoLikeImage(int width, int height, std::uint32_t seed);
 
+// A picture of noise `side` pixels square, which PNG's compression cannot make
+// smaller: the largest file of its size a show may meet.
+QImage NoiseImage(int side);
+
 // Offset of the first byte after the start-of-scan header of a JPEG file, or 0.
 std::size_t JpegScanDataOffset(const Bytes& jpeg);
 
