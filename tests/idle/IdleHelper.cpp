@@ -6,6 +6,9 @@
 //   mutter-key       the same, and a click, through mutter's remote desktop session
 //   gnome-shield     serves org.gnome.ScreenSaver as GNOME Shell does, unlocked at
 //                    first; each SIGUSR1 locks or unlocks (ActiveChanged)
+//   logind-session   serves a session of org.freedesktop.login1 on the bus
+//                    DBUS_SYSTEM_BUS_ADDRESS names, as logind does, unlocked at
+//                    first; each SIGUSR1 locks or unlocks (LockedHint)
 // The holders print "held" once they hold, and hold until they are ended.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -18,6 +21,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <csignal>
@@ -235,7 +240,52 @@ class Shield final : public QObject {
   bool active_ = false;
 };
 
-int GnomeShield(int argc, char** argv) {
+// A session of logind's, org.freedesktop.login1 on the bus DBUS_SYSTEM_BUS_ADDRESS
+// names: the manager finds it for any process or session id, and it tells its
+// LockedHint (and the manager that nothing blocks idleness), as logind does.
+class Logind final : public QDBusVirtualObject {
+ public:
+  static constexpr const char* kSession = "/org/freedesktop/login1/session/c1";
+
+  void Toggle(const QDBusConnection& bus) {
+    locked_ = !locked_;
+    QDBusMessage changed = QDBusMessage::createSignal(
+        QString::fromLatin1(kSession), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    changed << QStringLiteral("org.freedesktop.login1.Session")
+            << QVariantMap{{QStringLiteral("LockedHint"), locked_}} << QStringList();
+    bus.send(changed);
+    std::puts(locked_ ? "locked" : "unlocked");
+    std::fflush(stdout);
+  }
+
+  QString introspect(const QString& /*path*/) const override { return {}; }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+    const QString member = message.member();
+    if (member == QLatin1String("GetSessionByPID") || member == QLatin1String("GetSession")) {
+      return bus.send(
+          message.createReply(QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(kSession)))));
+    }
+    if (member == QLatin1String("Get") && message.arguments().size() == 2) {
+      const QString property = message.arguments().at(1).toString();
+      if (property == QLatin1String("LockedHint") && message.path() == QLatin1String(kSession)) {
+        return bus.send(message.createReply(QVariant::fromValue(QDBusVariant(locked_))));
+      }
+      if (property == QLatin1String("BlockInhibited")) {
+        return bus.send(message.createReply(QVariant::fromValue(QDBusVariant(QString()))));
+      }
+    }
+    return bus.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+  }
+
+ private:
+  bool locked_ = false;
+};
+
+// Serves a lock, unlocked at first, turned by each SIGUSR1; says "locked" or
+// "unlocked" at each turn.
+int LockMode(int argc, char** argv, bool logind) {
   sigset_t usr1;
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
@@ -243,17 +293,27 @@ int GnomeShield(int argc, char** argv) {
   const int signalFd = signalfd(-1, &usr1, SFD_CLOEXEC);
   QCoreApplication app(argc, argv);
   Shield shield;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.registerObject(QStringLiteral("/org/gnome/ScreenSaver"), &shield,
-                          QDBusConnection::ExportScriptableContents) ||
-      !bus.registerService(QStringLiteral("org.gnome.ScreenSaver"))) {
-    return Fail("cannot serve org.gnome.ScreenSaver");
+  Logind session;
+  QDBusConnection bus = logind ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+  const bool served = logind ? bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"),
+                                                         &session, QDBusConnection::SubPath) &&
+                                   bus.registerService(QStringLiteral("org.freedesktop.login1"))
+                             : bus.registerObject(QStringLiteral("/org/gnome/ScreenSaver"), &shield,
+                                                  QDBusConnection::ExportScriptableContents) &&
+                                   bus.registerService(QStringLiteral("org.gnome.ScreenSaver"));
+  if (!served) {
+    return Fail(logind ? "cannot serve org.freedesktop.login1"
+                       : "cannot serve org.gnome.ScreenSaver");
   }
   QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, &shield, [&] {
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
     signalfd_siginfo info{};
     if (read(signalFd, &info, sizeof info) == sizeof info) {
-      shield.Toggle();
+      if (logind) {
+        session.Toggle(bus);
+      } else {
+        shield.Toggle();
+      }
     }
   });
   std::puts("unlocked");
@@ -266,13 +326,14 @@ int GnomeShield(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc != 2) {
     return Fail(
-        "usage: orvalo-idle-helper dbus-inhibit|wayland-inhibit|kwin-key|mutter-key|gnome-shield");
+        "usage: orvalo-idle-helper "
+        "dbus-inhibit|wayland-inhibit|kwin-key|mutter-key|gnome-shield|logind-session");
   }
   if (std::strcmp(argv[1], "dbus-inhibit") == 0) {
     return DbusMode(argc, argv);
   }
-  if (std::strcmp(argv[1], "gnome-shield") == 0) {
-    return GnomeShield(argc, argv);
+  if (std::strcmp(argv[1], "gnome-shield") == 0 || std::strcmp(argv[1], "logind-session") == 0) {
+    return LockMode(argc, argv, std::strcmp(argv[1], "logind-session") == 0);
   }
   if (std::strcmp(argv[1], "mutter-key") == 0) {
     return MutterKey(argc, argv);

@@ -56,13 +56,16 @@ in_session() {
     XDG_CONFIG_HOME="$home/config" "${SESSION_ENV[@]}" "${SESSION_AS[@]}" "$@"
 }
 
-# Starts a session bus of the test's own; its address is bus.
+# Starts a bus of the test's own (a session bus; named $1, default "bus"); its
+# address is bus.
 idle_start_bus() {
-  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/bus" \
-    >"$E2E_TMP/bus.log" 2>&1 &
+  local name=${1:-bus}
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/$name" \
+    >"$E2E_TMP/$name.log" 2>&1 &
   E2E_PIDS+=($!)
-  wait_until 10 test -s "$E2E_TMP/bus" || idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/bus.log")"
-  bus=$(head -n 1 "$E2E_TMP/bus")
+  wait_until 10 test -s "$E2E_TMP/$name" ||
+    idle_skip "dbus-daemon does not start: $(cat "$E2E_TMP/$name.log")"
+  bus=$(head -n 1 "$E2E_TMP/$name")
 }
 
 # Starts a bare X server (Xvfb, of size $1, default 1024x768) and exports its
