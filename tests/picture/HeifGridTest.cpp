@@ -350,5 +350,27 @@ TEST(HeifPrimaryHevc, LeavesOtherPicturesToLibheif) {
   }
 }
 
+TEST(HeifPrimaryHevc, APictureCodedLargerThanItsFileSaysIsRefusedBeforeItIsDecoded) {
+  // libde265 makes room for the picture the sequence parameter set describes: a
+  // file whose own size (ispe) is far smaller would have it decoded all the same.
+  Bytes file = HeifEncFile(test::PhotoLikeImage(512, 384, 6));
+  const std::string ispe = "ispe";
+  const auto at = std::search(file.begin(), file.end(), ispe.begin(), ispe.end());
+  ASSERT_NE(at, file.end());
+  const auto size = static_cast<std::size_t>(at - file.begin()) + 8;  // past version and flags
+  ASSERT_LE(size + 8, file.size());
+  for (std::size_t i = 0; i < 8; ++i) {
+    file[size + i] = i == 3 || i == 7 ? 64 : 0;  // 64 x 64
+  }
+  NoRows rows;
+  try {
+    ReadHeif(file, rows);
+    ADD_FAILURE() << "the picture was read";
+  } catch (const Exception& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("coded larger than its size"));
+  }
+  EXPECT_FALSE(rows.begun);
+}
+
 }  // namespace
 }  // namespace orvalo
