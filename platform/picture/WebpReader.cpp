@@ -33,30 +33,6 @@ std::span<const std::uint8_t> Chunk(const WebPDemuxer* demux, const char* fourcc
   return data;
 }
 
-// The part of a frame at `frame` on the canvas to decode for `out`: the wanted rows
-// and columns the frame covers, with two pixels more on each side at even
-// positions, so that the colours' upsampling at the edges reads the same samples
-// as in a whole decode. Empty when no wanted pixel lies in the frame.
-QRect DecodedPart(const PictureRows& out, const QRect& frame, const ColumnSpan& span) {
-  int top = -1;
-  int bottom = -1;
-  for (int y = frame.top(); y <= frame.bottom(); ++y) {
-    if (out.Wants(y)) {
-      top = top < 0 ? y : top;
-      bottom = y;
-    }
-  }
-  const QRect wanted =
-      QRect(QPoint(span.first, top), QPoint(span.first + span.count - 1, bottom)) & frame;
-  if (top < 0 || wanted.isEmpty()) {
-    return {};
-  }
-  constexpr int kMargin = 2;
-  const int left = frame.left() + ((wanted.left() - kMargin - frame.left()) & ~1);
-  const int upper = frame.top() + ((wanted.top() - kMargin - frame.top()) & ~1);
-  return QRect(QPoint(left, upper), wanted.bottomRight() + QPoint(kMargin, kMargin)) & frame;
-}
-
 // A frame's pixels as the decoder gives them, 3 bytes a pixel or 4 with alpha.
 struct DecodedFrame {
   DecodedFrame() = default;
@@ -107,6 +83,7 @@ struct FirstFrame {
   QRect place;
   std::span<const std::uint8_t> bitstream;
   bool alpha = false;
+  bool lossy = false;
 };
 
 // The first frame of `demux`, checked to lie in a canvas of `width` x `height`
@@ -131,7 +108,38 @@ FirstFrame ReadFirstFrame(WebPDemuxer* demux, int width, int height) {
       features.width != frameWidth || features.height != frameHeight) {
     FailPicture(kKind, "unreadable frame");
   }
-  return {QRect(frameX, frameY, frameWidth, frameHeight), bitstream, features.has_alpha != 0};
+  constexpr int kLossy = 1;
+  return {QRect(frameX, frameY, frameWidth, frameHeight), bitstream, features.has_alpha != 0,
+          features.format == kLossy};
+}
+
+// The part of `frame` to decode for `out`: the wanted rows and columns the frame
+// covers, with two pixels more on each side at even positions, so that the
+// colours' upsampling at the edges reads the same samples as in a whole decode.
+// A lossy frame with alpha is decoded from its top row: libwebp unfilters the
+// rows of some alpha planes from the first row decoded as if no row lay above it.
+// Empty when no wanted pixel lies in the frame.
+QRect DecodedPart(const PictureRows& out, const FirstFrame& frame, const ColumnSpan& span) {
+  const QRect& place = frame.place;
+  int top = -1;
+  int bottom = -1;
+  for (int y = place.top(); y <= place.bottom(); ++y) {
+    if (out.Wants(y)) {
+      top = top < 0 ? y : top;
+      bottom = y;
+    }
+  }
+  const QRect wanted =
+      QRect(QPoint(span.first, top), QPoint(span.first + span.count - 1, bottom)) & place;
+  if (top < 0 || wanted.isEmpty()) {
+    return {};
+  }
+  constexpr int kMargin = 2;
+  const int left = place.left() + ((wanted.left() - kMargin - place.left()) & ~1);
+  const int upper = frame.lossy && frame.alpha
+                        ? place.top()
+                        : place.top() + ((wanted.top() - kMargin - place.top()) & ~1);
+  return QRect(QPoint(left, upper), wanted.bottomRight() + QPoint(kMargin, kMargin)) & place;
 }
 
 // Gives `out` the wanted rows of the canvas (`canvas` in size) from the part
@@ -210,7 +218,7 @@ void ReadWebp(std::span<const std::uint8_t> file, PictureRows& out, const Decode
     out.End(128);
     return;
   }
-  const QRect decoded = DecodedPart(out, frame.place, span);
+  const QRect decoded = DecodedPart(out, frame, span);
   DecodedFrame pixels;
   if (!decoded.isEmpty()) {
     pixels = DecodeFrame(frame.bitstream, frame.alpha, decoded.translated(-frame.place.topLeft()));

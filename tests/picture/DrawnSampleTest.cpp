@@ -32,46 +32,50 @@ Bytes Turned(const Bytes& jpeg, int orientation) {
   return test::WithApp1(jpeg, exif.Build());
 }
 
-// The box layouts of the show's modes on the 40 x 30 screen, and boxes cut on
-// either side, for a picture of upright size `s`.
+// The box layouts of the show's modes on `screen` (at the origin), and boxes cut
+// on either side, for a picture of upright size `s`.
 struct Layout {
   const char* name;
   DrawnSampler::Layout boxes;
 };
-std::vector<Layout> Layouts() {
-  const auto centred = [](QSize size) {
-    return QRect(QPoint((kClip.width() - size.width()) / 2, (kClip.height() - size.height()) / 2),
+std::vector<Layout> Layouts(const QRect& screen) {
+  const auto centred = [screen](QSize size) {
+    return QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2),
                  size);
   };
+  // On the 40 x 30 screen: 25 x 17 and 20 x 15.
+  const QSize small(screen.width() * 5 / 8, screen.height() * 17 / 30);
+  const QSize quarter(screen.width() / 2, screen.height() / 2);
   return {
       {"stretched over the screen",
-       [](QSize) {
-         return std::vector<DrawnBox>{{kClip, kClip, true}};
+       [=](QSize) {
+         return std::vector<DrawnBox>{{screen, screen, true}};
        }},
       {"own size, centred",
        [=](QSize s) {
-         return std::vector<DrawnBox>{{centred(s), kClip, true}};
+         return std::vector<DrawnBox>{{centred(s), screen, true}};
        }},
       {"own size, cut at the top left, not stretched",
-       [](QSize s) {
-         return std::vector<DrawnBox>{{QRect(QPoint(-7, -5), s), kClip, false}};
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(-7, -5), s), screen, false}};
        }},
       {"a small box stretched, centred",
        [=](QSize) {
-         return std::vector<DrawnBox>{{centred(QSize(25, 17)), kClip, true}};
+         return std::vector<DrawnBox>{{centred(small), screen, true}};
        }},
       {"the bottom right tile, cut by one column and row",
-       [](QSize) {
-         return std::vector<DrawnBox>{{QRect(21, 16, 20, 15), kClip, true}};
+       [=](QSize) {
+         return std::vector<DrawnBox>{
+             {QRect(QPoint(quarter.width() + 1, quarter.height() + 1), quarter), screen, true}};
        }},
       {"own size with the next backdrop",
        [=](QSize s) {
-         return std::vector<DrawnBox>{{centred(s), kClip, true}, {kClip, kClip, true}};
+         return std::vector<DrawnBox>{{centred(s), screen, true}, {screen, screen, true}};
        }},
       {"a box off the screen and one of no size",
-       [](QSize s) {
-         return std::vector<DrawnBox>{{QRect(QPoint(50, 0), s), kClip, true},
-                                      {QRect(0, 0, 0, 10), kClip, true}};
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(screen.width() + 10, 0), s), screen, true},
+                                      {QRect(0, 0, 0, 10), screen, true}};
        }},
   };
 }
@@ -90,9 +94,9 @@ QImage DrawnByABox(const std::string& path, const DrawnBox& box, QPoint* at) {
 }
 
 // Compares the samples of `path` with what boxes draw of its whole picture, for
-// every layout.
-void ExpectSamplesAsDrawn(const std::string& path) {
-  for (const Layout& layout : Layouts()) {
+// every layout on `screen`.
+void ExpectSamplesAsDrawn(const std::string& path, const QRect& screen = kClip) {
+  for (const Layout& layout : Layouts(screen)) {
     SCOPED_TRACE(layout.name);
     SampleMemory samples;
     FileBytes file;
@@ -271,6 +275,35 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     const std::string path = dir.File("p.webp");
     WriteBytes(path, test::EncodeWebp(c.image, c.lossless));
     ExpectSamplesAsDrawn(path);
+  }
+  // WebP pictures of hundreds of rows on a screen of hundreds of rows, whose
+  // boxes cut them at any row, whatever the in-loop filter and however the rows'
+  // data is spread over the token partitions. Their alpha changes from row to row:
+  // a plane unfiltered from the wrong row shows.
+  QImage tall = test::PhotoLikeImage(523, 811, 13);
+  QImage tallTranslucent = tall.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < tallTranslucent.height(); ++y) {
+    for (int x = 0; x < tallTranslucent.width(); ++x) {
+      const QRgb c = tallTranslucent.pixel(x, y);
+      tallTranslucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x + 3 * y) % 256));
+    }
+  }
+  struct BandCase {
+    const char* name;
+    Bytes file;
+  };
+  const BandCase bands[] = {
+      {"a tall lossy WebP file, strong filter", test::EncodeLossyWebp(tall, {})},
+      {"a tall lossy WebP file, simple filter", test::EncodeLossyWebp(tall, {0, true})},
+      {"a tall lossy WebP file in eight token partitions", test::EncodeLossyWebp(tall, {3, false})},
+      {"a tall lossy WebP file with alpha", test::EncodeLossyWebp(tallTranslucent, {})},
+      {"a tall lossless WebP file with alpha", test::EncodeWebp(tallTranslucent, true)},
+  };
+  for (const BandCase& c : bands) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("tall.webp");
+    WriteBytes(path, c.file);
+    ExpectSamplesAsDrawn(path, QRect(0, 0, 400, 600));
   }
   // GIF frames come row by row, an interlaced one in four passes, and lie on a
   // screen larger than they are.

@@ -620,6 +620,39 @@ Bytes EncodeWebp(const QImage& image, bool lossless) {
   return out;
 }
 
+Bytes EncodeLossyWebp(const QImage& image, const LossyWebpCoding& coding) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels =
+      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  WebPConfig config;
+  WebPPicture picture;
+  if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
+    throw std::runtime_error("WebP encoder unusable");
+  }
+  config.quality = 80;
+  config.partitions = coding.partitionBits;
+  config.filter_type = coding.simpleFilter ? 0 : 1;
+  picture.width = pixels.width();
+  picture.height = pixels.height();
+  const int stride = static_cast<int>(pixels.bytesPerLine());
+  if ((alpha ? WebPPictureImportRGBA(&picture, pixels.constBits(), stride)
+             : WebPPictureImportRGB(&picture, pixels.constBits(), stride)) == 0) {
+    throw std::runtime_error("WebP encoder unusable");
+  }
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const int ok = WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  Bytes out(writer.mem, writer.mem + writer.size);
+  WebPMemoryWriterClear(&writer);
+  if (ok == 0) {
+    throw std::runtime_error("WebP encoding failed");
+  }
+  return out;
+}
+
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k) {
   auto part = [k](int ink) { return ((255 - ink) * (255 - k) + 127) / 255; };
   return static_cast<std::uint32_t>(part(c) << 16 | part(m) << 8 | part(y));
