@@ -277,9 +277,11 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
     ExpectSamplesAsDrawn(path);
   }
   // WebP pictures of hundreds of rows on a screen of hundreds of rows, whose
-  // boxes cut them at any row, whatever the in-loop filter and however the rows'
-  // data is spread over the token partitions. Their alpha changes from row to row:
-  // a plane unfiltered from the wrong row shows.
+  // boxes cut them at any row; a lossy one is decoded a band of rows at a time,
+  // the rows before the band given back, and the bands must follow one another
+  // whatever the in-loop filter's delay and however the rows' data is spread over
+  // the token partitions. Their alpha changes from row to row: a plane unfiltered
+  // from the wrong row shows.
   QImage tall = test::PhotoLikeImage(523, 811, 13);
   QImage tallTranslucent = tall.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < tallTranslucent.height(); ++y) {
@@ -392,6 +394,24 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   WriteBytes(bitmap, bmp.Build());
   const std::string unknown = dir.File("p.txt");
   test::WriteFile(unknown, "neither a picture nor named as one");
+  // A lossy WebP file ("RIFF", size, "WEBP", "VP8 ", size, data) of hundreds of
+  // rows, and the same cut short half way through its pixel data, its chunk's and
+  // the file's sizes made to match: the rows above the cut come before the failure.
+  const Bytes lossy = test::EncodeLossyWebp(test::PhotoLikeImage(301, 613, 2), {});
+  ASSERT_EQ(std::string(lossy.begin() + 12, lossy.begin() + 16), "VP8 ");
+  const std::string webp = dir.File("p.webp");
+  WriteBytes(webp, lossy);
+  Bytes cut(lossy.begin(),
+            lossy.begin() + static_cast<std::ptrdiff_t>(20 + (lossy.size() - 20) / 4 * 2));
+  const auto setSize = [&cut](std::size_t at, std::size_t size) {
+    for (int i = 0; i < 4; ++i) {
+      cut[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+  };
+  setSize(4, cut.size() - 8);
+  setSize(16, cut.size() - 20);
+  const std::string cutWebp = dir.File("cut.webp");
+  WriteBytes(cutWebp, cut);
   const std::atomic<bool> cancelled{true};
   DecodeLimits cancelling;
   cancelling.cancel = &cancelled;
@@ -405,6 +425,11 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   };
   const Case cases[] = {
       {"a cancelled JPEG decode", jpeg, cancelling, "cancelled"},
+      {"a cancelled WebP decode", webp, cancelling, "cancelled"},
+      {"a lossy WebP file cut short in its pixel data",
+       cutWebp,
+       {},
+       "WebP image is not valid (cut short)"},
       {"a JPEG picture above the cap", jpeg, tiny, "too many pixels"},
       {"a bitmap above the cap", bitmap, tiny, "pixel"},
       {"a file of no kind read", unknown, {}, "extension"},
