@@ -300,6 +300,12 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
       {"a tall lossy WebP file in eight token partitions", test::EncodeLossyWebp(tall, {3, false})},
       {"a tall lossy WebP file with alpha", test::EncodeLossyWebp(tallTranslucent, {})},
       {"a tall lossless WebP file with alpha", test::EncodeWebp(tallTranslucent, true)},
+      {"a tall lossy first frame inside its animation's canvas",
+       test::WebpAnimation(QSize(600, 900), {{QPoint(38, 54), test::EncodeLossyWebp(tall, {})},
+                                             {QPoint(0, 0), test::EncodeLossyWebp(tall, {})}})},
+      {"a tall lossy first frame with alpha inside its animation's canvas",
+       test::WebpAnimation(QSize(600, 900),
+                           {{QPoint(38, 54), test::EncodeLossyWebp(tallTranslucent, {})}})},
   };
   for (const BandCase& c : bands) {
     SCOPED_TRACE(c.name);

@@ -126,6 +126,15 @@ struct LossyWebpCoding {
 // with its alpha channel when it has one.
 Bytes EncodeLossyWebp(const QImage& image, const LossyWebpCoding& coding);
 
+// An animated WebP file on a canvas of `canvas`, its frames the pictures of the
+// still WebP files `frames` (as EncodeWebp makes them) at their even places, in
+// order, each shown for 100 ms.
+struct WebpFrame {
+  QPoint at;
+  Bytes still;
+};
+Bytes WebpAnimation(QSize canvas, const std::vector<WebpFrame>& frames);
+
 // The RGB a reader should give for ink amounts c, m, y, k (255 = full ink).
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
 
