@@ -7,10 +7,12 @@
 
 #include <QRect>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "platform/fs/HugePages.h"
 #include "platform/picture/ColorProfile.h"
 #include "platform/picture/Exif.h"
 #include "platform/picture/ReaderSupport.h"
@@ -22,9 +24,9 @@ constexpr const char* kKind = "WebP";
 
 // The output a lossy frame is decoded into between two feeds of its bitstream, in
 // a file with one token partition; a file with more (up to eight) gives its rows
-// in bursts up to eight times as large. Small beside a screen frame, and large
-// enough that feeding the decoder in steps costs next to nothing.
-constexpr std::size_t kStepOutputBytes = std::size_t{256} << 10;
+// in bursts up to eight times as large. Small, so that the decoder stops soon
+// after the last row wanted, where the rest of the file is not needed.
+constexpr std::size_t kStepOutputBytes = std::size_t{16} << 10;
 
 struct DemuxerDeleter {
   void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
@@ -228,19 +230,26 @@ void DecodeWhole(std::span<const std::uint8_t> bitstream, bool alpha, const QRec
 
 // The output of a lossy frame's decode: an anonymous mapping of the whole
 // (cropped) frame, of which only the rows between those handed on and those the
-// decoder writes next are resident.
+// decoder writes next are resident. It starts on a huge page, and is backed by
+// huge pages where the system allows, whatever its size: each page is written
+// whole soon after the decoder reaches it, and a fault for each small page would
+// cost a noticeable share of the decode.
 class BandBuffer {
  public:
-  explicit BandBuffer(std::size_t bytes) : bytes_(bytes) {
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  explicit BandBuffer(std::size_t bytes) : bytes_(bytes), mapped_(bytes + kHugePage) {
+    void* pages =
+        mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) {
       FailPicture(kKind, "not enough memory");
     }
-    data_ = static_cast<std::uint8_t*>(pages);
+    mapping_ = static_cast<std::uint8_t*>(pages);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(mapping_) % kHugePage;
+    data_ = mapping_ + (misaligned == 0 ? 0 : kHugePage - misaligned);
+    AdviseHugePages(data_, mapped_ - static_cast<std::size_t>(data_ - mapping_));
   }
   BandBuffer(const BandBuffer&) = delete;
   BandBuffer& operator=(const BandBuffer&) = delete;
-  ~BandBuffer() { munmap(data_, bytes_); }
+  ~BandBuffer() { munmap(mapping_, mapped_); }
 
   std::uint8_t* Data() const { return data_; }
   std::size_t Bytes() const { return bytes_; }
@@ -257,8 +266,12 @@ class BandBuffer {
   }
 
  private:
-  std::uint8_t* data_ = nullptr;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
   std::size_t bytes_;
+  std::size_t mapped_;
+  std::uint8_t* mapping_ = nullptr;
+  std::uint8_t* data_ = nullptr;
   std::size_t handedBack_ = 0;
 };
 
