@@ -390,6 +390,13 @@ void WriteWebps(const std::filesystem::path& dir) {
                                      static_cast<int>(image.bytesPerLine()), 60, &out));
   keep("lossless-alpha", WebPEncodeLosslessRGBA(image.constBits(), image.width(), image.height(),
                                                 static_cast<int>(image.bytesPerLine()), &out));
+  // Large enough that a lossy frame is decoded in several bands of rows.
+  const QImage tall = SeedImage(320, 640);
+  const QImage tallRgb = tall.convertToFormat(QImage::Format_RGB888);
+  keep("lossy-tall", WebPEncodeRGB(tallRgb.constBits(), tallRgb.width(), tallRgb.height(),
+                                   static_cast<int>(tallRgb.bytesPerLine()), 30, &out));
+  keep("lossy-alpha-tall", WebPEncodeRGBA(tall.constBits(), tall.width(), tall.height(),
+                                          static_cast<int>(tall.bytesPerLine()), 30, &out));
 }
 
 heif_error AppendHeif(heif_context*, const void* data, size_t size, void* userdata) {

@@ -5,7 +5,8 @@
 //   HEIC 12 MP:  at most 1.15 x heif-convert decoding the file (to Y4M, which
 //                writes the decoded planes as they are).
 //   PNG 24 MP:   at most 1.15 x libpng's own read of the file into one buffer.
-//   WebP 12 MP:  at most 1.15 x dwebp decoding the file (to PPM on /dev/null).
+//   WebP 12 MP:  at most 1.15 x dwebp decoding the file (to PPM on /dev/null), into
+//                the staging picture and as the show loads it for a stretch.
 //   JPEG 24 MP with a Display P3 profile: at most 1.15 x the file without it,
 //                both into the staging picture, and both as the show loads a
 //                picture, into what a box stretched over a 1920 x 1080 screen draws.
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
                1.15);
   ok &= Report("WebP 12 MP into the staging picture vs dwebp",
                Compare(load(file("12mp.webp")),
+                       tool("dwebp -quiet '" + file("12mp.webp") + "' -ppm -o /dev/null"), kRounds),
+               1.15);
+  ok &= Report("The same, as the show loads it for a 1920x1080 stretch",
+               Compare(show(file("12mp.webp")),
                        tool("dwebp -quiet '" + file("12mp.webp") + "' -ppm -o /dev/null"), kRounds),
                1.15);
   ok &= Report("JPEG 24 MP with a Display P3 profile vs without",

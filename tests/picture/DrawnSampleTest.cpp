@@ -32,46 +32,50 @@ Bytes Turned(const Bytes& jpeg, int orientation) {
   return test::WithApp1(jpeg, exif.Build());
 }
 
-// The box layouts of the show's modes on the 40 x 30 screen, and boxes cut on
-// either side, for a picture of upright size `s`.
+// The box layouts of the show's modes on `screen` (at the origin), and boxes cut
+// on either side, for a picture of upright size `s`.
 struct Layout {
   const char* name;
   DrawnSampler::Layout boxes;
 };
-std::vector<Layout> Layouts() {
-  const auto centred = [](QSize size) {
-    return QRect(QPoint((kClip.width() - size.width()) / 2, (kClip.height() - size.height()) / 2),
+std::vector<Layout> Layouts(const QRect& screen) {
+  const auto centred = [screen](QSize size) {
+    return QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2),
                  size);
   };
+  // On the 40 x 30 screen: 25 x 17 and 20 x 15.
+  const QSize small(screen.width() * 5 / 8, screen.height() * 17 / 30);
+  const QSize quarter(screen.width() / 2, screen.height() / 2);
   return {
       {"stretched over the screen",
-       [](QSize) {
-         return std::vector<DrawnBox>{{kClip, kClip, true}};
+       [=](QSize) {
+         return std::vector<DrawnBox>{{screen, screen, true}};
        }},
       {"own size, centred",
        [=](QSize s) {
-         return std::vector<DrawnBox>{{centred(s), kClip, true}};
+         return std::vector<DrawnBox>{{centred(s), screen, true}};
        }},
       {"own size, cut at the top left, not stretched",
-       [](QSize s) {
-         return std::vector<DrawnBox>{{QRect(QPoint(-7, -5), s), kClip, false}};
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(-7, -5), s), screen, false}};
        }},
       {"a small box stretched, centred",
        [=](QSize) {
-         return std::vector<DrawnBox>{{centred(QSize(25, 17)), kClip, true}};
+         return std::vector<DrawnBox>{{centred(small), screen, true}};
        }},
       {"the bottom right tile, cut by one column and row",
-       [](QSize) {
-         return std::vector<DrawnBox>{{QRect(21, 16, 20, 15), kClip, true}};
+       [=](QSize) {
+         return std::vector<DrawnBox>{
+             {QRect(QPoint(quarter.width() + 1, quarter.height() + 1), quarter), screen, true}};
        }},
       {"own size with the next backdrop",
        [=](QSize s) {
-         return std::vector<DrawnBox>{{centred(s), kClip, true}, {kClip, kClip, true}};
+         return std::vector<DrawnBox>{{centred(s), screen, true}, {screen, screen, true}};
        }},
       {"a box off the screen and one of no size",
-       [](QSize s) {
-         return std::vector<DrawnBox>{{QRect(QPoint(50, 0), s), kClip, true},
-                                      {QRect(0, 0, 0, 10), kClip, true}};
+       [=](QSize s) {
+         return std::vector<DrawnBox>{{QRect(QPoint(screen.width() + 10, 0), s), screen, true},
+                                      {QRect(0, 0, 0, 10), screen, true}};
        }},
   };
 }
@@ -90,9 +94,9 @@ QImage DrawnByABox(const std::string& path, const DrawnBox& box, QPoint* at) {
 }
 
 // Compares the samples of `path` with what boxes draw of its whole picture, for
-// every layout.
-void ExpectSamplesAsDrawn(const std::string& path) {
-  for (const Layout& layout : Layouts()) {
+// every layout on `screen`.
+void ExpectSamplesAsDrawn(const std::string& path, const QRect& screen = kClip) {
+  for (const Layout& layout : Layouts(screen)) {
     SCOPED_TRACE(layout.name);
     SampleMemory samples;
     FileBytes file;
@@ -296,6 +300,43 @@ TEST(DrawnSampleTest, OtherKindsAndProfiledFilesSampleAsTheyDecodeWhole) {
                             path + "' >/dev/null"));
     ExpectSamplesAsDrawn(path);
   }
+  // WebP pictures of hundreds of rows on a screen of hundreds of rows, whose
+  // boxes cut them at any row; a lossy one is decoded a band of rows at a time,
+  // the rows before the band given back, and the bands must follow one another
+  // whatever the in-loop filter's delay and however the rows' data is spread over
+  // the token partitions. Their alpha changes from row to row: a plane unfiltered
+  // from the wrong row shows.
+  QImage tall = test::PhotoLikeImage(523, 811, 13);
+  QImage tallTranslucent = tall.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < tallTranslucent.height(); ++y) {
+    for (int x = 0; x < tallTranslucent.width(); ++x) {
+      const QRgb c = tallTranslucent.pixel(x, y);
+      tallTranslucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x + 3 * y) % 256));
+    }
+  }
+  struct BandCase {
+    const char* name;
+    Bytes file;
+  };
+  const BandCase bands[] = {
+      {"a tall lossy WebP file, strong filter", test::EncodeLossyWebp(tall, {})},
+      {"a tall lossy WebP file, simple filter", test::EncodeLossyWebp(tall, {0, true})},
+      {"a tall lossy WebP file in eight token partitions", test::EncodeLossyWebp(tall, {3, false})},
+      {"a tall lossy WebP file with alpha", test::EncodeLossyWebp(tallTranslucent, {})},
+      {"a tall lossless WebP file with alpha", test::EncodeWebp(tallTranslucent, true)},
+      {"a tall lossy first frame inside its animation's canvas",
+       test::WebpAnimation(QSize(600, 900), {{QPoint(38, 54), test::EncodeLossyWebp(tall, {})},
+                                             {QPoint(0, 0), test::EncodeLossyWebp(tall, {})}})},
+      {"a tall lossy first frame with alpha inside its animation's canvas",
+       test::WebpAnimation(QSize(600, 900),
+                           {{QPoint(38, 54), test::EncodeLossyWebp(tallTranslucent, {})}})},
+  };
+  for (const BandCase& c : bands) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("tall.webp");
+    WriteBytes(path, c.file);
+    ExpectSamplesAsDrawn(path, QRect(0, 0, 400, 600));
+  }
   // GIF frames come row by row, an interlaced one in four passes, and lie on a
   // screen larger than they are.
   struct GifCase {
@@ -383,6 +424,24 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   WriteBytes(bitmap, bmp.Build());
   const std::string unknown = dir.File("p.txt");
   test::WriteFile(unknown, "neither a picture nor named as one");
+  // A lossy WebP file ("RIFF", size, "WEBP", "VP8 ", size, data) of hundreds of
+  // rows, and the same cut short half way through its pixel data, its chunk's and
+  // the file's sizes made to match: the rows above the cut come before the failure.
+  const Bytes lossy = test::EncodeLossyWebp(test::PhotoLikeImage(301, 613, 2), {});
+  ASSERT_EQ(std::string(lossy.begin() + 12, lossy.begin() + 16), "VP8 ");
+  const std::string webp = dir.File("p.webp");
+  WriteBytes(webp, lossy);
+  Bytes cut(lossy.begin(),
+            lossy.begin() + static_cast<std::ptrdiff_t>(20 + (lossy.size() - 20) / 4 * 2));
+  const auto setSize = [&cut](std::size_t at, std::size_t size) {
+    for (int i = 0; i < 4; ++i) {
+      cut[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+  };
+  setSize(4, cut.size() - 8);
+  setSize(16, cut.size() - 20);
+  const std::string cutWebp = dir.File("cut.webp");
+  WriteBytes(cutWebp, cut);
   const std::atomic<bool> cancelled{true};
   DecodeLimits cancelling;
   cancelling.cancel = &cancelled;
@@ -396,6 +455,11 @@ TEST(DrawnSampleTest, LoadsFailAsWholeLoadsDo) {
   };
   const Case cases[] = {
       {"a cancelled JPEG decode", jpeg, cancelling, "cancelled"},
+      {"a cancelled WebP decode", webp, cancelling, "cancelled"},
+      {"a lossy WebP file cut short in its pixel data",
+       cutWebp,
+       {},
+       "WebP image is not valid (cut short)"},
       {"a JPEG picture above the cap", jpeg, tiny, "too many pixels"},
       {"a bitmap above the cap", bitmap, tiny, "pixel"},
       {"a file of no kind read", unknown, {}, "extension"},

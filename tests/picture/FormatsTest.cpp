@@ -285,6 +285,70 @@ TEST_F(PictureFormats, TransparentPixelsShowTheBackgroundGiven) {
   }
 }
 
+TEST_F(PictureFormats, TallLossyWebpFilesDecodeAsDwebpDoes) {
+  // Decoded a band of rows at a time, whatever the in-loop filter's delay; alpha
+  // that changes from row to row, unfiltered or filtered, coded or stored.
+  test::PhotoLikeImage(523, 811, 5).save(QString::fromStdString(dir_.File("tall.png")));
+  QImage translucent = test::PhotoLikeImage(523, 811, 6).convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < translucent.height(); ++y) {
+    std::uint8_t* row = translucent.scanLine(y);
+    for (int x = 0; x < translucent.width(); ++x) {
+      row[4 * x + 3] = static_cast<std::uint8_t>((x + 3 * y) % 256);
+    }
+  }
+  translucent.save(QString::fromStdString(dir_.File("tall-alpha.png")));
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* options;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"strong filter", "tall.png", "-q 80", 0},
+      {"simple filter", "tall.png", "-q 80 -nostrong", 0},
+      {"unfiltered", "tall.png", "-q 80 -f 0", 0},
+      {"with alpha", "tall-alpha.png", "-q 70", 1},
+      {"with alpha, its plane filtered at best", "tall-alpha.png", "-q 70 -alpha_filter best", 1},
+      {"with alpha stored uncoded", "tall-alpha.png", "-q 70 -alpha_method 0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("tall.webp");
+    RunTool(std::string("cwebp -quiet ") + c.options + " " + Quote(dir_.File(c.source)) + " -o " +
+            Quote(path));
+    RunTool("dwebp -quiet " + Quote(path) + " -pam -o " + Quote(dir_.File("tall.pam")));
+    const QImage reference = ReadNetpbm(dir_.File("tall.pam"), kBackground);
+    ASSERT_EQ(reference.size(), QSize(523, 811));
+    EXPECT_LE(LargestDifference(Load(path), reference), c.tolerance);
+  }
+}
+
+TEST_F(PictureFormats, ALossyFirstFrameLiesOnItsAnimationsCanvas) {
+  // A 301 x 613 first frame at (40, 60) on the 400 x 700 canvas its second frame
+  // fills; the canvas around the first frame shows the background.
+  test::PhotoLikeImage(301, 613, 8).save(QString::fromStdString(dir_.File("first.png")));
+  test::PhotoLikeImage(400, 700, 9).save(QString::fromStdString(dir_.File("second.png")));
+  for (const char* name : {"first", "second"}) {
+    RunTool("cwebp -quiet -q 80 " + Quote(dir_.File(std::string(name) + ".png")) + " -o " +
+            Quote(dir_.File(std::string(name) + ".webp")));
+  }
+  const std::string animation = dir_.File("animation.webp");
+  RunTool("webpmux -frame " + Quote(dir_.File("first.webp")) + " +100+40+60 -frame " +
+          Quote(dir_.File("second.webp")) + " +100 -o " + Quote(animation));
+  RunTool("dwebp -quiet " + Quote(dir_.File("first.webp")) + " -ppm -o " +
+          Quote(dir_.File("first.ppm")));
+  QImage expected(400, 700, QImage::Format_RGB888);
+  expected.fill(QColor::fromRgb(kBackground));
+  const QImage first = ReadNetpbm(dir_.File("first.ppm"), kBackground);
+  ASSERT_EQ(first.size(), QSize(301, 613));
+  for (int y = 0; y < first.height(); ++y) {
+    for (int x = 0; x < first.width(); ++x) {
+      expected.setPixel(40 + x, 60 + y, first.pixel(x, y));
+    }
+  }
+  EXPECT_EQ(LargestDifference(Load(animation), expected), 0);
+}
+
 // A GIF whose frame covers part of its screen, with a transparent colour.
 TEST_F(PictureFormats, AGifFrameLiesOnItsScreenAndItsTransparentColourShowsTheBackground) {
   const std::string gif = dir_.File("frame.gif");

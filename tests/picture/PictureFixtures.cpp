@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <libheif/heif.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -618,6 +619,112 @@ Bytes EncodeWebp(const QImage& image, bool lossless) {
   Bytes out(encoded, encoded + size);
   WebPFree(encoded);
   return out;
+}
+
+Bytes EncodeLossyWebp(const QImage& image, const LossyWebpCoding& coding) {
+  const bool alpha = image.hasAlphaChannel();
+  const QImage pixels =
+      image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  WebPConfig config;
+  WebPPicture picture;
+  if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
+    throw std::runtime_error("WebP encoder unusable");
+  }
+  config.quality = 80;
+  config.partitions = coding.partitionBits;
+  config.filter_type = coding.simpleFilter ? 0 : 1;
+  picture.width = pixels.width();
+  picture.height = pixels.height();
+  const int stride = static_cast<int>(pixels.bytesPerLine());
+  if ((alpha ? WebPPictureImportRGBA(&picture, pixels.constBits(), stride)
+             : WebPPictureImportRGB(&picture, pixels.constBits(), stride)) == 0) {
+    throw std::runtime_error("WebP encoder unusable");
+  }
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const int ok = WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  Bytes out(writer.mem, writer.mem + writer.size);
+  WebPMemoryWriterClear(&writer);
+  if (ok == 0) {
+    throw std::runtime_error("WebP encoding failed");
+  }
+  return out;
+}
+
+namespace {
+
+void PutLittleEndian(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+// A RIFF chunk: its name, size and data, padded to an even size.
+void PutChunk(Bytes& out, const char* name, const Bytes& data) {
+  out.insert(out.end(), name, name + 4);
+  PutLittleEndian(out, static_cast<std::uint32_t>(data.size()), 4);
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() % 2 != 0) {
+    out.push_back(0);
+  }
+}
+
+}  // namespace
+
+Bytes WebpAnimation(QSize canvas, const std::vector<WebpFrame>& frames) {
+  Bytes body = {'W', 'E', 'B', 'P'};
+  bool alpha = false;
+  for (const WebpFrame& frame : frames) {
+    WebPBitstreamFeatures features;
+    alpha |= WebPGetFeatures(frame.still.data(), frame.still.size(), &features) == VP8_STATUS_OK &&
+             features.has_alpha != 0;
+  }
+  Bytes header;
+  PutLittleEndian(header, alpha ? 0x12 : 0x02, 4);  // animation, and alpha
+  PutLittleEndian(header, static_cast<std::uint32_t>(canvas.width() - 1), 3);
+  PutLittleEndian(header, static_cast<std::uint32_t>(canvas.height() - 1), 3);
+  PutChunk(body, "VP8X", header);
+  Bytes animation;
+  PutLittleEndian(animation, 0, 4);  // background colour
+  PutLittleEndian(animation, 0, 2);  // loops for ever
+  PutChunk(body, "ANIM", animation);
+  for (const WebpFrame& frame : frames) {
+    int width = 0;
+    int height = 0;
+    if (WebPGetInfo(frame.still.data(), frame.still.size(), &width, &height) == 0) {
+      throw std::runtime_error("not a still WebP file");
+    }
+    Bytes anmf;
+    PutLittleEndian(anmf, static_cast<std::uint32_t>(frame.at.x() / 2), 3);
+    PutLittleEndian(anmf, static_cast<std::uint32_t>(frame.at.y() / 2), 3);
+    PutLittleEndian(anmf, static_cast<std::uint32_t>(width - 1), 3);
+    PutLittleEndian(anmf, static_cast<std::uint32_t>(height - 1), 3);
+    PutLittleEndian(anmf, 100, 3);
+    anmf.push_back(0);
+    // The still's chunks after its own header, less its extended header.
+    for (std::size_t at = 12; at + 8 <= frame.still.size();) {
+      const std::string name(frame.still.begin() + static_cast<std::ptrdiff_t>(at),
+                             frame.still.begin() + static_cast<std::ptrdiff_t>(at + 4));
+      const std::size_t size = frame.still[at + 4] | frame.still[at + 5] << 8 |
+                               frame.still[at + 6] << 16 |
+                               static_cast<std::size_t>(frame.still[at + 7]) << 24;
+      const std::size_t end = at + 8 + size + size % 2;
+      if (name != "VP8X") {
+        anmf.insert(
+            anmf.end(), frame.still.begin() + static_cast<std::ptrdiff_t>(at),
+            frame.still.begin() + static_cast<std::ptrdiff_t>(std::min(end, frame.still.size())));
+      }
+      at = end;
+    }
+    PutChunk(body, "ANMF", anmf);
+  }
+  Bytes file = {'R', 'I', 'F', 'F'};
+  PutLittleEndian(file, static_cast<std::uint32_t>(body.size()), 4);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k) {

@@ -115,6 +115,26 @@ Bytes HeifGridFile(const std::vector<QImage>& tiles, int columns, int rows, QSiz
 // alpha channel when it has one.
 Bytes EncodeWebp(const QImage& image, bool lossless);
 
+// How EncodeLossyWebp codes a picture: its pixel data in 1 << partitionBits token
+// partitions (0 to 3), and the in-loop filter, simple or strong.
+struct LossyWebpCoding {
+  int partitionBits = 0;
+  bool simpleFilter = false;
+};
+
+// A lossy WebP file of `image` (any format) at quality 80, coded as `coding` says,
+// with its alpha channel when it has one.
+Bytes EncodeLossyWebp(const QImage& image, const LossyWebpCoding& coding);
+
+// An animated WebP file on a canvas of `canvas`, its frames the pictures of the
+// still WebP files `frames` (as EncodeWebp makes them) at their even places, in
+// order, each shown for 100 ms.
+struct WebpFrame {
+  QPoint at;
+  Bytes still;
+};
+Bytes WebpAnimation(QSize canvas, const std::vector<WebpFrame>& frames);
+
 // The RGB a reader should give for ink amounts c, m, y, k (255 = full ink).
 std::uint32_t CmykInkToRgb(int c, int m, int y, int k);
 
