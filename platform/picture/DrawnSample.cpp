@@ -69,6 +69,14 @@ DrawnSampler::StoredRuns DrawnSampler::RunsOver(Orientation orientation) {
   return {o == 3 || o == 4 || o == 6 || o == 7, o == 2 || o == 3 || o == 7 || o == 8};
 }
 
+std::size_t SampleMemory::HeldBytes() const {
+  std::size_t bytes = 0;
+  for (const std::shared_ptr<Block>& block : blocks_) {
+    bytes += block->capacity;
+  }
+  return bytes;
+}
+
 QImage SampleMemory::NewImage(QSize size) {
   if (size.isEmpty()) {
     return {};
@@ -76,13 +84,20 @@ QImage SampleMemory::NewImage(QSize size) {
   const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
   const std::size_t bytes =
       static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
-  // The smallest block no image holds any more that is large enough. A new one is
-  // as large as the largest so far, so that blocks soon fit any sample; free ones
-  // too small go as it comes.
+  // A new block is as large as the largest of the latest samples, so that blocks
+  // soon fit any of them; a block no image holds any more that is larger than
+  // that goes, so that after a large picture the memory returns to what the
+  // pictures since need.
+  recentBytes_[nextRecent_] = bytes;
+  nextRecent_ = (nextRecent_ + 1) % kRecentSizes;
+  const std::size_t largest = *std::max_element(recentBytes_.begin(), recentBytes_.end());
+  std::erase_if(blocks_, [largest](const std::shared_ptr<Block>& block) {
+    return block->capacity > largest && block->shown.load(std::memory_order_acquire) == 0;
+  });
+  // The smallest block no image holds any more that is large enough; free ones too
+  // small go when none is.
   std::shared_ptr<Block> chosen;
-  std::size_t largest = 0;
   for (const std::shared_ptr<Block>& block : blocks_) {
-    largest = std::max(largest, block->capacity);
     if (block->shown.load(std::memory_order_acquire) == 0 && block->capacity >= bytes &&
         (chosen == nullptr || block->capacity < chosen->capacity)) {
       chosen = block;
@@ -93,7 +108,7 @@ QImage SampleMemory::NewImage(QSize size) {
       return block->shown.load(std::memory_order_acquire) == 0;
     });
     chosen = std::make_shared<Block>();
-    chosen->capacity = std::max(bytes, largest);
+    chosen->capacity = largest;
     chosen->bytes = std::make_unique_for_overwrite<uchar[]>(chosen->capacity);
     blocks_.push_back(chosen);
   }

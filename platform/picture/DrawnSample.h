@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,15 @@ class SampleMemory {
   // A 32-bit image (QImage::Format_RGB32) of `size`, its pixels not yet set.
   QImage NewImage(QSize size);
 
+  // The bytes of the pixel blocks held, for images shown or to come. Only on the
+  // thread that makes the images.
+  std::size_t HeldBytes() const;
+
  private:
+  // How many of the latest sizes asked for blocks are made to fit: a few pictures'
+  // boxes, those decoded ahead too.
+  static constexpr std::size_t kRecentSizes = 8;
+
   struct Block {
     std::unique_ptr<uchar[]> bytes;
     std::size_t capacity = 0;
@@ -72,6 +81,8 @@ class SampleMemory {
     std::atomic<int> shown{0};
   };
   std::vector<std::shared_ptr<Block>> blocks_;
+  std::array<std::size_t, kRecentSizes> recentBytes_{};
+  std::size_t nextRecent_ = 0;
 };
 
 // Samples a picture as its rows come from a reader into what each of a few boxes

@@ -505,5 +505,33 @@ TEST(SampleMemoryTest, APixelBlockIsWrittenAgainOnlyOnceNoImageHoldsIt) {
   EXPECT_EQ(copy.pixel(6, 8), qRgb(0, 0, 255));
 }
 
+TEST(SampleMemoryTest, KeepsBlocksForTheLatestSamplesAndLetsALargeOneGo) {
+  // 1000 x 1000 samples take 4,000,000 bytes, 10 x 10 ones 400.
+  struct Case {
+    const char* name;
+    int small;       // small samples after the large one, each let go at once
+    bool holdLarge;  // the large sample still shown
+    std::size_t held;
+  };
+  const Case cases[] = {
+      {"the large block serves small samples while it is among the last eight", 7, false,
+       4'000'000},
+      {"the eighth small sample after it lets it go", 8, false, 400},
+      {"a block still shown stays", 8, true, 4'000'000 + 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleMemory memory;
+    QImage large = memory.NewImage(QSize(1000, 1000));
+    if (!c.holdLarge) {
+      large = QImage();
+    }
+    for (int i = 0; i < c.small; ++i) {
+      EXPECT_EQ(memory.NewImage(QSize(10, 10)).size(), QSize(10, 10));
+    }
+    EXPECT_EQ(memory.HeldBytes(), c.held);
+  }
+}
+
 }  // namespace
 }  // namespace orvalo
