@@ -31,8 +31,11 @@
 //  - a small HEIC grid (four 64 x 64 tiles, a few kilobytes) declaring a canvas of
 //    11000 x 12000, in every mode: its peak below the empty show plus 4 frames;
 //  - a 166 MB PNG followed by 10 ticks of small pictures, in every mode: resident
-//    memory (VmRSS) after them within 8 MiB of the empty show's. The same show
-//    without the large file is measured beside it for the record.
+//    memory (VmRSS) while the show runs on, within 8 MiB of the same show's
+//    without the large file. Measured once the show has ended, memory it kept would
+//    not show; against the empty show, the frames of the pictures on the screen
+//    and decoded ahead would (two screen frames when they are stretched), which
+//    is printed beside it for the record.
 //
 //   bench_show_memory [ticks]
 
@@ -125,6 +128,9 @@ int PeakChild(const std::string& kind, int ticks, const std::vector<std::string>
   char name[] = "bench_show_memory";
   char* argv[] = {name, nullptr};
   TApplication app(argc, argv);
+  // VmRSS while the show still runs: what it keeps, its picture on the screen
+  // and the next one decoded ahead.
+  long residentKb = 0;
   if (kind == "decode-one") {
     TPicture picture;
     picture.LoadFromFile(files.front());
@@ -132,14 +138,16 @@ int PeakChild(const std::string& kind, int ticks, const std::vector<std::string>
     bench::WriteSettings("Picdis=1\n", {});
     std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
     QApplication::processEvents();
+    residentKb = bench::StatusKb("VmRSS");
   } else {
     bench::WriteSettings("Picdis=" + kind + "\nColor=1\nWidth=1500\nHeight=1000\n", files);
     std::unique_ptr<TForm1> form = bench::ShownSaver(1920, 1080);
     for (int i = 0; i < ticks; ++i) {
       Tick(*form);
     }
+    residentKb = bench::StatusKb("VmRSS");
   }
-  std::printf("%ld %ld\n", bench::StatusKb("VmHWM"), bench::StatusKb("VmRSS"));
+  std::printf("%ld %ld\n", bench::StatusKb("VmHWM"), residentKb);
   std::filesystem::remove_all(dir);
   return 0;
 }
@@ -523,20 +531,21 @@ int main(int argc, char** argv) {
         withoutLarge.insert(withoutLarge.end(), small.begin(), small.end());
       }
       const double largeMB = static_cast<double>(std::filesystem::file_size(large)) / 1e6;
-      constexpr double kAboveEmptyKb = 8 * 1024;
+      constexpr double kAboveUsualKb = 8 * 1024;
       for (int mode = 1; mode <= 5; ++mode) {
         const ChildMemory after = ShowChild(std::to_string(mode), 11, afterLarge);
         const double withoutKb = ShowChild(std::to_string(mode), 11, withoutLarge).residentKb;
-        const double aboveKb = after.residentKb - empty.residentKb;
-        const bool settled = aboveKb <= kAboveEmptyKb;
+        const double aboveKb = after.residentKb - withoutKb;
+        const bool settled = aboveKb <= kAboveUsualKb;
         char name[128];
-        (void)std::snprintf(name, sizeof name, "%s: RSS after a %.0f MB PNG + 10 small / empty's",
+        (void)std::snprintf(name, sizeof name,
+                            "%s: RSS after a %.0f MB PNG + 10 small / without the PNG",
                             kModeNames[mode], largeMB);
         std::printf(
-            "%-58s %9.1f MiB vs %9.1f MiB  %+.1f MiB (limit +8.0; peak %.1f MiB, without the PNG "
+            "%-58s %9.1f MiB vs %9.1f MiB  %+.1f MiB (limit +8.0; peak %.1f MiB, empty show "
             "%.1f MiB)  %s\n",
-            name, after.residentKb / 1024, empty.residentKb / 1024, aboveKb / 1024,
-            after.peakKb / 1024, withoutKb / 1024, settled ? "ok" : "OVER");
+            name, after.residentKb / 1024, withoutKb / 1024, aboveKb / 1024, after.peakKb / 1024,
+            empty.residentKb / 1024, settled ? "ok" : "OVER");
         ok = settled && ok;
       }
       std::filesystem::remove(large);
