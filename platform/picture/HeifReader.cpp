@@ -127,8 +127,26 @@ struct DecodedTile {
   std::string error;
 };
 
+// A context for one tile of a grid, decoded beside the other tiles of its row.
+// From 1.20 libheif counts the memory of contexts against a total, one count for
+// all contexts of the same limits; contexts working side by side upset it (one
+// starting resets the count while another still holds memory, which then takes
+// it below zero), and a decode fails with "Security limit exceeded". The tiles'
+// sizes are checked before they are decoded, so their total is not counted.
+std::unique_ptr<heif_context, ContextDeleter> TileContext() {
+  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+#if LIBHEIF_HAVE_VERSION(1, 20, 0)
+  if (context) {
+    heif_security_limits limits = *heif_context_get_security_limits(context.get());
+    limits.max_total_memory = 0;
+    heif_context_set_security_limits(context.get(), &limits);
+  }
+#endif
+  return context;
+}
+
 void DecodeTile(const std::vector<std::uint8_t>& file, DecodedTile& tile) {
-  const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  const std::unique_ptr<heif_context, ContextDeleter> context = TileContext();
   heif_image_handle* handle = nullptr;
   if (!context ||
       heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr)
