@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace orvalo {
 
@@ -97,73 +96,6 @@ std::optional<Box> FirstBox(std::span<const std::uint8_t> bytes, std::uint32_t t
   return std::nullopt;
 }
 
-// The ids of the items of type "grid" listed in an iinf box's payload.
-std::unordered_set<std::uint32_t> GridItems(std::span<const std::uint8_t> iinf) {
-  std::unordered_set<std::uint32_t> grids;
-  Reader reader(iinf);
-  const auto version = reader.Number(1);
-  reader.Number(3);
-  reader.Number(version == 0 ? 2 : 4);  // the entry count, which the boxes tell
-  if (!reader.Ok()) {
-    return grids;
-  }
-  for (const Box& infe : BoxesIn(reader.Take(reader.Left()))) {
-    if (infe.type != FourCc("infe")) {
-      continue;
-    }
-    Reader entry(infe.payload);
-    const auto entryVersion = entry.Number(1);
-    entry.Number(3);
-    if (entryVersion < 2) {
-      continue;  // no item type before version 2
-    }
-    const auto id = static_cast<std::uint32_t>(entry.Number(entryVersion == 2 ? 2 : 4));
-    entry.Number(2);  // protection index
-    const auto type = static_cast<std::uint32_t>(entry.Number(4));
-    if (entry.Ok() && type == FourCc("grid")) {
-      grids.insert(id);
-    }
-  }
-  return grids;
-}
-
-// Where an item's data begins: in the file or in the idat box.
-struct ItemData {
-  bool inIdat = false;
-  std::uint64_t offset = 0;
-};
-
-// The first extent of each item an iloc box's payload places in the file or in
-// idat; items built from other items are left out.
-std::unordered_map<std::uint32_t, ItemData> ItemLocations(std::span<const std::uint8_t> iloc) {
-  std::unordered_map<std::uint32_t, ItemData> locations;
-  Reader reader(iloc);
-  const auto version = reader.Number(1);
-  reader.Number(3);
-  const auto sizes = reader.Number(2);
-  const auto offsetSize = static_cast<unsigned>(sizes >> 12);
-  const auto lengthSize = static_cast<unsigned>((sizes >> 8) & 15);
-  const auto baseOffsetSize = static_cast<unsigned>((sizes >> 4) & 15);
-  const auto indexSize = version == 1 || version == 2 ? static_cast<unsigned>(sizes & 15) : 0;
-  const auto count = reader.Number(version < 2 ? 2 : 4);
-  for (std::uint64_t i = 0; i < count && reader.Ok(); ++i) {
-    const auto id = static_cast<std::uint32_t>(reader.Number(version < 2 ? 2 : 4));
-    const auto method = version == 1 || version == 2 ? reader.Number(2) & 15 : 0;
-    reader.Number(2);  // data reference index
-    const std::uint64_t base = reader.Number(baseOffsetSize);
-    const auto extents = reader.Number(2);
-    for (std::uint64_t e = 0; e < extents && reader.Ok(); ++e) {
-      reader.Number(indexSize);
-      const std::uint64_t offset = reader.Number(offsetSize);
-      reader.Number(lengthSize);
-      if (e == 0 && reader.Ok() && method <= 1) {
-        locations[id] = {method == 1, base + offset};
-      }
-    }
-  }
-  return locations;
-}
-
 // The output size in a grid item's data: version, flags, rows and columns less
 // one, then width and height in 16 bits, or 32 with flag 1.
 std::optional<HeifGridSize> GridSize(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
@@ -215,10 +147,12 @@ std::unordered_map<std::uint32_t, std::uint32_t> ItemTypes(std::span<const std::
 }
 
 // Where an item's data lies: its extents, in the file (method 0) or in idat
-// (method 1), one after the other.
+// (method 1), one after the other. Of an item the table is cut within, the parts
+// read before the cut, and `complete` false.
 struct Extents {
   unsigned method = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;  // offset, length
+  bool complete = false;
 };
 
 std::unordered_map<std::uint32_t, Extents> ItemExtents(std::span<const std::uint8_t> iloc) {
@@ -244,22 +178,26 @@ std::unordered_map<std::uint32_t, Extents> ItemExtents(std::span<const std::uint
       reader.Number(indexSize);
       const std::uint64_t offset = reader.Number(offsetSize);
       const std::uint64_t length = reader.Number(lengthSize);
-      extents.parts.emplace_back(base + offset, length);
+      if (reader.Ok()) {
+        extents.parts.emplace_back(base + offset, length);
+      }
     }
-    if (reader.Ok()) {
+    extents.complete = reader.Ok();
+    if (extents.complete || !extents.parts.empty()) {
       items[id] = std::move(extents);
     }
   }
   return items;
 }
 
-// The bytes of an item's data, or nothing when a part lies outside its source or
-// has no length (to the end of the file, which tiles never use).
+// The bytes of an item's data, or nothing when the table is cut within it, or a
+// part lies outside its source or has no length (to the end of the file, which
+// tiles never use).
 std::optional<std::vector<std::uint8_t>> ItemData(const Extents& extents,
                                                   std::span<const std::uint8_t> file,
                                                   std::span<const std::uint8_t> idat) {
   const std::span<const std::uint8_t> source = extents.method == 0 ? file : idat;
-  if (extents.method > 1) {
+  if (extents.method > 1 || !extents.complete) {
     return std::nullopt;
   }
   std::vector<std::uint8_t> data;
@@ -613,13 +551,17 @@ std::vector<HeifGridSize> HeifGridSizes(std::span<const std::uint8_t> file) {
     return sizes;
   }
   const std::optional<Box> idat = FirstBox(children, FourCc("idat"));
-  const std::unordered_set<std::uint32_t> grids = GridItems(iinf->payload);
-  for (const auto& [id, data] : ItemLocations(iloc->payload)) {
-    if (grids.count(id) == 0 || (data.inIdat && !idat)) {
+  const std::unordered_map<std::uint32_t, std::uint32_t> types = ItemTypes(iinf->payload);
+  // Only where each grid's data begins is needed: its size is in its first bytes.
+  for (const auto& [id, extents] : ItemExtents(iloc->payload)) {
+    const auto type = types.find(id);
+    const bool inIdat = extents.method == 1;
+    if (type == types.end() || type->second != FourCc("grid") || extents.parts.empty() ||
+        extents.method > 1 || (inIdat && !idat)) {
       continue;
     }
     if (const std::optional<HeifGridSize> size =
-            GridSize(data.inIdat ? idat->payload : file, data.offset)) {
+            GridSize(inIdat ? idat->payload : file, extents.parts.front().first)) {
       sizes.push_back(*size);
     }
   }
@@ -724,7 +666,7 @@ std::optional<HeifHevcPicture> HeifPrimaryHevc(std::span<const std::uint8_t> fil
   }
   const auto extents = ItemExtents(boxes.iloc.payload);
   const auto own = extents.find(primary);
-  if (!reader.Ok() || picture.lengthSize == 3 || own == extents.end() ||
+  if (!reader.Ok() || picture.lengthSize == 3 || own == extents.end() || !own->second.complete ||
       own->second.parts.empty() || own->second.method > 1) {
     return std::nullopt;
   }
