@@ -186,6 +186,16 @@ Bytes EncodeRunLength(const std::vector<std::vector<std::uint8_t>>& rows, int bi
 
 namespace {
 
+// The bytes of the ICC profile `profile`, which is closed.
+Bytes SavedAndClosed(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes out(size);
+  cmsSaveProfileToMem(profile, out.data(), &size);
+  cmsCloseProfile(profile);
+  return out;
+}
+
 void ThrowingErrorExit(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
@@ -370,12 +380,7 @@ Bytes TableProfile(int points) {
   cmsPipelineInsertStage(pipeline, cmsAT_END, table);
   cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
   cmsPipelineFree(pipeline);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes out(size);
-  cmsSaveProfileToMem(profile, out.data(), &size);
-  cmsCloseProfile(profile);
-  return out;
+  return SavedAndClosed(profile);
 }
 
 void Put(Bytes& out, std::uint64_t value, int size) {
@@ -908,12 +913,7 @@ Bytes RgbProfile(const cmsCIExyYTRIPLE& primaries, const cmsToneCurve* curve,
   cmsMLUsetASCII(text, "en", "US", description);
   cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
   cmsMLUfree(text);
-  cmsUInt32Number bytes = 0;
-  cmsSaveProfileToMem(profile, nullptr, &bytes);
-  Bytes out(bytes);
-  cmsSaveProfileToMem(profile, out.data(), &bytes);
-  cmsCloseProfile(profile);
-  return out;
+  return SavedAndClosed(profile);
 }
 
 namespace {
