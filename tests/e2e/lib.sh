@@ -215,6 +215,22 @@ e2e_under_xvfb_with_bus() {
   e2e_under_xvfb "$@"
 }
 
+# Makes a home for a session below E2E_TMP, which its user may enter: home
+# (with runtime and config), and SETTINGS, a settings file whose slide show is a
+# blue picture stretched over the whole screen, with no sound.
+e2e_blue_session_home() {
+  chmod 711 "$E2E_TMP"
+  home=$E2E_TMP/home
+  runtime=$home/runtime
+  mkdir -p "$home/config" "$runtime"
+  chmod 700 "$runtime"
+  SETTINGS=$home/config/orvalo23.ini
+  convert -size 64x48 xc:'#0000FF' "$home/blue.jpg"
+  PICTURES=("$home/blue.jpg")
+  OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
+  write_listing
+}
+
 # The same without an X server: for a test that starts a display server of its
 # own (a Wayland compositor), or none.
 e2e_own_session() {

@@ -6,17 +6,7 @@
 # as nobody, with a copy of the program in its home.
 source "$ORVALO_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_own_session "$@"
-chmod 711 "$E2E_TMP"
-home=$E2E_TMP/home
-runtime=$home/runtime
-mkdir -p "$home/config" "$runtime"
-chmod 700 "$runtime"
-SETTINGS=$home/config/orvalo23.ini
-convert -size 64x48 xc:'#0000FF' "$home/blue.jpg"
-PICTURES=("$home/blue.jpg")
-# StretchFull: the picture fills the output.
-OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
-write_listing
+e2e_blue_session_home
 printf 'output HEADLESS-1 resolution 1024x768 position 0 0\noutput HEADLESS-2 resolution 800x600 position 1024 0\nxwayland disable\n' >"$home/sway.conf"
 
 as_user=()

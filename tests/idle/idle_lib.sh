@@ -24,16 +24,7 @@ idle_setup() {
   E2E_TMP=$(mktemp -d)
   E2E_PIDS=()
   trap e2e_cleanup EXIT
-  chmod 711 "$E2E_TMP"
-  home=$E2E_TMP/home
-  runtime=$home/runtime
-  mkdir -p "$home/config" "$runtime"
-  chmod 700 "$runtime"
-  SETTINGS=$home/config/orvalo23.ini
-  convert -size 64x48 xc:'#0000FF' "$home/blue.jpg"
-  PICTURES=("$home/blue.jpg")
-  OPTIONS=$'Sound=0\nSeq=1\nColor=4\nPicdis=1\nTime=1'
-  write_listing
+  e2e_blue_session_home
   IDLE_LOG=$E2E_TMP/orvalo-idle.log
   # e2e_fail prints it: orvalo-idle's lines and the show's, which it passes on.
   ORVALO_LOG=$IDLE_LOG
